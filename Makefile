@@ -1,0 +1,33 @@
+# Thin wrapper over CMake. `make run` and `make test` install what they need first.
+BUILD ?= build
+WERROR ?= OFF
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
+
+.PHONY: all deps configure build run test test-long bench screenshots windows clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@cd res && ../$(BUILD)/loQuarn
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+
+test-long: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L long
+
+bench: build
+	@$(BUILD)/bench/loquarn-bench
+
+clean:
+	rm -rf $(BUILD) build-windows

@@ -1,0 +1,119 @@
+// The display backend: what the device-independent core needs from a display.
+// A surface is one top-level window on the display; its pixels are what the core
+// draws for that window inside its frame (the menu bar and the client area).
+// Frame and caption belong to the display: a window manager on X11, nothing headless.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/geometry.h"
+
+namespace platform {
+
+using SurfaceId = uint32_t;
+
+enum class SurfaceKind {
+    Main,    // an ordinary top-level window with a frame and caption
+    Popup,   // an open menu: no frame, placed exactly, above everything
+    Dialog,  // a message box: framed, transient for its owner
+};
+
+struct SurfaceSpec {
+    SurfaceKind kind = SurfaceKind::Main;
+    SurfaceId owner = 0;   // the owner's surface for popups and dialogs, else 0
+    Rect frame;            // the outer window rectangle in screen coordinates, frame included
+    Rect content;          // the drawn area (menu bar and client) in screen coordinates
+    std::string title;
+    bool resizable = false;
+    bool maximizable = false;
+    bool minimizable = false;
+};
+
+// Modifier bits in Event::modifiers.
+enum Modifier : unsigned { ShiftKey = 1, ControlKey = 2, AltKey = 4 };
+
+struct Event {
+    enum class Type {
+        Close,        // the user asked to close the surface (close box, Alt+F4 by the manager)
+        Exposed,      // pixels in `area` were lost and must be drawn again
+        Configured,   // the display moved or resized the surface: `content` is its new place
+        Mapped,       // the surface is visible again after being iconified
+        Unmapped,     // the surface was iconified or hidden by the display
+        KeyDown,      // `key` is a virtual-key code, `character` the 8-bit character it types
+        KeyUp,
+        ButtonDown,   // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
+        ButtonUp,
+        Motion,
+        FocusIn,
+        FocusOut,
+        DisplayLost,  // the display went away; `message` says why
+    };
+    Type type = Type::Close;
+    SurfaceId surface = 0;
+    Rect area;
+    Rect content;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    unsigned key = 0;
+    unsigned char character = 0;
+    unsigned modifiers = 0;
+    std::string message;
+};
+
+enum class Selection { Clipboard, Primary };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual const char* name() const = 0;
+
+    // The size of the screen in pixels.
+    virtual Rect screen() const = 0;
+
+    virtual SurfaceId createSurface(const SurfaceSpec& spec) = 0;
+    virtual void destroySurface(SurfaceId surface) = 0;
+    virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
+    // A null icon removes the surface's icon.
+    virtual void setIcon(SurfaceId surface, const IconImage* icon) = 0;
+    virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
+    virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;
+    virtual void setVisible(SurfaceId surface, bool visible) = 0;
+
+    // Shows the given rectangles of the surface's pixels. `pixels` covers the whole
+    // content area and stays valid, unchanged, until the next present or destroy.
+    virtual void present(SurfaceId surface, const Pixmap& pixels,
+                         const std::vector<Rect>& dirty) = 0;
+
+    // Takes the next event. Waits at most `timeoutMs` milliseconds, forever when it is
+    // negative; returns false when none came in time.
+    virtual bool nextEvent(Event& event, int timeoutMs) = 0;
+
+    virtual void beep() {}
+
+    // Text selections for cut and paste, in 8-bit characters.
+    virtual void setSelectionText(Selection which, const std::string& text) {
+        (void)which;
+        (void)text;
+    }
+    virtual bool selectionText(Selection which, std::string& text) {
+        (void)which;
+        (void)text;
+        return false;
+    }
+};
+
+// Opens the backend named by LOQUARN_BACKEND ("x11" or "headless"; x11 when unset).
+// On failure returns null and says why in `error`.
+std::unique_ptr<Backend> openBackend(std::string& error);
+
+// The backend in use, installed by the start-up or by a test.
+Backend& backend();
+void installBackend(std::unique_ptr<Backend> backend);
+std::unique_ptr<Backend> removeBackend();
+
+}  // namespace platform

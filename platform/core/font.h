@@ -1,0 +1,40 @@
+// The device context's default font: a proportional sans face found through fontconfig
+// and rasterised by FreeType, with a cache of rendered glyphs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace platform {
+
+struct FontMetrics {
+    int height = 0;        // the cell height: ascent plus descent
+    int ascent = 0;
+    int descent = 0;
+    int averageWidth = 0;  // the width of 'x'
+    int maxWidth = 0;
+};
+
+class Font {
+public:
+    // Loads the default face; on failure says why. Safe to call again.
+    static bool loadDefault(std::string& error);
+    // The default face, loaded on first use.
+    static Font& defaultFont();
+
+    virtual ~Font() = default;
+    virtual const FontMetrics& metrics() const = 0;
+    // The advance of one 8-bit character (Windows-1252) in whole pixels.
+    virtual int advance(unsigned char character) = 0;
+    virtual int textWidth(const char* text, int length) = 0;
+    // Draws the text with the top-left of its first cell at (x, y). In opaque mode each
+    // cell, the full advance by the cell height, is first filled with `background`.
+    // Only pixels inside `clip` (in target coordinates) are touched.
+    virtual void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y,
+                      const char* text, int length, Pixel foreground, Pixel background,
+                      bool opaque) = 0;
+};
+
+}  // namespace platform
