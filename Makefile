@@ -29,5 +29,10 @@ test-long: build
 bench: build
 	@$(BUILD)/bench/loquarn-bench
 
+windows: deps
+	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DLOQUARN_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-windows -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD) build-windows
