@@ -46,6 +46,8 @@ struct Pixmap {
         height = h;
         pixels.swap(grown);
     }
+    const Pixel* row(int y) const { return &pixels[static_cast<size_t>(y) * width]; }
+    Pixel* row(int y) { return &pixels[static_cast<size_t>(y) * width]; }
     Pixel at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     Pixel& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     Rect bounds() const { return {0, 0, width, height}; }

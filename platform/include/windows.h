@@ -52,9 +52,9 @@ DECLARE_HANDLE(HDC);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HCURSOR);
-DECLARE_HANDLE(HGDIOBJ);
 #undef DECLARE_HANDLE
 typedef HINSTANCE HMODULE;
+typedef void* HGDIOBJ;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -180,6 +180,11 @@ typedef struct tagTEXTMETRICA {
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_OVERLAPPEDWINDOW \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+
+// Class styles.
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -475,7 +480,7 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 
-// Focus, capture, keyboard and caret.
+// Focus, capture and keyboard.
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);
 HWND WINAPI GetActiveWindow(void);
@@ -483,11 +488,6 @@ HWND WINAPI SetCapture(HWND window);
 BOOL WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
 SHORT WINAPI GetKeyState(int virtualKey);
-BOOL WINAPI CreateCaret(HWND window, HANDLE bitmap, int width, int height);
-BOOL WINAPI DestroyCaret(void);
-BOOL WINAPI ShowCaret(HWND window);
-BOOL WINAPI HideCaret(HWND window);
-BOOL WINAPI SetCaretPos(int x, int y);
 BOOL WINAPI MessageBeep(UINT type);
 
 // Menus.

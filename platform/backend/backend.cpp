@@ -1,0 +1,49 @@
+// Choosing and holding the display backend.
+#include "backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../headless/headless.h"
+#include "../x11/x11_backend.h"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<Backend>& current() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> openBackend(std::string& error) {
+    const char* name = std::getenv("LOQUARN_BACKEND");
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "x11") == 0)
+        return openX11Backend(error);
+    if (std::strcmp(name, "headless") == 0) return std::make_unique<HeadlessBackend>();
+    error = std::string("unknown display backend \"") + name +
+            "\" in LOQUARN_BACKEND (use x11 or headless)";
+    return nullptr;
+}
+
+Backend& backend() {
+    std::unique_ptr<Backend>& backend = current();
+    if (!backend) {
+        std::string error;
+        backend = openBackend(error);
+        if (!backend) {
+            std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+    return *backend;
+}
+
+void installBackend(std::unique_ptr<Backend> backend) { current() = std::move(backend); }
+
+std::unique_ptr<Backend> removeBackend() { return std::move(current()); }
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+// What DefWindowProcA does for the messages a window procedure passes on.
+#include <cstring>
+
+#include "gdi.h"
+#include "menu.h"
+
+using namespace platform;
+
+namespace {
+
+// Whether Alt went down and up with no other key between: that opens the menu bar.
+bool altAlone = false;
+
+LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
+    if (count == 0 || buffer == 0) return 0;
+    size_t length = std::min(text.size(), static_cast<size_t>(count) - 1);
+    char* out = reinterpret_cast<char*>(buffer);
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return static_cast<LRESULT>(length);
+}
+
+LRESULT eraseBackground(Window* window, HDC dc) {
+    COLORREF colour;
+    HBRUSH brush = window->windowClass->background;
+    if (brush == nullptr || !brushColour(brush, colour)) return 0;
+    RECT box;
+    GetClipBox(dc, &box);
+    FillRect(dc, &box, brush);
+    return 1;
+}
+
+LRESULT systemCommand(Window* window, WPARAM command) {
+    Window* top = topLevelOf(window);
+    switch (command & 0xFFF0) {
+        case SC_CLOSE:
+            sendMessage(top, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_KEYMENU:
+            if (top->menu != nullptr) trackMenuBarKeyboard(top);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
+    Window* top = topLevelOf(window);
+    bool down = message == WM_SYSKEYDOWN;
+    if (down) {
+        bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
+        if (key == VK_MENU && !repeat) altAlone = true;
+        if (key != VK_MENU) altAlone = false;
+        if (key == VK_F4 && (lParam & (LPARAM{1} << 29))) {
+            postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        if (key == VK_F10) {
+            postMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return 0;
+        }
+        return 0;
+    }
+    if (key == VK_MENU && altAlone) {
+        altAlone = false;
+        postMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return 0;
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            if (create != nullptr && create->lpszName != nullptr) window->text = create->lpszName;
+            return TRUE;
+        }
+        case WM_CLOSE:
+            DestroyWindow(handle);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(handle, &paint);
+            EndPaint(handle, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return eraseBackground(window, reinterpret_cast<HDC>(wParam));
+        case WM_SETTEXT: {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            window->text = text != nullptr ? text : "";
+            if (window->parent == nullptr && window->surface != 0)
+                backend().setTitle(window->surface, window->text);
+            return TRUE;
+        }
+        case WM_GETTEXT:
+            return copyText(window->text, wParam, lParam);
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(window->text.size());
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !window->iconic) {
+                Window* focus = focusWindow();
+                bool inside = false;
+                for (Window* up = focus; up != nullptr; up = up->parent)
+                    if (up == window) inside = true;
+                if (!inside) SetFocus(handle);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            return systemCommand(window, wParam);
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            return systemKey(window, message, wParam, lParam);
+        case WM_KEYDOWN:
+            altAlone = false;
+            return 0;
+        case WM_SYSCHAR:
+            if (wParam != VK_SPACE) backend().beep();
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == 5 && window->parent == nullptr && window->menu != nullptr) {
+                Rect content = contentRect(window);
+                trackMenuBarClick(window, static_cast<short>(LOWORD(lParam)) - content.left,
+                                  static_cast<short>(HIWORD(lParam)) - content.top);
+            }
+            return 0;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(message == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(
+                GetSysColorBrush(message == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE));
+        }
+        case WM_MOUSEACTIVATE:
+            return 1;  // MA_ACTIVATE
+        default:
+            return 0;
+    }
+}

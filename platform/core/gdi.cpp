@@ -1,0 +1,344 @@
+// GDI over plain pixel buffers: device contexts, solid brushes, rectangles and text.
+#include "gdi.h"
+
+#include <map>
+
+#include "font.h"
+
+namespace platform {
+
+namespace {
+
+struct GdiState {
+    std::map<uintptr_t, DeviceContext> contexts;
+    std::map<uintptr_t, COLORREF> brushes;
+    uintptr_t nextHandle = 0x20000;
+};
+
+GdiState& gdi() {
+    static GdiState state;
+    return state;
+}
+
+// Stock and system-colour brushes live in handle ranges of their own and are never deleted.
+constexpr uintptr_t systemBrushBase = 0x1000;
+constexpr uintptr_t stockBrushBase = 0x1100;
+constexpr int systemColourCount = 31;
+
+COLORREF systemColour(int index) {
+    switch (index) {
+        case COLOR_WINDOW:
+            return RGB(255, 255, 255);
+        case COLOR_WINDOWTEXT:
+        case COLOR_BTNTEXT:
+            return RGB(0, 0, 0);
+        case COLOR_HIGHLIGHT:
+            return RGB(0, 120, 215);
+        case COLOR_HIGHLIGHTTEXT:
+            return RGB(255, 255, 255);
+        case COLOR_BTNFACE:
+            return RGB(240, 240, 240);
+        case COLOR_GRAYTEXT:
+            return RGB(109, 109, 109);
+        default:
+            return RGB(240, 240, 240);
+    }
+}
+
+Window* targetOf(DeviceContext* dc) {
+    Window* window = dc != nullptr ? findWindow(dc->window) : nullptr;
+    return window != nullptr ? topLevelOf(window) : nullptr;
+}
+
+// Fills a rectangle given in the context's logical coordinates, clipped.
+void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
+    Window* top = targetOf(dc);
+    if (top == nullptr) return;
+    Rect area = Rect{rect.left, rect.top, rect.right, rect.bottom}.offset(dc->originX, dc->originY);
+    for (const Rect& clip : dc->clip.rects()) {
+        Rect part = area.intersect(clip);
+        if (part.empty()) continue;
+        top->pixels.fill(part, colour);
+        markDirty(top, part);
+    }
+}
+
+HDC addContext(DeviceContext context) {
+    GdiState& state = gdi();
+    state.nextHandle += 4;
+    state.contexts[state.nextHandle] = std::move(context);
+    return reinterpret_cast<HDC>(state.nextHandle);
+}
+
+}  // namespace
+
+HDC createDeviceContext(Window* window, const Region& clientClip) {
+    DeviceContext context;
+    context.window = window->handle;
+    Rect client = clientInSurface(window);
+    context.originX = client.left;
+    context.originY = client.top;
+    if (isShowing(window)) {
+        context.clip = clientClip;
+        context.clip.offset(client.left, client.top);
+        context.clip.intersect(client);
+        // Nothing may be drawn outside the ancestors' client areas or the surface.
+        for (Window* up = window->parent; up != nullptr; up = up->parent)
+            context.clip.intersect(clientInSurface(up));
+        context.clip.intersect(topLevelOf(window)->pixels.bounds());
+    }
+    return addContext(std::move(context));
+}
+
+HDC createWindowDeviceContext(Window* window) {
+    DeviceContext context;
+    context.window = window->handle;
+    Rect outer = windowInSurface(window);
+    context.originX = outer.left;
+    context.originY = outer.top;
+    if (isShowing(window)) {
+        context.clip = Region(outer);
+        for (Window* up = window->parent; up != nullptr; up = up->parent)
+            context.clip.intersect(clientInSurface(up));
+        context.clip.intersect(topLevelOf(window)->pixels.bounds());
+    }
+    return addContext(std::move(context));
+}
+
+void releaseDeviceContext(HDC dc) { gdi().contexts.erase(reinterpret_cast<uintptr_t>(dc)); }
+
+DeviceContext* findDeviceContext(HDC dc) {
+    auto& contexts = gdi().contexts;
+    auto it = contexts.find(reinterpret_cast<uintptr_t>(dc));
+    return it == contexts.end() ? nullptr : &it->second;
+}
+
+bool brushColour(HBRUSH brush, COLORREF& colour) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+    if (value >= 1 && value <= systemColourCount) {
+        colour = systemColour(static_cast<int>(value) - 1);
+        return true;
+    }
+    if (value >= systemBrushBase && value < systemBrushBase + systemColourCount) {
+        colour = systemColour(static_cast<int>(value - systemBrushBase));
+        return true;
+    }
+    if (value == stockBrushBase + WHITE_BRUSH) {
+        colour = RGB(255, 255, 255);
+        return true;
+    }
+    if (value == stockBrushBase + BLACK_BRUSH) {
+        colour = RGB(0, 0, 0);
+        return true;
+    }
+    auto it = gdi().brushes.find(value);
+    if (it == gdi().brushes.end()) return false;
+    colour = it->second;
+    return true;
+}
+
+void resetGdi() {
+    gdi().contexts.clear();
+    gdi().brushes.clear();
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
+    GdiState& state = gdi();
+    state.nextHandle += 4;
+    state.brushes[state.nextHandle] = colour & 0x00FFFFFF;
+    return reinterpret_cast<HBRUSH>(state.nextHandle);
+}
+
+HGDIOBJ WINAPI GetStockObject(int object) {
+    if (object != WHITE_BRUSH && object != BLACK_BRUSH && object != NULL_BRUSH) return nullptr;
+    return reinterpret_cast<HGDIOBJ>(stockBrushBase + static_cast<uintptr_t>(object));
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    return gdi().brushes.erase(reinterpret_cast<uintptr_t>(object)) != 0;
+}
+
+DWORD WINAPI GetSysColor(int index) { return systemColour(index); }
+
+HBRUSH WINAPI GetSysColorBrush(int index) {
+    if (index < 0 || index >= systemColourCount) return nullptr;
+    return reinterpret_cast<HBRUSH>(systemBrushBase + static_cast<uintptr_t>(index));
+}
+
+COLORREF WINAPI SetTextColor(HDC handle, COLORREF colour) {
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr) return 0xFFFFFFFF;
+    COLORREF previous = dc->textColour;
+    dc->textColour = colour & 0x00FFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour) {
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr) return 0xFFFFFFFF;
+    COLORREF previous = dc->backgroundColour;
+    dc->backgroundColour = colour & 0x00FFFFFF;
+    return previous;
+}
+
+int WINAPI SetBkMode(HDC handle, int mode) {
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    int previous = dc->backgroundMode;
+    dc->backgroundMode = mode;
+    return previous;
+}
+
+BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr || text == nullptr || length < 0) return FALSE;
+    Window* top = targetOf(dc);
+    if (top == nullptr) return FALSE;
+    if (length == 0 || dc->clip.empty()) return TRUE;
+    Font& font = Font::defaultFont();
+    int left = dc->originX + x;
+    int top_ = dc->originY + y;
+    font.draw(top->pixels, dc->clip.rects(), left, top_, text, length, pixelOf(dc->textColour),
+              pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
+    // Glyphs may reach a little past their cells, so the dirty area is widened.
+    Rect drawn{left - 2, top_, left + font.textWidth(text, length) + 2,
+               top_ + font.metrics().height};
+    for (const Rect& clip : dc->clip.rects()) markDirty(top, drawn.intersect(clip));
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size) {
+    if (findDeviceContext(handle) == nullptr || size == nullptr || length < 0) return FALSE;
+    if (text == nullptr && length > 0) return FALSE;
+    Font& font = Font::defaultFont();
+    size->cx = length > 0 ? font.textWidth(text, length) : 0;
+    size->cy = font.metrics().height;
+    return TRUE;
+}
+
+BOOL WINAPI GetTextMetricsA(HDC handle, LPTEXTMETRICA metrics) {
+    if (findDeviceContext(handle) == nullptr || metrics == nullptr) return FALSE;
+    const FontMetrics& font = Font::defaultFont().metrics();
+    *metrics = TEXTMETRICA{};
+    metrics->tmHeight = font.height;
+    metrics->tmAscent = font.ascent;
+    metrics->tmDescent = font.descent;
+    metrics->tmAveCharWidth = font.averageWidth;
+    metrics->tmMaxCharWidth = font.maxWidth;
+    metrics->tmWeight = 400;
+    metrics->tmFirstChar = 0x20;
+    metrics->tmLastChar = 0xFF;
+    metrics->tmDefaultChar = 0x1F;
+    metrics->tmBreakChar = 0x20;
+    return TRUE;
+}
+
+int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
+    DeviceContext* dc = findDeviceContext(handle);
+    COLORREF colour;
+    if (dc == nullptr || rect == nullptr || !brushColour(brush, colour)) return 0;
+    fillLogical(dc, *rect, pixelOf(colour));
+    return 1;
+}
+
+int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
+    DeviceContext* dc = findDeviceContext(handle);
+    COLORREF colour;
+    if (dc == nullptr || rect == nullptr || !brushColour(brush, colour)) return 0;
+    if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    Pixel pixel = pixelOf(colour);
+    fillLogical(dc, RECT{rect->left, rect->top, rect->right, rect->top + 1}, pixel);
+    fillLogical(dc, RECT{rect->left, rect->bottom - 1, rect->right, rect->bottom}, pixel);
+    fillLogical(dc, RECT{rect->left, rect->top, rect->left + 1, rect->bottom}, pixel);
+    fillLogical(dc, RECT{rect->right - 1, rect->top, rect->right, rect->bottom}, pixel);
+    return 1;
+}
+
+BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
+    DeviceContext* dc = findDeviceContext(handle);
+    Window* top = targetOf(dc);
+    if (top == nullptr || rect == nullptr) return FALSE;
+    // Every other pixel of the outline is inverted, so drawing it twice removes it.
+    auto invert = [&](int x, int y) {
+        int sx = dc->originX + x;
+        int sy = dc->originY + y;
+        if (!dc->clip.contains(sx, sy)) return;
+        top->pixels.at(sx, sy) ^= 0xFFFFFF;
+        markDirty(top, Rect{sx, sy, sx + 1, sy + 1});
+    };
+    for (int x = rect->left; x < rect->right; x += 2) {
+        invert(x, rect->top);
+        invert(x, rect->bottom - 1);
+    }
+    for (int y = rect->top + 2; y < rect->bottom - 1; y += 2) {
+        invert(rect->left, y);
+        invert(rect->right - 1, y);
+    }
+    return TRUE;
+}
+
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+    DeviceContext* dc = findDeviceContext(handle);
+    Window* top = targetOf(dc);
+    if (top == nullptr) return 0xFFFFFFFF;
+    int sx = dc->originX + x;
+    int sy = dc->originY + y;
+    if (!dc->clip.contains(sx, sy)) return 0xFFFFFFFF;
+    Pixel pixel = top->pixels.at(sx, sy);
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+int WINAPI GetClipBox(HDC handle, LPRECT rect) {
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr || rect == nullptr) return 0;
+    Rect box = dc->clip.bounds().offset(-dc->originX, -dc->originY);
+    if (dc->clip.empty()) box = Rect{};
+    *rect = RECT{box.left, box.top, box.right, box.bottom};
+    if (dc->clip.empty()) return 1;                 // NULLREGION
+    return dc->clip.rects().size() == 1 ? 2 : 3;   // SIMPLEREGION, COMPLEXREGION
+}
+
+BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+    if (rect == nullptr) return FALSE;
+    *rect = RECT{left, top, right, bottom};
+    return TRUE;
+}
+
+BOOL WINAPI PtInRect(const RECT* rect, POINT point) {
+    return rect != nullptr && point.x >= rect->left && point.x < rect->right &&
+           point.y >= rect->top && point.y < rect->bottom;
+}
+
+BOOL WINAPI IntersectRect(LPRECT result, const RECT* a, const RECT* b) {
+    if (result == nullptr || a == nullptr || b == nullptr) return FALSE;
+    Rect r = Rect{a->left, a->top, a->right, a->bottom}.intersect(
+        Rect{b->left, b->top, b->right, b->bottom});
+    *result = RECT{r.left, r.top, r.right, r.bottom};
+    return !r.empty();
+}
+
+BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
+    if (rect == nullptr) return FALSE;
+    rect->left += dx;
+    rect->right += dx;
+    rect->top += dy;
+    rect->bottom += dy;
+    return TRUE;
+}
+
+BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy) {
+    if (rect == nullptr) return FALSE;
+    rect->left -= dx;
+    rect->right += dx;
+    rect->top -= dy;
+    rect->bottom += dy;
+    return TRUE;
+}
+
+BOOL WINAPI IsRectEmpty(const RECT* rect) {
+    return rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top;
+}

@@ -1,0 +1,45 @@
+// The layer's life: the system classes it registers before any program code runs,
+// and the reset between tests that run several programs in one process.
+#include "controls.h"
+#include "gdi.h"
+#include "menu.h"
+
+namespace platform {
+
+void registerSystemClasses(void (*registerAll)());
+void resetClasses();
+void resetWindows();
+void resetQueue();
+void resetFocus();
+void resetInput();
+void resetIcons();
+
+namespace {
+
+bool started = false;
+
+void registerControls() {
+    registerEditClass();
+    registerButtonClass();
+}
+
+}  // namespace
+
+void ensureStarted() {
+    if (started) return;
+    started = true;
+    registerSystemClasses(registerControls);
+}
+
+void resetLayer() {
+    resetWindows();
+    resetQueue();
+    resetFocus();
+    resetInput();
+    resetMenus();
+    resetIcons();
+    resetGdi();
+    resetClasses();
+}
+
+}  // namespace platform

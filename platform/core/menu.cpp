@@ -1,0 +1,164 @@
+// Menus: HMENU objects, and the menu bar drawn in the non-client area above the client.
+#include "menu.h"
+
+#include <map>
+#include <memory>
+
+#include "font.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Pixel barColour = 0xFFFFFF;
+constexpr Pixel barTextColour = 0x000000;
+constexpr Pixel hotColour = 0xE5F3FF;
+constexpr Pixel hotBorderColour = 0xCCE8FF;
+constexpr int itemPadding = 7;  // on each side of an item's text
+
+struct MenuTable {
+    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
+    uintptr_t nextHandle = 0x40000;
+};
+
+MenuTable& table() {
+    static MenuTable menus;
+    return menus;
+}
+
+HMENU newMenu(bool popup) {
+    MenuTable& menus = table();
+    menus.nextHandle += 4;
+    auto menu = std::make_unique<Menu>();
+    menu->handle = reinterpret_cast<HMENU>(menus.nextHandle);
+    menu->popup = popup;
+    HMENU handle = menu->handle;
+    menus.menus[menus.nextHandle] = std::move(menu);
+    return handle;
+}
+
+Window* windowWithMenu(HMENU handle) {
+    for (Window* window : allWindows())
+        if (window->parent == nullptr && window->menu == handle) return window;
+    return nullptr;
+}
+
+}  // namespace
+
+Menu* findMenu(HMENU handle) {
+    auto& menus = table().menus;
+    auto it = menus.find(reinterpret_cast<uintptr_t>(handle));
+    return it == menus.end() ? nullptr : it->second.get();
+}
+
+Rect menuBarItemRect(Window* window, int index) {
+    Menu* menu = findMenu(window->menu);
+    if (menu == nullptr || index < 0 || index >= static_cast<int>(menu->items.size())) return {};
+    Font& font = Font::defaultFont();
+    int x = 0;
+    for (int i = 0;; ++i) {
+        const std::string& text = menu->items[static_cast<size_t>(i)].text;
+        int width = font.textWidth(text.data(), static_cast<int>(text.size())) + 2 * itemPadding;
+        if (i == index) return Rect{x, 0, x + width, menuBarHeight - 1};
+        x += width;
+    }
+}
+
+int menuBarItemAt(Window* window, int surfaceX, int surfaceY) {
+    Menu* menu = findMenu(window->menu);
+    if (menu == nullptr || surfaceY < 0 || surfaceY >= menuBarHeight) return -1;
+    for (int i = 0; i < static_cast<int>(menu->items.size()); ++i)
+        if (menuBarItemRect(window, i).contains(surfaceX, surfaceY)) return i;
+    return -1;
+}
+
+void paintMenuBar(Window* window) {
+    Menu* menu = findMenu(window->menu);
+    if (menu == nullptr) return;
+    Pixmap& pixels = window->pixels;
+    Rect bar{0, 0, pixels.width, std::min(menuBarHeight, pixels.height)};
+    pixels.fill(bar, barColour);
+    Font& font = Font::defaultFont();
+    std::vector<Rect> clip{bar};
+    int textTop = (menuBarHeight - 1 - font.metrics().height) / 2;
+    for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
+        Rect item = menuBarItemRect(window, i);
+        Pixel background = barColour;
+        if (i == menu->highlighted) {
+            pixels.fill(item, hotBorderColour);
+            pixels.fill(Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
+                        hotColour);
+            background = hotColour;
+        }
+        const std::string& text = menu->items[static_cast<size_t>(i)].text;
+        font.draw(pixels, clip, item.left + itemPadding, textTop, text.data(),
+                  static_cast<int>(text.size()), barTextColour, background, false);
+    }
+    markDirty(window, bar);
+}
+
+void destroyMenuTree(HMENU handle) {
+    Menu* menu = findMenu(handle);
+    if (menu == nullptr) return;
+    std::vector<HMENU> popups;
+    for (const MenuItem& item : menu->items)
+        if (item.popup != nullptr) popups.push_back(item.popup);
+    table().menus.erase(reinterpret_cast<uintptr_t>(handle));
+    for (HMENU popup : popups) destroyMenuTree(popup);
+}
+
+void resetMenus() { table() = MenuTable{}; }
+
+}  // namespace platform
+
+using namespace platform;
+
+HMENU WINAPI CreateMenu(void) { return newMenu(false); }
+
+HMENU WINAPI CreatePopupMenu(void) { return newMenu(true); }
+
+BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
+    Menu* menu = findMenu(handle);
+    if (menu == nullptr) return FALSE;
+    MenuItem item;
+    item.flags = flags;
+    if (flags & MF_POPUP) {
+        if (findMenu(reinterpret_cast<HMENU>(idOrPopup)) == nullptr) return FALSE;
+        item.popup = reinterpret_cast<HMENU>(idOrPopup);
+    } else {
+        item.id = idOrPopup;
+    }
+    if (!(flags & MF_SEPARATOR) && text != nullptr) item.text = text;
+    menu->items.push_back(std::move(item));
+    if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
+    return TRUE;
+}
+
+BOOL WINAPI SetMenu(HWND handle, HMENU menuHandle) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->parent != nullptr) return FALSE;
+    if (menuHandle != nullptr && findMenu(menuHandle) == nullptr) return FALSE;
+    Rect oldClient = window->client;
+    window->menu = menuHandle;
+    updateClientRect(window);
+    window->frameDirty = true;
+    if (!(oldClient == window->client)) {
+        invalidateAll(window);
+        sendMessage(window, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(window->client.width(), window->client.height()));
+    }
+    return TRUE;
+}
+
+HMENU WINAPI GetMenu(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr && window->parent == nullptr ? window->menu : nullptr;
+}
+
+BOOL WINAPI DestroyMenu(HMENU handle) {
+    if (findMenu(handle) == nullptr) return FALSE;
+    for (Window* window : allWindows())
+        if (window->menu == handle) window->menu = nullptr;
+    destroyMenuTree(handle);
+    return TRUE;
+}

@@ -1,0 +1,48 @@
+// Menus: the data behind HMENU, the menu bar in a window's non-client area, and tracking.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "window.h"
+
+namespace platform {
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    HMENU popup = nullptr;
+    std::string text;
+};
+
+struct Menu {
+    HMENU handle = nullptr;
+    bool popup = false;
+    std::vector<MenuItem> items;
+    int highlighted = -1;  // the bar item shown as open or hot, -1 for none
+};
+
+Menu* findMenu(HMENU handle);
+
+// The height of a menu bar, as Windows 10 draws it at 96 dpi.
+constexpr int menuBarHeight = 20;
+
+// Draws the menu bar of a top-level window into its surface pixels.
+void paintMenuBar(Window* window);
+// The place of a bar item in its window's surface pixels; empty past the last item.
+Rect menuBarItemRect(Window* window, int index);
+// The bar item at a surface point, or -1.
+int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
+
+// A left button press at a surface point inside the menu bar: opens the item there
+// and tracks the menu until it closes.
+void trackMenuBarClick(Window* window, int surfaceX, int surfaceY);
+// F10 or Alt alone: selects the bar's first item and tracks the menu from the keyboard.
+void trackMenuBarKeyboard(Window* window);
+
+void destroyMenuTree(HMENU handle);
+void resetMenus();
+
+}  // namespace platform

@@ -1,0 +1,4 @@
+// Modal message boxes.
+#include <windows.h>
+
+int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }

@@ -1,0 +1,199 @@
+// The thread's message queue: posted and sent messages, input from the display,
+// WM_PAINT when something is invalid, and WM_QUIT.
+#include <deque>
+
+#include "window.h"
+
+namespace platform {
+
+void collectDestroyedWindows();
+void translateEvent(const Event& event, std::deque<MSG>& input);
+
+namespace {
+
+struct QueueState {
+    std::deque<MSG> posted;
+    std::deque<Event> events;  // from the display, not yet turned into messages
+    std::deque<MSG> input;
+    bool quitPosted = false;
+    int quitCode = 0;
+    int callDepth = 0;  // window procedures running on the stack
+};
+
+QueueState& queue() {
+    static QueueState state;
+    return state;
+}
+
+DWORD messageTime() {
+    static DWORD ticks = 0;
+    return ++ticks;
+}
+
+bool matches(const MSG& message, HWND window, UINT first, UINT last) {
+    if (window != nullptr && message.hwnd != window) return false;
+    if (first == 0 && last == 0) return true;
+    return message.message >= first && message.message <= last;
+}
+
+bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT last,
+              bool remove) {
+    for (auto it = messages.begin(); it != messages.end(); ++it) {
+        if (!matches(*it, window, first, last)) continue;
+        out = *it;
+        if (remove) messages.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void pumpDisplay(int timeoutMs) {
+    Event event;
+    while (backend().nextEvent(event, timeoutMs)) {
+        queue().events.push_back(event);
+        timeoutMs = 0;
+    }
+}
+
+// The first window, parents before children, whose client area needs painting;
+// windows whose frame alone needs drawing are drawn on the way.
+Window* windowToPaint(HWND filter) {
+    for (Window* window : allWindows()) {
+        if (window->parent != nullptr || !isShowing(window)) continue;
+        std::vector<Window*> pending{window};
+        while (!pending.empty()) {
+            Window* candidate = pending.front();
+            pending.erase(pending.begin());
+            if (!isShowing(candidate)) continue;
+            if (candidate->frameDirty) paintFrame(candidate);
+            if (!candidate->update.empty() && (filter == nullptr || candidate->handle == filter))
+                return candidate;
+            pending.insert(pending.end(), candidate->children.begin(), candidate->children.end());
+        }
+    }
+    return nullptr;
+}
+
+// Retrieves one message; when `wait` is set, blocks until there is one.
+bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, bool wait) {
+    QueueState& state = queue();
+    for (;;) {
+        if (state.callDepth == 0) collectDestroyedWindows();
+        if (takeFrom(state.posted, message, window, first, last, remove)) return true;
+        if (state.quitPosted) {
+            message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0,
+                          messageTime(), {0, 0}};
+            if (remove) state.quitPosted = false;
+            return true;
+        }
+        pumpDisplay(0);
+        // Input goes to the window that has the focus when it is taken, so each event
+        // becomes messages only once the earlier input has been handled.
+        while (state.input.empty() && !state.events.empty()) {
+            Event event = std::move(state.events.front());
+            state.events.pop_front();
+            translateEvent(event, state.input);
+        }
+        if (takeFrom(state.input, message, window, first, last, remove)) return true;
+        bool wantsPaint = first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last);
+        if (wantsPaint) {
+            if (Window* dirty = windowToPaint(window)) {
+                message = MSG{dirty->handle, WM_PAINT, 0, 0, messageTime(), {0, 0}};
+                return true;
+            }
+        }
+        presentAll();
+        if (!wait) return false;
+        if (!state.events.empty()) continue;
+        pumpDisplay(-1);
+    }
+}
+
+}  // namespace
+
+LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr || window->procedure == nullptr) return 0;
+    QueueState& state = queue();
+    ++state.callDepth;
+    LRESULT result = window->procedure(window->handle, message, wParam, lParam);
+    --state.callDepth;
+    return result;
+}
+
+void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    queue().posted.push_back(MSG{window, message, wParam, lParam, messageTime(), {0, 0}});
+}
+
+// Key messages from the display carry their character in the top byte of the time
+// stamp, which is otherwise a plain counter; TranslateMessage reads it from there.
+MSG makeKeyMessage(HWND window, UINT message, WPARAM key, LPARAM lParam, unsigned char character) {
+    DWORD time = (messageTime() & 0x00FFFFFF) | (static_cast<DWORD>(character) << 24);
+    return MSG{window, message, key, lParam, time, {0, 0}};
+}
+
+MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return MSG{window, message, wParam, lParam, messageTime() & 0x00FFFFFF, {0, 0}};
+}
+
+void resetQueue() { queue() = QueueState{}; }
+
+}  // namespace platform
+
+using namespace platform;
+
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last) {
+    ensureStarted();
+    if (message == nullptr) return -1;
+    retrieve(*message, window, first, last, true, true);
+    return message->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT remove) {
+    ensureStarted();
+    if (message == nullptr) return FALSE;
+    return retrieve(*message, window, first, last, (remove & PM_REMOVE) != 0, false);
+}
+
+BOOL WINAPI TranslateMessage(const MSG* message) {
+    if (message == nullptr) return FALSE;
+    if (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN) return FALSE;
+    unsigned char character = static_cast<unsigned char>(message->time >> 24);
+    if (character == 0) return FALSE;
+    UINT charMessage = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    postMessage(message->hwnd, charMessage, character, message->lParam);
+    return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
+    if (message == nullptr) return 0;
+    Window* window = findWindow(message->hwnd);
+    if (window == nullptr) return 0;
+    LRESULT result = sendMessage(window, message->message, message->wParam, message->lParam);
+    // A window that does not validate itself on WM_PAINT would be asked again forever.
+    if (message->message == WM_PAINT && (window = findWindow(message->hwnd)) != nullptr &&
+        !window->update.empty()) {
+        window->update.clear();
+        window->erasePending = false;
+    }
+    return result;
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window != nullptr && findWindow(window) == nullptr) return FALSE;
+    postMessage(window, message, wParam, lParam);
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return sendMessage(findWindow(window), message, wParam, lParam);
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                               LPARAM lParam) {
+    return procedure != nullptr ? procedure(window, message, wParam, lParam) : 0;
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    queue().quitPosted = true;
+    queue().quitCode = exitCode;
+}

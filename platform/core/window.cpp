@@ -1,0 +1,574 @@
+// The window tree: creating and destroying windows, their geometry, styles and text.
+#include "window.h"
+
+#include <cstring>
+#include <map>
+
+#include "menu.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int captionHeight = 23;  // Windows 10 at 96 dpi
+constexpr int sizingFrame = 8;     // the sizing border and its padding
+constexpr int defaultLeft = 120;
+constexpr int defaultTop = 90;
+constexpr int defaultWidth = 640;
+constexpr int defaultHeight = 480;
+
+std::map<uintptr_t, std::unique_ptr<Window>>& windowTable() {
+    static std::map<uintptr_t, std::unique_ptr<Window>> windows;
+    return windows;
+}
+
+// Destroyed windows stay allocated until no window procedure can still be running on them.
+std::vector<std::unique_ptr<Window>>& destroyedWindows() {
+    static std::vector<std::unique_ptr<Window>> windows;
+    return windows;
+}
+
+uintptr_t nextHandle = 0x10000;
+
+Window* createWindowRecord() {
+    auto window = std::make_unique<Window>();
+    nextHandle += 4;
+    window->handle = reinterpret_cast<HWND>(nextHandle);
+    Window* raw = window.get();
+    windowTable()[nextHandle] = std::move(window);
+    return raw;
+}
+
+void releaseWindowRecord(Window* window) {
+    auto& table = windowTable();
+    auto it = table.find(reinterpret_cast<uintptr_t>(window->handle));
+    if (it == table.end()) return;
+    destroyedWindows().push_back(std::move(it->second));
+    table.erase(it);
+}
+
+SurfaceKind surfaceKindOf(const Window* window) {
+    if ((window->style & WS_CAPTION) == WS_CAPTION) {
+        return window->owner != nullptr && (window->style & WS_POPUP) ? SurfaceKind::Dialog
+                                                                      : SurfaceKind::Main;
+    }
+    return (window->style & WS_POPUP) ? SurfaceKind::Popup : SurfaceKind::Main;
+}
+
+SurfaceSpec surfaceSpecOf(const Window* window) {
+    SurfaceSpec spec;
+    spec.kind = surfaceKindOf(window);
+    spec.owner = window->owner != nullptr ? window->owner->surface : 0;
+    spec.frame = window->rect;
+    spec.content = contentRect(window);
+    spec.title = window->text;
+    spec.resizable = (window->style & WS_THICKFRAME) != 0;
+    spec.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
+    spec.minimizable = (window->style & WS_MINIMIZEBOX) != 0;
+    return spec;
+}
+
+void sendDestroy(Window* window) {
+    sendMessage(window, WM_DESTROY, 0, 0);
+    std::vector<Window*> children = window->children;
+    for (Window* child : children)
+        if (findWindow(child->handle) != nullptr) {
+            child->destroying = true;
+            sendDestroy(child);
+        }
+}
+
+void finishDestroy(Window* window) {
+    std::vector<Window*> children = window->children;
+    for (Window* child : children)
+        if (findWindow(child->handle) != nullptr) finishDestroy(child);
+    sendMessage(window, WM_NCDESTROY, 0, 0);
+    forgetWindow(window);
+    if (window->parent != nullptr) {
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    if (window->surface != 0) backend().destroySurface(window->surface);
+    if (window->menu != nullptr) destroyMenuTree(window->menu);
+    releaseWindowRecord(window);
+}
+
+void notifyMoveAndSize(Window* window, bool moved, bool resized) {
+    if (moved) {
+        POINT origin{0, 0};
+        ClientToScreen(window->handle, &origin);
+        if (window->parent != nullptr) {
+            origin.x = window->rect.left + window->client.left;
+            origin.y = window->rect.top + window->client.top;
+        }
+        sendMessage(window, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    }
+    if (resized && findWindow(window->handle) != nullptr)
+        sendMessage(window, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(window->client.width(), window->client.height()));
+}
+
+}  // namespace
+
+void collectDestroyedWindows() { destroyedWindows().clear(); }
+
+void resetWindows() {
+    windowTable().clear();
+    destroyedWindows().clear();
+}
+
+Window* findWindow(HWND handle) {
+    auto& table = windowTable();
+    auto it = table.find(reinterpret_cast<uintptr_t>(handle));
+    return it == table.end() ? nullptr : it->second.get();
+}
+
+std::vector<Window*> allWindows() {
+    std::vector<Window*> windows;
+    for (auto& entry : windowTable()) windows.push_back(entry.second.get());
+    return windows;
+}
+
+Window* topLevelOf(Window* window) {
+    while (window != nullptr && window->parent != nullptr) window = window->parent;
+    return window;
+}
+
+bool isShowing(const Window* window) {
+    for (; window != nullptr; window = window->parent) {
+        if (!window->visible()) return false;
+        if (window->parent == nullptr && window->iconic) return false;
+    }
+    return true;
+}
+
+bool acceptsInput(const Window* window) {
+    for (; window != nullptr; window = window->parent)
+        if (!window->enabled()) return false;
+    return true;
+}
+
+Window* windowOfSurface(SurfaceId surface) {
+    for (auto& entry : windowTable())
+        if (entry.second->surface == surface && entry.second->parent == nullptr)
+            return entry.second.get();
+    return nullptr;
+}
+
+FrameMetrics frameMetrics(const Window* window) {
+    FrameMetrics metrics;
+    int side = 0;
+    if (window->style & (WS_THICKFRAME | WS_DLGFRAME))
+        side = sizingFrame;
+    else if (window->style & WS_BORDER)
+        side = 1;
+    metrics.left = metrics.right = metrics.bottom = metrics.top = side;
+    if (window->parent == nullptr && (window->style & WS_CAPTION) == WS_CAPTION)
+        metrics.top = side + captionHeight;
+    if (window->parent == nullptr && window->menu != nullptr) metrics.menuBar = menuBarHeight;
+    return metrics;
+}
+
+void updateClientRect(Window* window) {
+    FrameMetrics m = frameMetrics(window);
+    int width = window->rect.width();
+    int height = window->rect.height();
+    Rect client{m.left, m.top + m.menuBar, width - m.right, height - m.bottom};
+    client.right = std::max(client.left, client.right);
+    client.bottom = std::max(client.top, client.bottom);
+    window->client = client;
+}
+
+Rect contentRect(const Window* window) {
+    FrameMetrics m = frameMetrics(window);
+    Rect content{window->rect.left + m.left, window->rect.top + m.top,
+                 window->rect.right - m.right, window->rect.bottom - m.bottom};
+    content.right = std::max(content.left, content.right);
+    content.bottom = std::max(content.top, content.bottom);
+    return content;
+}
+
+Rect windowInSurface(const Window* window) {
+    if (window->parent == nullptr) {
+        FrameMetrics m = frameMetrics(window);
+        return window->rect.offset(-window->rect.left - m.left, -window->rect.top - m.top);
+    }
+    Rect parentClient = clientInSurface(window->parent);
+    return window->rect.offset(parentClient.left, parentClient.top);
+}
+
+Rect clientInSurface(const Window* window) {
+    Rect outer = windowInSurface(window);
+    return window->client.offset(outer.left, outer.top);
+}
+
+Window* childAt(Window* window, int x, int y) {
+    for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) {
+        Window* child = *it;
+        if (!child->visible() || !child->rect.contains(x, y)) continue;
+        int childX = x - child->rect.left - child->client.left;
+        int childY = y - child->rect.top - child->client.top;
+        return childAt(child, childX, childY);
+    }
+    return window;
+}
+
+void resizeSurfacePixels(Window* window) {
+    Rect content = contentRect(window);
+    window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
+}
+
+// Applies a new rectangle, telling the display, the window and the update regions.
+void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay) {
+    Rect oldRect = window->rect;
+    Rect oldClient = window->client;
+    window->rect = rect;
+    updateClientRect(window);
+    bool moved = rect.left != oldRect.left || rect.top != oldRect.top;
+    bool resized = rect.width() != oldRect.width() || rect.height() != oldRect.height();
+    if (window->parent == nullptr) {
+        if (resized) resizeSurfacePixels(window);
+        if (!fromDisplay && window->surface != 0)
+            backend().setGeometry(window->surface, window->rect, contentRect(window));
+    }
+    if (resized) window->frameDirty = true;
+    if (repaint && resized) {
+        // Without redraw class styles only the newly exposed strips become invalid.
+        bool redrawAll = (window->windowClass->style & (CS_HREDRAW | CS_VREDRAW)) != 0;
+        Region exposed(Rect{0, 0, window->client.width(), window->client.height()});
+        if (!redrawAll) exposed.subtract(Rect{0, 0, oldClient.width(), oldClient.height()});
+        for (const Rect& strip : exposed.rects()) invalidate(window, strip, true, true);
+    }
+    if (repaint && window->parent != nullptr && (moved || resized)) {
+        invalidate(window->parent, oldRect, true, true);
+        invalidateAll(window);
+    }
+    notifyMoveAndSize(window, moved, resized);
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    ensureStarted();
+    WindowClass* windowClass = findClass(className);
+    if (windowClass == nullptr) return nullptr;
+    Window* parentWindow = parent != nullptr ? findWindow(parent) : nullptr;
+    if (parent != nullptr && parentWindow == nullptr) return nullptr;
+    if ((style & WS_CHILD) && parentWindow == nullptr) return nullptr;
+
+    Window* window = createWindowRecord();
+    window->windowClass = windowClass;
+    window->procedure = windowClass->procedure;
+    window->style = style & ~WS_VISIBLE;
+    window->exStyle = exStyle;
+    window->instance = instance;
+    window->extra.assign(static_cast<size_t>(windowClass->extraBytes), 0);
+    if (style & WS_CHILD) {
+        window->parent = parentWindow;
+        window->id = static_cast<int>(reinterpret_cast<intptr_t>(menu));
+        parentWindow->children.push_back(window);
+        if (x == CW_USEDEFAULT) x = y = 0;
+        if (width == CW_USEDEFAULT) width = height = 0;
+    } else {
+        window->owner = topLevelOf(parentWindow);
+        window->menu = menu;
+        if (x == CW_USEDEFAULT) {
+            x = defaultLeft;
+            y = defaultTop;
+        }
+        if (width == CW_USEDEFAULT) {
+            width = defaultWidth;
+            height = defaultHeight;
+        }
+    }
+    window->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+    window->text = windowName != nullptr ? windowName : "";
+    updateClientRect(window);
+    if (window->parent == nullptr) {
+        resizeSurfacePixels(window);
+        window->surface = backend().createSurface(surfaceSpecOf(window));
+        if (windowClass->icon != nullptr) setSurfaceIcon(window, windowClass->icon);
+    }
+
+    HWND handle = window->handle;
+    CREATESTRUCTA create{param,  instance, menu,    parent,      height,    width,
+                         y,      x,        static_cast<LONG>(style), windowName, className,
+                         exStyle};
+    if (!sendMessage(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (findWindow(handle) == nullptr) return nullptr;
+    if (sendMessage(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (findWindow(handle) == nullptr) return nullptr;
+    if (window->parent != nullptr && findWindow(window->parent->handle) != nullptr)
+        sendMessage(window->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, window->id),
+                    reinterpret_cast<LPARAM>(handle));
+    if ((style & WS_VISIBLE) && findWindow(handle) != nullptr) ShowWindow(handle, SW_SHOW);
+    return findWindow(handle) != nullptr ? handle : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->destroying) return FALSE;
+    window->destroying = true;
+    for (Window* other : allWindows())
+        if (other->owner == window && findWindow(other->handle) != nullptr)
+            DestroyWindow(other->handle);
+    if (window->visible()) {
+        window->style &= ~WS_VISIBLE;
+        if (window->parent == nullptr)
+            backend().setVisible(window->surface, false);
+        else
+            invalidate(window->parent, window->rect, true, true);
+    }
+    sendDestroy(window);
+    if (findWindow(handle) != nullptr) finishDestroy(window);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND handle) { return findWindow(handle) != nullptr; }
+
+BOOL WINAPI IsWindowVisible(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr && isShowing(window);
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr && window->enabled();
+}
+
+BOOL WINAPI IsIconic(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr && window->iconic;
+}
+
+BOOL WINAPI IsChild(HWND parent, HWND handle) {
+    Window* window = findWindow(handle);
+    for (Window* up = window ? window->parent : nullptr; up != nullptr; up = up->parent)
+        if (up->handle == parent) return TRUE;
+    return FALSE;
+}
+
+HWND WINAPI GetParent(HWND handle) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return nullptr;
+    if (window->parent != nullptr) return window->parent->handle;
+    return window->owner != nullptr ? window->owner->handle : nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr && window->parent != nullptr ? window->id : 0;
+}
+
+BOOL WINAPI ShowWindow(HWND handle, int command) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return FALSE;
+    bool wasVisible = window->visible();
+    if (command == SW_HIDE) {
+        if (!wasVisible) return FALSE;
+        window->style &= ~WS_VISIBLE;
+        sendMessage(window, WM_SHOWWINDOW, FALSE, 0);
+        if (findWindow(handle) == nullptr) return TRUE;
+        if (window->parent == nullptr)
+            backend().setVisible(window->surface, false);
+        else
+            invalidate(window->parent, window->rect, true, true);
+        forgetWindow(window);
+        return TRUE;
+    }
+    if (!wasVisible) {
+        window->style |= WS_VISIBLE;
+        sendMessage(window, WM_SHOWWINDOW, TRUE, 0);
+        if (findWindow(handle) == nullptr) return FALSE;
+        if (window->parent == nullptr) backend().setVisible(window->surface, true);
+        invalidateAll(window);
+    }
+    bool activates = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                     command != SW_SHOWMINNOACTIVE;
+    if (window->parent == nullptr && activates && !wasVisible) activate(window);
+    return wasVisible;
+}
+
+BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return FALSE;
+    moveWindowTo(window, Rect{x, y, x + std::max(0, width), y + std::max(0, height)},
+                 repaint != FALSE, false);
+    return TRUE;
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return FALSE;
+    bool wasDisabled = !window->enabled();
+    if (wasDisabled == (enable == FALSE)) return wasDisabled;
+    if (enable)
+        window->style &= ~WS_DISABLED;
+    else
+        window->style |= WS_DISABLED;
+    if (!enable) {
+        Window* focus = focusWindow();
+        for (Window* up = focus; up != nullptr; up = up->parent)
+            if (up == window) {
+                SetFocus(nullptr);
+                break;
+            }
+        if (captureWindow() == window) ReleaseCapture();
+    }
+    sendMessage(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    if (findWindow(handle) != nullptr && window->parent != nullptr) invalidateAll(window);
+    return wasDisabled;
+}
+
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    Rect r = window->rect;
+    if (window->parent != nullptr) {
+        POINT origin{0, 0};
+        ClientToScreen(window->parent->handle, &origin);
+        r = r.offset(origin.x, origin.y);
+    }
+    *rect = RECT{r.left, r.top, r.right, r.bottom};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    *rect = RECT{0, 0, window->client.width(), window->client.height()};
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || point == nullptr) return FALSE;
+    for (; window != nullptr; window = window->parent) {
+        point->x += window->rect.left + window->client.left;
+        point->y += window->rect.top + window->client.top;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
+    if (point == nullptr) return FALSE;
+    POINT origin{0, 0};
+    if (!ClientToScreen(handle, &origin)) return FALSE;
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return 0;
+    switch (index) {
+        case GWL_STYLE:
+            return static_cast<LONG>(window->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(window->exStyle);
+        case GWL_ID:
+            return window->id;
+        case GWLP_USERDATA:
+            return window->userData;
+        default:
+            if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
+                return 0;
+            LONG_PTR value;
+            std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof value);
+            return value;
+    }
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return 0;
+    LONG_PTR previous = GetWindowLongPtrA(handle, index);
+    switch (index) {
+        case GWL_STYLE: {
+            DWORD style = static_cast<DWORD>(value);
+            bool maximizable = (style & WS_MAXIMIZEBOX) != 0;
+            bool wasMaximizable = (window->style & WS_MAXIMIZEBOX) != 0;
+            window->style = style;
+            if (window->surface != 0 && maximizable != wasMaximizable)
+                backend().setMaximizable(window->surface, maximizable);
+            break;
+        }
+        case GWL_EXSTYLE:
+            window->exStyle = static_cast<DWORD>(value);
+            break;
+        case GWL_ID:
+            window->id = static_cast<int>(value);
+            break;
+        case GWLP_USERDATA:
+            window->userData = value;
+            break;
+        default:
+            if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
+                return 0;
+            std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof value);
+    }
+    return previous;
+}
+
+LONG WINAPI GetWindowLongA(HWND handle, int index) {
+    return static_cast<LONG>(GetWindowLongPtrA(handle, index));
+}
+
+LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
+    if (index == GWL_STYLE || index == GWL_EXSTYLE)
+        return static_cast<LONG>(
+            SetWindowLongPtrA(handle, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
+    return static_cast<LONG>(SetWindowLongPtrA(handle, index, value));
+}
+
+int WINAPI GetWindowTextA(HWND handle, LPSTR text, int count) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || text == nullptr || count <= 0) return 0;
+    return static_cast<int>(
+        sendMessage(window, WM_GETTEXT, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(text)));
+}
+
+int WINAPI GetWindowTextLengthA(HWND handle) {
+    Window* window = findWindow(handle);
+    return window != nullptr ? static_cast<int>(sendMessage(window, WM_GETTEXTLENGTH, 0, 0)) : 0;
+}
+
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return FALSE;
+    return sendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    ensureStarted();
+    Rect screen = backend().screen();
+    switch (index) {
+        case SM_CXSCREEN:
+            return screen.width();
+        case SM_CYSCREEN:
+            return screen.height();
+        case SM_CYCAPTION:
+            return captionHeight;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return 1;
+        case SM_CYMENU:
+            return menuBarHeight;
+        case SM_CXFRAME:
+        case SM_CYFRAME:
+            return sizingFrame;
+        default:
+            return 0;
+    }
+}

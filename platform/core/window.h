@@ -1,0 +1,132 @@
+// The window tree: what the layer knows of every window, and the lookups from handles.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "region.h"
+
+namespace platform {
+
+struct WindowClass;
+struct Menu;
+
+struct Window {
+    HWND handle = nullptr;
+    WindowClass* windowClass = nullptr;
+    WNDPROC procedure = nullptr;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;  // the control identifier of a child
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<unsigned char> extra;  // the class's extra window bytes
+
+    Window* parent = nullptr;         // set for child windows
+    Window* owner = nullptr;          // set for owned top-level windows
+    std::vector<Window*> children;    // bottom to top
+
+    // A top-level window's rectangle is in screen coordinates, a child's in its parent's
+    // client coordinates. The client rectangle is relative to the window rectangle.
+    Rect rect;
+    Rect client;
+
+    HMENU menu = nullptr;  // a top-level window's menu bar
+
+    Region update;  // in client coordinates
+    bool erasePending = false;
+    bool frameDirty = false;  // the non-client parts (border, menu bar) need drawing
+    bool iconic = false;
+    bool destroying = false;
+
+    // Only top-level windows have a surface and its pixels.
+    SurfaceId surface = 0;
+    Pixmap pixels;
+    Region dirty;  // in surface pixels, waiting to be presented
+
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+    bool enabled() const { return (style & WS_DISABLED) == 0; }
+    bool isChild() const { return (style & WS_CHILD) != 0; }
+};
+
+struct WindowClass {
+    std::string name;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    UINT style = 0;
+    int extraBytes = 0;
+    HICON icon = nullptr;
+    HBRUSH background = nullptr;
+    bool system = false;  // provided by the layer: kept across resets
+};
+
+// Lookups: null for handles that are not (or no longer) windows.
+Window* findWindow(HWND handle);
+Window* topLevelOf(Window* window);
+// Whether the window and all its ancestors are visible, and its top level is not iconic.
+bool isShowing(const Window* window);
+// Whether input may reach the window: it and its top level are enabled.
+bool acceptsInput(const Window* window);
+// The window's client area in its top level's surface pixels.
+Rect clientInSurface(const Window* window);
+// The window's whole rectangle in its top level's surface pixels.
+Rect windowInSurface(const Window* window);
+// Every window, in creation order.
+std::vector<Window*> allWindows();
+// The topmost visible child (at any depth) under a client point of `window`, or `window`.
+Window* childAt(Window* window, int x, int y);
+// The top-level window that owns a surface.
+Window* windowOfSurface(SurfaceId surface);
+
+// Shows a class icon as the surface's icon on the display.
+void setSurfaceIcon(Window* window, HICON icon);
+// Applies a new rectangle, telling the display (unless it came from there), the window
+// and the update regions.
+void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay);
+
+// Window classes.
+WindowClass* findClass(const char* name);
+
+// Non-client geometry of a top-level window.
+struct FrameMetrics {
+    int left = 0, top = 0, right = 0, bottom = 0;  // frame and caption around the content
+    int menuBar = 0;                               // menu bar height inside the content
+};
+FrameMetrics frameMetrics(const Window* window);
+// Recomputes the client rectangle from the window rectangle and styles.
+void updateClientRect(Window* window);
+// The content (menu bar and client) of a top-level window, in screen coordinates.
+Rect contentRect(const Window* window);
+
+// Messages.
+LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Painting.
+void invalidate(Window* window, const Rect& clientArea, bool erase, bool children);
+void invalidateAll(Window* window);
+void paintFrame(Window* window);
+void markDirty(Window* topLevel, const Rect& surfaceArea);
+void presentAll();
+void resizeSurfacePixels(Window* window);
+// Draws the frame and sends WM_PAINT to the window if it needs it, then its children.
+void updateNow(Window* window, bool children);
+
+// Focus and activation.
+void activate(Window* window);
+void forgetWindow(Window* window);  // drops focus, capture and activation held by it
+Window* focusWindow();
+Window* activeWindow();
+Window* captureWindow();
+void setKeyState(unsigned virtualKey, bool down);
+
+// The layer's life: started once per process or test, reset between tests.
+void ensureStarted();
+void resetLayer();
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "headless.h"
+
+#include <chrono>
+
+namespace platform {
+
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight)
+    : screen_{0, 0, screenWidth, screenHeight} {}
+
+SurfaceId HeadlessBackend::createSurface(const SurfaceSpec& spec) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SurfaceId id = nextSurface_++;
+    SurfaceState& state = surfaces_[id];
+    state.spec = spec;
+    state.maximizable = spec.maximizable;
+    state.frame.resize(spec.content.width(), spec.content.height(), 0);
+    return id;
+}
+
+void HeadlessBackend::destroySurface(SurfaceId surface) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    surfaces_.erase(surface);
+}
+
+void HeadlessBackend::setTitle(SurfaceId surface, const std::string& title) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    surfaces_[surface].spec.title = title;
+}
+
+void HeadlessBackend::setIcon(SurfaceId surface, const IconImage* icon) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SurfaceState& state = surfaces_[surface];
+    state.hasIcon = icon != nullptr;
+    state.icon = icon != nullptr ? *icon : IconImage{};
+}
+
+void HeadlessBackend::setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SurfaceState& state = surfaces_[surface];
+    state.spec.frame = frame;
+    state.spec.content = content;
+}
+
+void HeadlessBackend::setMaximizable(SurfaceId surface, bool maximizable) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    surfaces_[surface].maximizable = maximizable;
+}
+
+void HeadlessBackend::setVisible(SurfaceId surface, bool visible) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    surfaces_[surface].visible = visible;
+}
+
+void HeadlessBackend::present(SurfaceId surface, const Pixmap& pixels,
+                              const std::vector<Rect>& dirty) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SurfaceState& state = surfaces_[surface];
+    if (state.frame.width != pixels.width || state.frame.height != pixels.height)
+        state.frame.resize(pixels.width, pixels.height, 0);
+    for (const Rect& area : dirty) {
+        Rect r = area.intersect(pixels.bounds());
+        for (int y = r.top; y < r.bottom; ++y)
+            std::copy_n(pixels.row(y) + r.left, r.width(), state.frame.row(y) + r.left);
+    }
+    ++state.presents;
+}
+
+bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (!calls_.empty()) {
+            std::function<void()> call = std::move(calls_.front());
+            calls_.pop_front();
+            lock.unlock();
+            call();
+            lock.lock();
+        }
+        if (!events_.empty()) {
+            event = std::move(events_.front());
+            events_.pop_front();
+            return true;
+        }
+        if (timeoutMs == 0) return false;
+        // Only an unbounded wait means the layer has nothing left to do.
+        waiting_ = timeoutMs < 0;
+        changed_.notify_all();
+        if (timeoutMs < 0) {
+            changed_.wait(lock, [&] { return !events_.empty() || !calls_.empty(); });
+        } else if (!changed_.wait_until(lock, deadline,
+                                        [&] { return !events_.empty() || !calls_.empty(); })) {
+            waiting_ = false;
+            return false;
+        }
+        waiting_ = false;
+    }
+}
+
+void HeadlessBackend::beep() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++beeps_;
+}
+
+void HeadlessBackend::setSelectionText(Selection which, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    selections_[which] = text;
+}
+
+bool HeadlessBackend::selectionText(Selection which, std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = selections_.find(which);
+    if (it == selections_.end()) return false;
+    text = it->second;
+    return true;
+}
+
+void HeadlessBackend::push(const Event& event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(event);
+    changed_.notify_all();
+}
+
+void HeadlessBackend::runOnLayerThread(std::function<void()> call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(std::move(call));
+    changed_.notify_all();
+}
+
+void HeadlessBackend::waitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] {
+        return stopped_ || (waiting_ && events_.empty() && calls_.empty());
+    });
+}
+
+void HeadlessBackend::markStopped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+}
+
+std::vector<SurfaceId> HeadlessBackend::surfaces() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SurfaceId> ids;
+    for (auto& entry : surfaces_) ids.push_back(entry.first);
+    return ids;
+}
+
+HeadlessBackend::SurfaceState HeadlessBackend::surface(SurfaceId surface) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = surfaces_.find(surface);
+    return it != surfaces_.end() ? it->second : SurfaceState{};
+}
+
+int HeadlessBackend::beeps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return beeps_;
+}
+
+}  // namespace platform

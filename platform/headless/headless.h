@@ -1,0 +1,73 @@
+// The headless display: surfaces are in-memory frame buffers. Tests drive it from their
+// own thread (events in, frames out) while the program runs its message loop.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "../backend/backend.h"
+
+namespace platform {
+
+class HeadlessBackend : public Backend {
+public:
+    struct SurfaceState {
+        SurfaceSpec spec;
+        bool visible = false;
+        bool maximizable = false;
+        bool hasIcon = false;
+        IconImage icon;
+        Pixmap frame;  // what has been presented
+        int presents = 0;
+    };
+
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080);
+
+    // The display side, called by the layer on its thread.
+    const char* name() const override { return "headless"; }
+    Rect screen() const override { return screen_; }
+    SurfaceId createSurface(const SurfaceSpec& spec) override;
+    void destroySurface(SurfaceId surface) override;
+    void setTitle(SurfaceId surface, const std::string& title) override;
+    void setIcon(SurfaceId surface, const IconImage* icon) override;
+    void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
+    void setMaximizable(SurfaceId surface, bool maximizable) override;
+    void setVisible(SurfaceId surface, bool visible) override;
+    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    bool nextEvent(Event& event, int timeoutMs) override;
+    void beep() override;
+    void setSelectionText(Selection which, const std::string& text) override;
+    bool selectionText(Selection which, std::string& text) override;
+
+    // The driving side, safe from any thread.
+    void push(const Event& event);
+    // Runs `call` on the layer's thread, the next time it waits for events.
+    void runOnLayerThread(std::function<void()> call);
+    // Waits until the layer's thread is blocked waiting for events with nothing queued,
+    // or has stopped.
+    void waitIdle();
+    // Marks the layer's thread as stopped, so that waitIdle returns.
+    void markStopped();
+    // Copies of the display state; only consistent while the layer's thread is idle.
+    std::vector<SurfaceId> surfaces();
+    SurfaceState surface(SurfaceId surface);
+    int beeps();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Event> events_;
+    std::deque<std::function<void()>> calls_;
+    std::map<SurfaceId, SurfaceState> surfaces_;
+    std::map<Selection, std::string> selections_;
+    Rect screen_;
+    SurfaceId nextSurface_ = 1;
+    bool waiting_ = false;
+    bool stopped_ = false;
+    int beeps_ = 0;
+};
+
+}  // namespace platform
