@@ -1,0 +1,313 @@
+// The default font: the program's layout must fit it, and drawing must respect cells,
+// modes and clipping.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "font.h"
+
+namespace {
+
+using platform::Font;
+using platform::Pixel;
+using platform::Pixmap;
+using platform::Rect;
+
+constexpr Pixel kBackground = 0xFBFCBD;
+constexpr Pixel kBlack = 0x000000;
+constexpr Pixel kRed = 0xFF0000;
+
+class FontTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(Font::loadDefault(error)) << error;
+    }
+    Font& font() { return Font::defaultFont(); }
+    int width(const std::string& text) {
+        return font().textWidth(text.data(), static_cast<int>(text.size()));
+    }
+    void draw(Pixmap& target, int x, int y, const std::string& text, bool opaque = true,
+              Pixel foreground = kBlack) {
+        font().draw(target, {target.bounds()}, x, y, text.data(), static_cast<int>(text.size()),
+                    foreground, kBackground, opaque);
+    }
+};
+
+Pixmap canvas(int width, int height, Pixel fill) {
+    Pixmap pixmap;
+    pixmap.resize(width, height, fill);
+    return pixmap;
+}
+
+// Compares two pixmaps and names the first pixel that differs.
+::testing::AssertionResult samePixels(const Pixmap& a, const Pixmap& b) {
+    if (a.width != b.width || a.height != b.height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << a.at(x, y)
+                       << " against " << b.at(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// The main window's client area, from its 350 x 275 outer size.
+constexpr int kClientWidth = 334;
+constexpr int kClientHeight = 216;
+constexpr int kResultY = 95;
+
+// One submission's drawing on the result line: a blank run, then the line itself.
+struct ResultLine {
+    const char* name;
+    int blankX;
+    int blanks;
+    int lineX;
+    std::string line;
+};
+
+const ResultLine kResultLines[] = {
+    {"longest found", 70, 50, 80, "Highest Prime Is: 999999937"},
+    {"shortest found", 70, 50, 80, "Highest Prime Is: 2"},
+    {"too small", 70, 50, 80, "Entry must be 2 or greater."},
+    {"not numeric", 75, 40, 85, "Entry Not Numeric                "},
+};
+
+TEST_F(FontTest, CellIsTheDefaultFontsSizeAndFitsTheControls) {
+    const auto& m = font().metrics();
+    EXPECT_EQ(m.height, m.ascent + m.descent);
+    EXPECT_GE(m.height, 12);
+    // The entry field is 20 high with a 1-pixel border and the button 20 high.
+    EXPECT_LE(m.height, 18);
+    EXPECT_EQ(m.averageWidth, font().advance('x'));
+    EXPECT_GE(m.maxWidth, font().advance('W'));
+    // Nine characters fit inside the entry field's border with room for the caret.
+    EXPECT_LE(width("999999999"), 150 - 2 - 4);
+    EXPECT_LE(width("Submit"), 80 - 8);
+}
+
+TEST_F(FontTest, PromptFitsTheClientWidth) {
+    const std::string prompt = "Display the highest prime less than or equal to:";
+    ASSERT_EQ(prompt.size(), 48u);
+    EXPECT_LE(15 + width(prompt), kClientWidth - 4);
+}
+
+TEST_F(FontTest, EveryResultLineWipesEveryEarlierOne) {
+    const int space = font().advance(' ');
+    for (const ResultLine& earlier : kResultLines) {
+        for (const ResultLine& later : kResultLines) {
+            SCOPED_TRACE(std::string(earlier.name) + " then " + later.name);
+            // What the later pair covers must reach past everything the earlier line drew.
+            int coveredRight =
+                std::max(later.blankX + later.blanks * space, later.lineX + width(later.line));
+            int coveredLeft = std::min(later.blankX, later.lineX);
+            EXPECT_GE(coveredRight, earlier.lineX + width(earlier.line));
+            EXPECT_LE(coveredLeft, earlier.lineX);
+
+            auto drawPair = [&](Pixmap& target, const ResultLine& r) {
+                draw(target, r.blankX, kResultY, std::string(r.blanks, ' '));
+                draw(target, r.lineX, kResultY, r.line);
+            };
+            Pixmap both = canvas(kClientWidth, kClientHeight, kBackground);
+            drawPair(both, earlier);
+            drawPair(both, later);
+            Pixmap alone = canvas(kClientWidth, kClientHeight, kBackground);
+            drawPair(alone, later);
+            EXPECT_TRUE(samePixels(both, alone));
+        }
+    }
+}
+
+TEST_F(FontTest, OpaqueTextFillsExactlyItsCells) {
+    const int height = font().metrics().height;
+    for (const std::string text : {"   ", "Hi j", "\xC9t\xE9"}) {
+        SCOPED_TRACE(text);
+        Pixmap target = canvas(80, 40, kRed);
+        draw(target, 10, 12, text);
+        Rect cells{10, 12, 10 + width(text), 12 + height};
+        bool inked = false;
+        for (int y = 0; y < target.height; ++y) {
+            for (int x = 0; x < target.width; ++x) {
+                Pixel p = target.at(x, y);
+                if (!cells.contains(x, y)) {
+                    ASSERT_EQ(p, kRed) << "outside the cells at " << x << ", " << y;
+                    continue;
+                }
+                // Blends of black over the background never contain the red of before.
+                ASSERT_LE(p >> 16, kBackground >> 16) << "red left at " << x << ", " << y;
+                ASSERT_LE(p & 0xFF, kBackground & 0xFF);
+                inked = inked || p != kBackground;
+            }
+        }
+        EXPECT_EQ(inked, text.find_first_not_of(' ') != std::string::npos);
+    }
+}
+
+TEST_F(FontTest, TransparentTextKeepsWhatIsUnderItsCells) {
+    Pixmap target = canvas(60, 30, kRed);
+    draw(target, 5, 5, "Hi", false, 0x0000FF);
+    int red = 0;
+    int blue = 0;
+    for (Pixel p : target.pixels) {
+        EXPECT_NE(p, kBackground);
+        red += p == kRed;
+        blue += p == 0x0000FF;
+    }
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(red, 60 * 30 / 2);
+}
+
+TEST_F(FontTest, ClipLimitsThePixelsTouched) {
+    const std::string text = "Clipped text";
+    Pixmap unclipped = canvas(120, 30, kRed);
+    draw(unclipped, 4, 6, text);
+
+    struct Case {
+        const char* name;
+        std::vector<Rect> clip;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"left half", {{0, 0, 40, 30}}},
+        {"a band through the glyphs", {{0, 10, 120, 14}}},
+        {"two pieces", {{10, 0, 20, 30}, {50, 8, 70, 16}}},
+        {"overlapping pieces", {{0, 0, 60, 30}, {30, 0, 90, 30}}},
+        {"beyond the target", {{-50, -50, 500, 500}}},
+        {"wholly outside", {{200, 0, 300, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool opaque : {true, false}) {
+            Pixmap reference = canvas(120, 30, kRed);
+            draw(reference, 4, 6, text, opaque);
+            Pixmap clipped = canvas(120, 30, kRed);
+            font().draw(clipped, c.clip, 4, 6, text.data(), static_cast<int>(text.size()), kBlack,
+                        kBackground, opaque);
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 120; ++x) {
+                    bool inside = false;
+                    for (const Rect& r : c.clip)
+                        inside = inside || r.contains(x, y);
+                    ASSERT_EQ(clipped.at(x, y), inside ? reference.at(x, y) : kRed)
+                        << "at " << x << ", " << y << (opaque ? " opaque" : " transparent");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FontTest, TextPartlyOutsideTheTargetIsCutCleanly) {
+    // The same text drawn into a large target and into a small one that shows only a part
+    // of it: the small one must equal the matching window of the large one.
+    const std::string text = "Wjq\xC9g";
+    const int textWidth = width(text);
+    const int height = font().metrics().height;
+    Pixmap large = canvas(200, 100, kRed);
+    draw(large, 100, 50, text);
+    const struct {
+        int left;
+        int top;
+    } windows[] = {{100 + textWidth / 2, 50 + height / 2},
+                   {95, 40},
+                   {100 - 10 + 3, 50 + height - 4},
+                   {100 + textWidth - 1, 50},
+                   {100 - 10, 50 - 10 + 2}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.left) + ", " + std::to_string(w.top));
+        Pixmap small = canvas(10, 10, kRed);
+        draw(small, 100 - w.left, 50 - w.top, text);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(small.at(x, y), large.at(w.left + x, w.top + y)) << x << ", " << y;
+    }
+    // Far away, even at the ends of the coordinate range, nothing is drawn.
+    for (int x : {-100000, 100000, INT32_MIN, INT32_MAX - 5}) {
+        Pixmap small = canvas(10, 10, kRed);
+        draw(small, x, 0, text);
+        draw(small, 0, x, text);
+        for (Pixel p : small.pixels)
+            ASSERT_EQ(p, kRed);
+    }
+}
+
+TEST_F(FontTest, WidthIsTheSumOfWholePixelAdvances) {
+    // Win32 text does not kern: pairs a kerning font tightens keep their plain advances.
+    for (const std::string pair : {"AV", "To", "Wa", "LT", "r."}) {
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(width(pair), font().advance(pair[0]) + font().advance(pair[1]));
+    }
+    const std::string prompt = "Display the highest prime less than or equal to:";
+    int sum = 0;
+    for (char c : prompt)
+        sum += font().advance(static_cast<unsigned char>(c));
+    EXPECT_EQ(width(prompt), sum);
+    EXPECT_EQ(width(""), 0);
+    EXPECT_GT(font().advance(' '), 0);
+}
+
+TEST_F(FontTest, DrawingAdvancesByTheMeasuredWidths) {
+    // Drawing a text in two pieces at the measured offset gives the same pixels as drawing
+    // it whole, so the measure and the drawing agree.
+    const std::string head = "Highest ";
+    const std::string tail = "Prime Is: 97";
+    Pixmap whole = canvas(200, 30, kBackground);
+    draw(whole, 3, 4, head + tail, false);
+    Pixmap pieces = canvas(200, 30, kBackground);
+    draw(pieces, 3, 4, head, false);
+    draw(pieces, 3 + width(head), 4, tail, false);
+    EXPECT_TRUE(samePixels(whole, pieces));
+}
+
+Pixmap rendering(Font& font, unsigned char byte) {
+    Pixmap target = canvas(30, 30, kBackground);
+    const char text[1] = {static_cast<char>(byte)};
+    font.draw(target, {target.bounds()}, 5, 5, text, 1, kBlack, kBackground, true);
+    return target;
+}
+
+TEST_F(FontTest, Windows1252BytesRenderTheirCharacters) {
+    // 0x81 is undefined in Windows-1252 and has no glyph: the face's missing-glyph shape.
+    const Pixmap missing = rendering(font(), 0x81);
+    const unsigned char bytes[] = {0x80, 0x85, 0x8A, 0x8C, 0x93, 0x96, 0x99,
+                                   0x9A, 0x9F, 0xA9, 0xC4, 0xE9, 0xFF};
+    for (unsigned char byte : bytes) {
+        SCOPED_TRACE(static_cast<int>(byte));
+        Pixmap drawn = rendering(font(), byte);
+        EXPECT_GT(font().advance(byte), 0);
+        EXPECT_FALSE(samePixels(drawn, missing));
+        EXPECT_FALSE(samePixels(drawn, canvas(30, 30, kBackground)));
+    }
+    // Š and š are distinct characters, not one shape for two bytes.
+    EXPECT_FALSE(samePixels(rendering(font(), 0x8A), rendering(font(), 0x9A)));
+}
+
+TEST(FontLoading, NoFaceIsReportedClearly) {
+    // A fresh process with a fontconfig setup that knows no fonts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string directory = testing::TempDir() + "no-fonts";
+            std::string config = directory + ".conf";
+            std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << directory
+                                  << "</cachedir></fontconfig>\n";
+            setenv("FONTCONFIG_FILE", config.c_str(), 1);
+            std::string error;
+            bool loaded = Font::loadDefault(error);
+            fprintf(stderr, "%s\n", error.c_str());
+            // The stand-in still measures and draws safely.
+            Font& font = Font::defaultFont();
+            Pixmap target = canvas(10, 10, kRed);
+            font.draw(target, {target.bounds()}, 0, 0, "abc", 3, kBlack, kBackground, true);
+            std::exit(!loaded && !error.empty() && font.textWidth("abc", 3) == 0 &&
+                              target.pixels[0] == kRed
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "sans-serif");
+}
+
+}  // namespace
