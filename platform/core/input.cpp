@@ -70,6 +70,14 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
     Window* target = captureWindow();
     int x = event.x;
     int y = event.y;
+    if (target != nullptr && topLevelOf(target) != top) {
+        // The capturing window may sit on another surface: go through screen coordinates.
+        Rect from = contentRect(top);
+        Rect to = contentRect(topLevelOf(target));
+        x += from.left - to.left;
+        y += from.top - to.top;
+        top = topLevelOf(target);
+    }
     if (target == nullptr) {
         Rect client = clientInSurface(top);
         if (!client.contains(x, y)) {

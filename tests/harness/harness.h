@@ -1,0 +1,96 @@
+// Drives a Win32 program over the headless display the way a person would: keys,
+// clicks and menu choices in, window state and presented pixels out.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <atomic>
+#include <thread>
+
+#include "geometry.h"
+#include "headless.h"
+
+namespace harness {
+
+// The program's own WinMain, started as the Windows start-up code starts it.
+int runProgram();
+
+class Session {
+public:
+    // Runs `guiMain` on its own thread over a fresh headless display, in `directory`
+    // (the folder with Prime.ico when empty), and waits until it is idle.
+    explicit Session(std::function<int()> guiMain = runProgram, const std::string& directory = "");
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    platform::HeadlessBackend& display() { return *display_; }
+
+    // Runs `call` on the program's thread, then waits until the program is idle.
+    void onGui(std::function<void()> call);
+    void idle();
+
+    // Keys: each character of `text` as a key press that types it.
+    void type(const std::string& text);
+    void key(unsigned virtualKey, unsigned modifiers = 0);
+    void keyDown(unsigned virtualKey, unsigned modifiers = 0, unsigned char character = 0);
+    void keyUp(unsigned virtualKey, unsigned modifiers = 0);
+
+    // The mouse, at client coordinates of `window`.
+    void click(HWND window, int x, int y, int button = 1);
+    void mouseDown(HWND window, int x, int y, int button = 1);
+    void mouseMove(HWND window, int x, int y);
+    void mouseUp(HWND window, int x, int y, int button = 1);
+    // The mouse at a point of a surface (for the non-client menu bar).
+    void clickSurface(platform::SurfaceId surface, int x, int y);
+
+    // The close box of a top-level window.
+    void requestClose(HWND window);
+    // The display iconifying and restoring a window, as a minimize and restore does.
+    void minimizeAndRestore(HWND window);
+    // The display resizing a window's content area.
+    void resizeContent(HWND window, int width, int height);
+
+    // The first top-level window of a class, or null.
+    HWND findTopLevel(const std::string& className);
+    HWND mainWindow() { return findTopLevel("MyClass"); }
+    // The child control of a class under a window, or null.
+    HWND findChild(HWND parent, const std::string& className);
+    HWND focus();
+
+    // What the display shows: a whole surface, or a window's client area.
+    platform::Pixmap surfacePixels(platform::SurfaceId surface);
+    platform::Pixmap clientPixels(HWND window);
+    platform::SurfaceId surfaceOf(HWND window);
+    // The window's client area in its surface's pixels.
+    platform::Rect clientArea(HWND window);
+
+    bool finished() const { return finished_; }
+    int exitCode() const { return exitCode_; }
+    // Waits for the program's thread to end; false if it is still running after `ms`.
+    bool waitFinished(int ms = 5000);
+
+private:
+    void pushMouse(HWND window, platform::Event::Type type, int x, int y, int button);
+
+    platform::HeadlessBackend* display_ = nullptr;
+    std::thread thread_;
+    std::string previousDirectory_;
+    std::atomic<bool> finished_{false};
+    int exitCode_ = -1;
+    unsigned buttonsDown_ = 0;
+};
+
+// Pixels of a text line drawn by the layer's own text path, for comparing with the screen.
+platform::Pixmap renderText(const std::string& text, int width, int height, int x, int y,
+                            COLORREF foreground, COLORREF background);
+
+// A region of pixels copied out of a bigger image.
+platform::Pixmap crop(const platform::Pixmap& image, const platform::Rect& area);
+// Whether every pixel of `area` in `image` is `colour`.
+bool allPixels(const platform::Pixmap& image, const platform::Rect& area, platform::Pixel colour);
+int countPixels(const platform::Pixmap& image, const platform::Rect& area, platform::Pixel colour);
+
+}  // namespace harness
