@@ -1,0 +1,282 @@
+#include "x11_keys.h"
+
+#include <X11/keysym.h>
+
+namespace platform {
+namespace x11 {
+
+namespace {
+
+// Windows virtual-key codes, as Microsoft publishes them.
+enum VirtualKey : unsigned {
+    vkBack = 0x08,
+    vkTab = 0x09,
+    vkClear = 0x0C,
+    vkReturn = 0x0D,
+    vkShift = 0x10,
+    vkControl = 0x11,
+    vkMenu = 0x12,
+    vkPause = 0x13,
+    vkCapital = 0x14,
+    vkEscape = 0x1B,
+    vkSpace = 0x20,
+    vkPrior = 0x21,
+    vkNext = 0x22,
+    vkEnd = 0x23,
+    vkHome = 0x24,
+    vkLeft = 0x25,
+    vkUp = 0x26,
+    vkRight = 0x27,
+    vkDown = 0x28,
+    vkSnapshot = 0x2C,
+    vkInsert = 0x2D,
+    vkDelete = 0x2E,
+    vkLeftWindows = 0x5B,
+    vkRightWindows = 0x5C,
+    vkApps = 0x5D,
+    vkNumpad0 = 0x60,
+    vkMultiply = 0x6A,
+    vkAdd = 0x6B,
+    vkSeparator = 0x6C,
+    vkSubtract = 0x6D,
+    vkDecimal = 0x6E,
+    vkDivide = 0x6F,
+    vkF1 = 0x70,
+    vkNumLock = 0x90,
+    vkScroll = 0x91,
+    vkOem1 = 0xBA,
+    vkOemPlus = 0xBB,
+    vkOemComma = 0xBC,
+    vkOemMinus = 0xBD,
+    vkOemPeriod = 0xBE,
+    vkOem2 = 0xBF,
+    vkOem3 = 0xC0,
+    vkOem4 = 0xDB,
+    vkOem5 = 0xDC,
+    vkOem6 = 0xDD,
+    vkOem7 = 0xDE,
+};
+
+struct KeysymKey {
+    unsigned long keysym;
+    unsigned key;
+};
+
+const KeysymKey keysymKeys[] = {
+    {XK_BackSpace, vkBack},
+    {XK_Tab, vkTab},
+    {XK_ISO_Left_Tab, vkTab},
+    {XK_Clear, vkClear},
+    {XK_Return, vkReturn},
+    {XK_KP_Enter, vkReturn},
+    {XK_Shift_L, vkShift},
+    {XK_Shift_R, vkShift},
+    {XK_Control_L, vkControl},
+    {XK_Control_R, vkControl},
+    {XK_Alt_L, vkMenu},
+    {XK_Alt_R, vkMenu},
+    {XK_Meta_L, vkMenu},
+    {XK_Meta_R, vkMenu},
+    {XK_Pause, vkPause},
+    {XK_Caps_Lock, vkCapital},
+    {XK_Escape, vkEscape},
+    {XK_space, vkSpace},
+    {XK_KP_Space, vkSpace},
+    {XK_Prior, vkPrior},
+    {XK_Next, vkNext},
+    {XK_End, vkEnd},
+    {XK_Home, vkHome},
+    {XK_Left, vkLeft},
+    {XK_Up, vkUp},
+    {XK_Right, vkRight},
+    {XK_Down, vkDown},
+    {XK_Print, vkSnapshot},
+    {XK_Insert, vkInsert},
+    {XK_Delete, vkDelete},
+    // The keypad with Num Lock off moves the caret, as on Windows.
+    {XK_KP_Prior, vkPrior},
+    {XK_KP_Next, vkNext},
+    {XK_KP_End, vkEnd},
+    {XK_KP_Home, vkHome},
+    {XK_KP_Left, vkLeft},
+    {XK_KP_Up, vkUp},
+    {XK_KP_Right, vkRight},
+    {XK_KP_Down, vkDown},
+    {XK_KP_Insert, vkInsert},
+    {XK_KP_Delete, vkDelete},
+    {XK_KP_Begin, vkClear},
+    {XK_KP_Multiply, vkMultiply},
+    {XK_KP_Add, vkAdd},
+    {XK_KP_Separator, vkSeparator},
+    {XK_KP_Subtract, vkSubtract},
+    {XK_KP_Decimal, vkDecimal},
+    {XK_KP_Divide, vkDivide},
+    {XK_Super_L, vkLeftWindows},
+    {XK_Super_R, vkRightWindows},
+    {XK_Menu, vkApps},
+    {XK_Num_Lock, vkNumLock},
+    {XK_Scroll_Lock, vkScroll},
+    // The punctuation keys of the US layout.
+    {XK_semicolon, vkOem1},
+    {XK_equal, vkOemPlus},
+    {XK_comma, vkOemComma},
+    {XK_minus, vkOemMinus},
+    {XK_period, vkOemPeriod},
+    {XK_slash, vkOem2},
+    {XK_grave, vkOem3},
+    {XK_bracketleft, vkOem4},
+    {XK_backslash, vkOem5},
+    {XK_bracketright, vkOem6},
+    {XK_apostrophe, vkOem7},
+};
+
+// Windows-1252 characters 0x80 to 0x9F; 0 marks the five bytes it leaves undefined.
+const char16_t windows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+unsigned virtualKeyForKeysym(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z)
+        return static_cast<unsigned>('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z)
+        return static_cast<unsigned>('A' + (keysym - XK_A));
+    if (keysym >= XK_0 && keysym <= XK_9)
+        return static_cast<unsigned>('0' + (keysym - XK_0));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+        return static_cast<unsigned>(vkNumpad0 + (keysym - XK_KP_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24)
+        return static_cast<unsigned>(vkF1 + (keysym - XK_F1));
+    for (const KeysymKey& entry : keysymKeys)
+        if (entry.keysym == keysym)
+            return entry.key;
+    return 0;
+}
+
+unsigned char windows1252FromCodePoint(char32_t codePoint) {
+    if (codePoint == 0 || (codePoint >= 0x80 && codePoint < 0xA0))
+        return 0;
+    if (codePoint < 0x100)
+        return static_cast<unsigned char>(codePoint);
+    for (int i = 0; i < 32; ++i)
+        if (windows1252High[i] == codePoint)
+            return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+char32_t codePointFromWindows1252(unsigned char character) {
+    if (character >= 0x80 && character < 0xA0 && windows1252High[character - 0x80] != 0)
+        return windows1252High[character - 0x80];
+    return character;
+}
+
+bool decodeUtf8(const std::string& utf8, std::u32string& codePoints) {
+    codePoints.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        int extra = 0;
+        char32_t c = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            c = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= utf8.size() && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode are not text.
+        if (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+            return false;
+        codePoints += c;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string utf8FromWindows1252(const std::string& text) {
+    std::string utf8;
+    for (char c : text)
+        appendUtf8(codePointFromWindows1252(static_cast<unsigned char>(c)), utf8);
+    return utf8;
+}
+
+bool windows1252FromUtf8(const std::string& utf8, std::string& text) {
+    text.clear();
+    std::u32string codePoints;
+    if (!decodeUtf8(utf8, codePoints))
+        return false;
+    std::string converted;
+    for (char32_t c : codePoints) {
+        const unsigned char character = windows1252FromCodePoint(c);
+        if (character == 0)
+            return false;
+        converted += static_cast<char>(character);
+    }
+    text.swap(converted);
+    return true;
+}
+
+bool latin1FromWindows1252(const std::string& text, std::string& latin1) {
+    latin1.clear();
+    for (char c : text) {
+        const auto character = static_cast<unsigned char>(c);
+        if (character >= 0x80 && character < 0xA0)
+            return false;
+    }
+    latin1 = text;
+    return true;
+}
+
+bool windows1252FromLatin1(const std::string& latin1, std::string& text) {
+    text.clear();
+    for (char c : latin1) {
+        const auto character = static_cast<unsigned char>(c);
+        if (character == 0 || (character >= 0x80 && character < 0xA0))
+            return false;
+    }
+    text = latin1;
+    return true;
+}
+
+}  // namespace x11
+}  // namespace platform

@@ -1,0 +1,30 @@
+// What the X11 backend makes of keys and text: Windows virtual-key codes for X keysyms,
+// and the conversions between UTF-8 and the 8-bit Windows-1252 text of the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+namespace x11 {
+
+// The virtual-key code of a keysym, or 0 when the key has none.
+unsigned virtualKeyForKeysym(unsigned long keysym);
+
+// The Windows-1252 byte of a Unicode code point, or 0 when the character set lacks it.
+unsigned char windows1252FromCodePoint(char32_t codePoint);
+char32_t codePointFromWindows1252(unsigned char character);
+
+// Decodes UTF-8 into code points. Returns false for malformed input.
+bool decodeUtf8(const std::string& utf8, std::u32string& codePoints);
+
+std::string utf8FromWindows1252(const std::string& text);
+// Fails, leaving `text` empty, when the input is malformed or holds a character that
+// Windows-1252 lacks: such text is refused whole rather than altered.
+bool windows1252FromUtf8(const std::string& utf8, std::string& text);
+// ISO 8859-1, the STRING type of X selections and properties.
+bool latin1FromWindows1252(const std::string& text, std::string& latin1);
+bool windows1252FromLatin1(const std::string& latin1, std::string& text);
+
+}  // namespace x11
+}  // namespace platform

@@ -1,0 +1,169 @@
+// Keysyms to virtual keys and the text conversions, without a display.
+#include "x11_keys.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::x11;
+
+struct KeyCase {
+    unsigned long keysym;
+    unsigned key;
+};
+
+TEST(VirtualKeyForKeysym, MapsTheKeysAPersonUses) {
+    const KeyCase cases[] = {
+        {XK_a, 'A'},
+        {XK_z, 'Z'},
+        {XK_Q, 'Q'},
+        {XK_0, '0'},
+        {XK_9, '9'},
+        {XK_BackSpace, 0x08},
+        {XK_Delete, 0x2E},
+        {XK_KP_Delete, 0x2E},
+        {XK_Left, 0x25},
+        {XK_Up, 0x26},
+        {XK_Right, 0x27},
+        {XK_Down, 0x28},
+        {XK_Home, 0x24},
+        {XK_End, 0x23},
+        {XK_Return, 0x0D},
+        {XK_KP_Enter, 0x0D},
+        {XK_Escape, 0x1B},
+        {XK_Tab, 0x09},
+        {XK_ISO_Left_Tab, 0x09},
+        {XK_space, 0x20},
+        {XK_F1, 0x70},
+        {XK_F4, 0x73},
+        {XK_F10, 0x79},
+        {XK_F12, 0x7B},
+        {XK_Shift_L, 0x10},
+        {XK_Shift_R, 0x10},
+        {XK_Control_L, 0x11},
+        {XK_Control_R, 0x11},
+        {XK_Alt_L, 0x12},
+        {XK_Alt_R, 0x12},
+        {XK_Meta_L, 0x12},
+        {XK_KP_0, 0x60},
+        {XK_KP_9, 0x69},
+        {XK_KP_Decimal, 0x6E},
+        {XK_KP_Home, 0x24},
+        {XK_KP_Left, 0x25},
+        {XK_Insert, 0x2D},
+        {XK_Prior, 0x21},
+        {XK_Next, 0x22},
+        {XK_period, 0xBE},
+        {XK_minus, 0xBD},
+        // Keys that have no virtual key of their own.
+        {XK_exclam, 0},
+        {XK_dead_acute, 0},
+        {XK_eacute, 0},
+        {XK_ISO_Level3_Shift, 0},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(virtualKeyForKeysym(c.keysym), c.key) << std::hex << c.keysym;
+}
+
+struct CharacterCase {
+    char32_t codePoint;
+    unsigned char character;
+};
+
+TEST(Windows1252, TakesItsCharactersAndRefusesTheRest) {
+    const CharacterCase cases[] = {
+        {U'a', 'a'},
+        {U'\r', '\r'},
+        {0x03, 0x03},
+        {0xE9, 0xE9},
+        {0xA0, 0xA0},
+        {0xFF, 0xFF},
+        {0x20AC, 0x80},
+        {0x201C, 0x93},
+        {0x0178, 0x9F},
+        {0x2122, 0x99},
+        // C1 controls, letters of other scripts, symbols and emoji have no byte.
+        {0x80, 0},
+        {0x9F, 0},
+        {0x0416, 0},
+        {0x2603, 0},
+        {0x1F600, 0},
+        {0, 0},
+    };
+    for (const CharacterCase& c : cases) {
+        EXPECT_EQ(windows1252FromCodePoint(c.codePoint), c.character)
+            << std::hex << static_cast<unsigned long>(c.codePoint);
+        if (c.character != 0) {
+            EXPECT_EQ(codePointFromWindows1252(c.character), c.codePoint);
+        }
+    }
+}
+
+TEST(Windows1252, UndefinedBytesKeepTheirControlCodes) {
+    for (unsigned char undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        EXPECT_EQ(codePointFromWindows1252(undefined), static_cast<char32_t>(undefined));
+}
+
+struct TextCase {
+    const char* utf8;
+    bool accepted;
+    const char* text;
+};
+
+TEST(Windows1252FromUtf8, ConvertsWholeTextsOrRefusesThem) {
+    const TextCase cases[] = {
+        {"100", true, "100"},
+        {"", true, ""},
+        {"caf\xC3\xA9 \xE2\x82\xAC"
+         "5",
+         true,
+         "caf\xE9 \x80"
+         "5"},
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", true, "\x93q\x94"},
+        // One character outside the set refuses the whole text rather than dropping it.
+        {"12\xD0\x96"
+         "3",
+         false, ""},
+        {"\xF0\x9F\x98\x80", false, ""},
+        // Malformed UTF-8: a lone continuation, a cut sequence, an overlong form, a surrogate.
+        {"\x80", false, ""},
+        {"ab\xC3", false, ""},
+        {"\xC0\xAF", false, ""},
+        {"\xED\xA0\x80", false, ""},
+    };
+    for (const TextCase& c : cases) {
+        std::string text = "stale";
+        EXPECT_EQ(windows1252FromUtf8(c.utf8, text), c.accepted) << c.utf8;
+        EXPECT_EQ(text, c.text) << c.utf8;
+    }
+}
+
+TEST(Utf8FromWindows1252, RoundTripsEveryDefinedByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        if (b < 0x80 || b >= 0xA0 ||
+            codePointFromWindows1252(static_cast<unsigned char>(b)) != static_cast<char32_t>(b))
+            all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(windows1252FromUtf8(utf8FromWindows1252(all), back));
+    EXPECT_EQ(back, all);
+}
+
+TEST(Latin1, RefusesWhatTheOtherSetLacks) {
+    std::string out;
+    EXPECT_TRUE(latin1FromWindows1252("caf\xE9", out));
+    EXPECT_EQ(out, "caf\xE9");
+    EXPECT_FALSE(latin1FromWindows1252("5\x80", out));
+    EXPECT_TRUE(
+        windows1252FromLatin1("\xFF"
+                              "a",
+                              out));
+    EXPECT_EQ(out,
+              "\xFF"
+              "a");
+    EXPECT_FALSE(windows1252FromLatin1("a\x85", out));
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
