@@ -69,12 +69,16 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        while (!calls_.empty()) {
-            std::function<void()> call = std::move(calls_.front());
-            calls_.pop_front();
-            lock.unlock();
-            call();
-            lock.lock();
+        if (!calls_.empty()) {
+            // A call may post messages or end the loop: the layer looks at its queue again.
+            while (!calls_.empty()) {
+                std::function<void()> call = std::move(calls_.front());
+                calls_.pop_front();
+                lock.unlock();
+                call();
+                lock.lock();
+            }
+            return false;
         }
         if (!events_.empty()) {
             event = std::move(events_.front());

@@ -1,0 +1,206 @@
+// The program's main window used as a person would: type, click Submit, look at the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "font.h"
+#include "harness.h"
+#include "window.h"
+
+namespace {
+
+const COLORREF background = RGB(189, 252, 251);
+const platform::Pixel backgroundPixel = 0xBDFCFB;
+const char prompt[] = "Display the highest prime less than or equal to:";
+const int resultY = 95;
+const char notNumeric[] = "Entry Not Numeric                ";
+
+// The band of the client area the result line occupies.
+platform::Rect resultBand(int clientWidth) {
+    int height = platform::Font::defaultFont().metrics().height;
+    return {0, resultY, clientWidth, resultY + height};
+}
+
+// The result band as the program should leave it: its blank run, then its line.
+platform::Pixmap expectedBand(int clientWidth, const std::string& line) {
+    int height = platform::Font::defaultFont().metrics().height;
+    bool isNotNumeric = line == notNumeric;
+    std::string blanks(isNotNumeric ? 40 : 50, ' ');
+    platform::Pixmap band = harness::renderText(blanks, clientWidth, height,
+                                                isNotNumeric ? 75 : 70, 0, RGB(0, 0, 0),
+                                                background);
+    platform::Font::defaultFont().draw(band, {band.bounds()}, isNotNumeric ? 85 : 80, 0,
+                                       line.data(), static_cast<int>(line.size()), 0,
+                                       backgroundPixel, true);
+    return band;
+}
+
+class Program : public ::testing::Test {
+protected:
+    harness::Session session;
+    HWND main = session.mainWindow();
+    HWND edit = session.findChild(main, "EDIT");
+    HWND submit = session.findChild(main, "BUTTON");
+
+    std::string entryText() {
+        char text[32] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        return text;
+    }
+    void submitEntry(const std::string& entry) {
+        session.onGui([&] { SetWindowTextA(edit, ""); });
+        session.click(edit, 5, 5);
+        session.type(entry);
+        session.click(submit, 40, 10);
+    }
+    platform::Pixmap band() {
+        platform::Pixmap client = session.clientPixels(main);
+        return harness::crop(client, resultBand(client.width));
+    }
+};
+
+TEST_F(Program, OpensAsTheWindowItIsMeantToBe) {
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(submit, nullptr);
+    platform::HeadlessBackend::SurfaceState surface =
+        session.display().surface(session.surfaceOf(main));
+    EXPECT_EQ(surface.spec.title, "loQuarn");
+    EXPECT_TRUE(surface.visible);
+    EXPECT_FALSE(surface.maximizable);
+    EXPECT_TRUE(surface.hasIcon);
+    EXPECT_EQ(surface.icon.width, 175);
+    EXPECT_EQ(surface.icon.height, 148);
+
+    RECT frame, client;
+    GetWindowRect(main, &frame);
+    GetClientRect(main, &client);
+    EXPECT_EQ(frame.left, 600);
+    EXPECT_EQ(frame.top, 300);
+    EXPECT_EQ(frame.right - frame.left, 350);
+    EXPECT_EQ(frame.bottom - frame.top, 275);
+    EXPECT_EQ(client.right, 334);
+    EXPECT_EQ(client.bottom, 216);
+    EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(GetWindowLongA(main, GWL_STYLE) & WS_THICKFRAME, 0);
+
+    EXPECT_EQ(session.focus(), edit);
+    EXPECT_EQ(GetDlgCtrlID(submit), 1);
+
+    // The prompt, black on the background, where the program draws it.
+    platform::Pixmap pixels = session.clientPixels(main);
+    int height = platform::Font::defaultFont().metrics().height;
+    platform::Pixmap expected = harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0),
+                                                    background);
+    EXPECT_EQ(harness::crop(pixels, {0, 40, 334, 40 + height}).pixels, expected.pixels);
+    EXPECT_TRUE(harness::allPixels(pixels, resultBand(334), backgroundPixel));
+}
+
+struct EntryCase {
+    const char* entry;
+    const char* line;
+};
+
+class Submission : public Program, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(Submission, ShowsTheOutcomeLineAndKeepsTheEntry) {
+    submitEntry(GetParam().entry);
+    EXPECT_EQ(band().pixels, expectedBand(334, GetParam().line).pixels);
+    EXPECT_EQ(session.focus(), edit);
+    EXPECT_EQ(entryText(), GetParam().entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, Submission,
+                         ::testing::Values(EntryCase{"100", "Highest Prime Is: 97"},
+                                           EntryCase{"", notNumeric},
+                                           EntryCase{"12.7", "Highest Prime Is: 11"},
+                                           EntryCase{"100 ", notNumeric},
+                                           EntryCase{"1", "Entry must be 2 or greater."},
+                                           EntryCase{"999999999", "Highest Prime Is: 999999937"}));
+
+TEST_F(Program, EachLineWipesTheOneBefore) {
+    const char* entries[] = {"999999999", "xyz", "999999999", "1", "2", "xyz", "1"};
+    const char* lines[] = {"Highest Prime Is: 999999937", notNumeric,
+                           "Highest Prime Is: 999999937", "Entry must be 2 or greater.",
+                           "Highest Prime Is: 2", notNumeric, "Entry must be 2 or greater."};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        submitEntry(entries[i]);
+        EXPECT_EQ(band().pixels, expectedBand(334, lines[i]).pixels) << "after " << entries[i];
+    }
+}
+
+TEST_F(Program, TheEntryTakesNineCharacters) {
+    int beeps = session.display().beeps();
+    session.type("1234567890");
+    EXPECT_EQ(entryText(), "123456789");
+    EXPECT_GT(session.display().beeps(), beeps);
+}
+
+TEST_F(Program, EnterAndTabDoNotSubmit) {
+    session.type("100");
+    session.key(VK_RETURN);
+    session.key(VK_TAB);
+    EXPECT_TRUE(harness::allPixels(session.clientPixels(main), resultBand(334), backgroundPixel));
+}
+
+TEST_F(Program, RestoringRepaintsThePromptButLosesTheResult) {
+    submitEntry("100");
+    session.minimizeAndRestore(main);
+    platform::Pixmap pixels = session.clientPixels(main);
+    EXPECT_TRUE(harness::allPixels(pixels, resultBand(334), backgroundPixel));
+    int height = platform::Font::defaultFont().metrics().height;
+    platform::Pixmap expected = harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0),
+                                                    background);
+    EXPECT_EQ(harness::crop(pixels, {0, 40, 334, 40 + height}).pixels, expected.pixels);
+    EXPECT_EQ(entryText(), "100");
+}
+
+TEST_F(Program, GrowingInvalidatesOnlyTheNewStrips) {
+    submitEntry("100");
+    platform::Pixmap before = band();
+    platform::Rect content = session.clientArea(main);
+    session.resizeContent(main, 334 + 40, content.bottom + 30);
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 374);
+    EXPECT_EQ(client.bottom, 246);
+    platform::Pixmap pixels = session.clientPixels(main);
+    // The old part keeps the result line; the new strips show the background.
+    EXPECT_EQ(harness::crop(pixels, resultBand(334)).pixels, before.pixels);
+    EXPECT_TRUE(harness::allPixels(pixels, {334, 0, 374, 246}, backgroundPixel));
+    EXPECT_TRUE(harness::allPixels(pixels, {0, 216, 334, 246}, backgroundPixel));
+
+    // Shrinking invalidates nothing, so no paint cycle wipes the line.
+    session.resizeContent(main, 300, content.bottom);
+    EXPECT_EQ(harness::crop(session.clientPixels(main), resultBand(300)).pixels,
+              harness::crop(before, {0, 0, 300, before.height}).pixels);
+}
+
+TEST_F(Program, TheCloseBoxEndsWithExitCodeZero) {
+    session.requestClose(main);
+    ASSERT_TRUE(session.waitFinished());
+    EXPECT_EQ(session.exitCode(), 0);
+}
+
+TEST_F(Program, AltF4EndsWithExitCodeZero) {
+    session.key(VK_F4, platform::AltKey);
+    ASSERT_TRUE(session.waitFinished());
+    EXPECT_EQ(session.exitCode(), 0);
+}
+
+TEST(ProgramWithoutIcon, StartsWithTheDefaultIcon) {
+    char folder[] = "/tmp/loquarn-noicon-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    {
+        harness::Session session(harness::runProgram, folder);
+        HWND main = session.mainWindow();
+        ASSERT_NE(main, nullptr);
+        EXPECT_FALSE(session.display().surface(session.surfaceOf(main)).hasIcon);
+        EXPECT_TRUE(IsWindowVisible(main));
+    }
+    rmdir(folder);
+}
+
+}  // namespace
