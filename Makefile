@@ -34,5 +34,8 @@ windows: deps
 		-DCMAKE_BUILD_TYPE=Release -DLOQUARN_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-windows -j $(JOBS)
 
+screenshots: build
+	@$(BUILD)/tools/loquarn-screenshots $(CURDIR)/docs
+
 clean:
 	rm -rf $(BUILD) build-windows
