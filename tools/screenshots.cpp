@@ -1,4 +1,6 @@
 // Writes PNG pictures of the main window in its states, from the headless display.
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,6 +27,10 @@ platform::SurfaceId submitEntry(harness::Session& session, const std::string& en
 
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "docs";
+    // Each session runs in the folder with the icon, so the output folder is made absolute.
+    char current[4096];
+    if (folder.front() != '/' && getcwd(current, sizeof current) != nullptr)
+        folder = std::string(current) + "/" + folder;
     const std::vector<Shot> shots = {
         {"window-fresh", [](harness::Session& s) { return s.surfaceOf(s.mainWindow()); }},
         {"window-found", [](harness::Session& s) { return submitEntry(s, "100"); }},
