@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "x11_observer.h"
 #include "xvfb.h"
 
 #undef FocusIn
@@ -229,37 +230,13 @@ class X11Backend : public ::testing::Test {
         return values;
     }
 
-    Rect placeOnScreen(Window window) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(observer_, window, &attributes);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(observer_, window, DefaultRootWindow(observer_), 0, 0, &x, &y,
-                              &child);
-        return {x, y, x + attributes.width, y + attributes.height};
-    }
-
-    platform::Pixmap readBack(Window window, int width, int height) {
-        XSync(observer_, False);
-        platform::Pixmap pixels;
-        pixels.resize(width, height, 0);
-        XImage* image = XGetImage(observer_, window, 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (!image)
-            return pixels;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.at(x, y) = static_cast<platform::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return pixels;
-    }
+    Rect placeOnScreen(Window window) { return x11test::placeOnScreen(observer_, window); }
 
     // Waits until the window shows `expected` in the given area.
     void expectPixels(Window window, const platform::Pixmap& expected, const Rect& area) {
         platform::Pixmap shown;
         auto matches = [&] {
-            shown = readBack(window, expected.width, expected.height);
+            shown = x11test::readWindow(observer_, window, expected.width, expected.height);
             for (int y = area.top; y < area.bottom; ++y)
                 for (int x = area.left; x < area.right; ++x)
                     if (shown.at(x, y) != expected.at(x, y))
@@ -692,16 +669,7 @@ TEST_F(X11Backend, FocusComesAndGoes) {
 TEST_F(X11Backend, DeleteWindowRequestBecomesClose) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     const Window window = windowOf(surface);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.message_type = XInternAtom(observer_, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] =
-        static_cast<long>(XInternAtom(observer_, "WM_DELETE_WINDOW", False));
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(observer_, window, False, NoEventMask, &message);
-    XSync(observer_, False);
+    x11test::sendDeleteWindow(observer_, window);
     waitForType(Event::Type::Close, surface);
 }
 
@@ -725,47 +693,6 @@ TEST_F(X11Backend, IconifyAndRestoreAreReportedButOwnHidingIsNot) {
     drain();
     for (const Event& e : events_)
         EXPECT_TRUE(e.type != Event::Type::Mapped && e.type != Event::Type::Unmapped);
-}
-
-// Another client that owns a selection and serves its text as UTF8_STRING only.
-pid_t serveSelection(const std::string& display, const char* selection, const std::string& utf8,
-                     int readyFd) {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    Display* peer = XOpenDisplay(display.c_str());
-    if (!peer)
-        _exit(2);
-    const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
-    const Atom name = XInternAtom(peer, selection, False);
-    const Atom utf8String = XInternAtom(peer, "UTF8_STRING", False);
-    XSetSelectionOwner(peer, name, window, CurrentTime);
-    XSync(peer, False);
-    if (write(readyFd, "r", 1) != 1)
-        _exit(3);
-    for (;;) {
-        XEvent event;
-        XNextEvent(peer, &event);
-        if (event.type != SelectionRequest)
-            continue;
-        const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = None;
-        if (request.target == utf8String) {
-            XChangeProperty(peer, request.requestor, request.property, utf8String, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
-                            static_cast<int>(utf8.size()));
-            reply.property = request.property;
-        }
-        XSendEvent(peer, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(peer);
-    }
 }
 
 struct PasteCase {
@@ -792,13 +719,8 @@ TEST_F(X11Backend, PasteReadsAnotherClientsSelection) {
          false, ""},
     };
     for (const PasteCase& c : cases) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t peer = serveSelection(server_->display(), c.selection, c.utf8, ready[1]);
-        char signal = 0;
-        ASSERT_EQ(read(ready[0], &signal, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
+        const pid_t peer = x11test::startSelectionOwner(server_->display(), c.selection, c.utf8);
+        ASSERT_GT(peer, 0);
         const platform::Selection which = std::string(c.selection) == "PRIMARY"
                                               ? platform::Selection::Primary
                                               : platform::Selection::Clipboard;

@@ -1,0 +1,166 @@
+#include "x11_observer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace x11test {
+
+platform::Pixmap readWindow(Display* display, Window window, int width, int height) {
+    XSync(display, False);
+    platform::Pixmap pixels;
+    pixels.resize(width, height, 0);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.at(x, y) = static_cast<platform::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+platform::Rect placeOnScreen(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, x + attributes.width, y + attributes.height};
+}
+
+void sendDeleteWindow(Display* display, Window window) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &message);
+    XSync(display, False);
+}
+
+std::vector<Window> windowsOf(Display* display, pid_t pid) {
+    std::vector<Window> found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                found.push_back(children[i]);
+            XFree(data);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+pid_t startSelectionOwner(const std::string& displayName, const char* selection,
+                          const std::string& utf8) {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid != 0) {
+        close(ready[1]);
+        char signal = 0;
+        const bool owns = pid > 0 && read(ready[0], &signal, 1) == 1;
+        close(ready[0]);
+        return owns ? pid : -1;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(ready[0]);
+    Display* peer = XOpenDisplay(displayName.c_str());
+    if (!peer)
+        _exit(2);
+    const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    const Atom name = XInternAtom(peer, selection, False);
+    const Atom utf8String = XInternAtom(peer, "UTF8_STRING", False);
+    XSetSelectionOwner(peer, name, window, CurrentTime);
+    XSync(peer, False);
+    if (write(ready[1], "r", 1) != 1)
+        _exit(3);
+    for (;;) {
+        XEvent event;
+        XNextEvent(peer, &event);
+        if (event.type != SelectionRequest)
+            continue;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        if (request.target == utf8String) {
+            XChangeProperty(peer, request.requestor, request.property, utf8String, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                            static_cast<int>(utf8.size()));
+            reply.property = request.property;
+        }
+        XSendEvent(peer, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(peer);
+    }
+}
+
+bool requestSelection(Display* display, const char* selection, std::string& utf8) {
+    const Window requestor =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, "REQUESTED", False);
+    XConvertSelection(display, XInternAtom(display, selection, False),
+                      XInternAtom(display, "UTF8_STRING", False), property, requestor, CurrentTime);
+    XSync(display, False);
+    bool answered = false;
+    XEvent reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(answered = XCheckTypedWindowEvent(display, requestor, SelectionNotify, &reply)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool served = false;
+    if (answered && reply.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, requestor, property, 0, 65536, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            utf8.assign(reinterpret_cast<char*>(data), count);
+            served = true;
+            XFree(data);
+        }
+    }
+    XDestroyWindow(display, requestor);
+    XSync(display, False);
+    return served;
+}
+
+}  // namespace x11test

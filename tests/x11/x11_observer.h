@@ -1,0 +1,31 @@
+// A second X client that looks at and pokes the windows under test, as a window
+// manager or another program would.
+#pragma once
+
+#include "geometry.h"
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace x11test {
+
+// The window's pixels as the server holds them, 0x00RRGGBB.
+platform::Pixmap readWindow(Display* display, Window window, int width, int height);
+// Where the window is on the screen.
+platform::Rect placeOnScreen(Display* display, Window window);
+// The close box: WM_DELETE_WINDOW, as window managers send it.
+void sendDeleteWindow(Display* display, Window window);
+// The viewable top-level windows whose _NET_WM_PID is `pid`, most recently stacked last.
+std::vector<Window> windowsOf(Display* display, pid_t pid);
+
+// Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
+// serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it.
+pid_t startSelectionOwner(const std::string& displayName, const char* selection,
+                          const std::string& utf8);
+// Asks the selection's owner for UTF8_STRING and waits for the answer.
+bool requestSelection(Display* display, const char* selection, std::string& utf8);
+
+}  // namespace x11test
