@@ -42,7 +42,12 @@ int run(const std::string& command) {
 
 std::string testName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return info ? info->name() : "test";
+    std::string name = info ? info->name() : "test";
+    // Parameterised tests have a slash in their names; file names must not.
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return name;
 }
 
 // The program as its own process on `display` (none when empty), started in the folder
@@ -332,22 +337,44 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
         << "the result line is still there";
 }
 
-TEST_F(ProgramOnX11, PasteStopsAtTheLimit) {
+struct Paste {
+    const char* name;
+    const char* selection;
+    platform::Selection which;
+    bool middleClick;  // else Ctrl+V
+};
+
+class ProgramPaste : public ProgramOnX11, public ::testing::WithParamInterface<Paste> {};
+
+TEST_P(ProgramPaste, StopsAtTheLimit) {
+    const Paste& paste = GetParam();
     const pid_t owner =
-        x11test::startSelectionOwner(server_->display(), "CLIPBOARD", "12345678901234");
+        x11test::startSelectionOwner(server_->display(), paste.selection, "12345678901234");
     ASSERT_GT(owner, 0);
-    headless_.onGui([&] {
-        headless_.display().setSelectionText(platform::Selection::Clipboard, "12345678901234");
-    });
+    headless_.onGui([&] { headless_.display().setSelectionText(paste.which, "12345678901234"); });
     click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool key ctrl+v"), 0);
-    headless_.key('V', platform::ControlKey);
+    if (paste.middleClick) {
+        ASSERT_EQ(run("xdotool click 2"), 0);
+        headless_.click(edit_, 5, 5, 2);
+    } else {
+        ASSERT_EQ(run("xdotool key ctrl+v"), 0);
+        headless_.key('V', platform::ControlKey);
+    }
     EXPECT_EQ(entryText(), "123456789");
     click(window_, submit_, 40, 10);
     expectSameWindow(window_, main_, "pasted");
     kill(owner, SIGKILL);
     waitpid(owner, nullptr, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Selections, ProgramPaste,
+                         ::testing::Values(Paste{"ClipboardWithCtrlV", "CLIPBOARD",
+                                                 platform::Selection::Clipboard, false},
+                                           Paste{"PrimaryWithTheMiddleButton", "PRIMARY",
+                                                 platform::Selection::Primary, true}),
+                         [](const ::testing::TestParamInfo<Paste>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProgramOnX11, AboutBoxOpensAndCloses) {
     // Copy something first: the selection must still be served while the box is open.
