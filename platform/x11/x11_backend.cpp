@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -180,7 +181,8 @@ class X11Backend : public Backend {
         return which == Selection::Clipboard ? clipboard_ : XA_PRIMARY;
     }
     void answerSelectionRequest(const XSelectionRequestEvent& request);
-    bool waitForEvent(Clock::time_point deadline, int type, Atom property, XEvent& found);
+    bool waitForEvent(Clock::time_point deadline, const std::function<bool(const XEvent&)>& wanted,
+                      XEvent& found);
     bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
 
     Display* display_;
@@ -1052,15 +1054,14 @@ void X11Backend::answerSelectionRequest(const XSelectionRequestEvent& request) {
     XFlush(display_);
 }
 
-// Waits for an event of `type` on the selection window, handling every other event
-// as nextEvent would, so that nothing is lost and our own selections are still served.
-bool X11Backend::waitForEvent(Clock::time_point deadline, int type, Atom property, XEvent& found) {
+// Waits for a wanted event on the selection window, handling every other event as
+// nextEvent would, so that nothing is lost and our own selections are still served.
+bool X11Backend::waitForEvent(Clock::time_point deadline,
+                              const std::function<bool(const XEvent&)>& wanted, XEvent& found) {
     for (;;) {
         while (XPending(display_) > 0) {
             XNextEvent(display_, &found);
-            if (found.xany.window == selectionWindow_ && found.type == type &&
-                (type != PropertyNotify ||
-                 (found.xproperty.atom == property && found.xproperty.state == PropertyNewValue)))
+            if (found.xany.window == selectionWindow_ && wanted(found))
                 return true;
             handle(found);
         }
@@ -1103,7 +1104,11 @@ bool X11Backend::readSelectionProperty(Atom type, std::string& data, Clock::time
     data.clear();
     for (;;) {
         XEvent event;
-        if (!waitForEvent(deadline, PropertyNotify, transfer_, event))
+        const auto newValue = [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.atom == transfer_ &&
+                   e.xproperty.state == PropertyNewValue;
+        };
+        if (!waitForEvent(deadline, newValue, event))
             return false;
         if (!take(actualType, chunk) || actualType != type)
             return false;
@@ -1127,8 +1132,13 @@ bool X11Backend::selectionText(Selection which, std::string& text) {
         const auto deadline = Clock::now() + selectionWait;
         XDeleteProperty(display_, selectionWindow_, transfer_);
         XConvertSelection(display_, selection, target, transfer_, selectionWindow_, lastTime_);
+        // An answer to an earlier request that gave up waiting is not this one's.
+        const auto answer = [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.selection == selection &&
+                   e.xselection.target == target;
+        };
         XEvent event;
-        if (!waitForEvent(deadline, SelectionNotify, None, event))
+        if (!waitForEvent(deadline, answer, event))
             return false;
         if (event.xselection.property == None)
             continue;
