@@ -337,6 +337,26 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
         << "the result line is still there";
 }
 
+TEST_F(ProgramOnX11, GrowingKeepsTheResultLineAndShrinkingKeepsEverything) {
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(run("xdotool type 100"), 0);
+    headless_.type("100");
+    click(window_, submit_, 40, 10);
+    expectSameWindow(window_, main_, "submitted");
+
+    // The user drags the border: the display resizes the drawn area.
+    const platform::Rect content = x11test::placeOnScreen(observer_, window_);
+    for (const int grow : {60, -40}) {
+        const int width = content.width() + grow;
+        const int height = content.height() + grow / 2;
+        XResizeWindow(observer_, window_, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        XSync(observer_, False);
+        headless_.resizeContent(main_, width, height);
+        expectSameWindow(window_, main_, grow > 0 ? "grown" : "shrunk");
+    }
+}
+
 struct Paste {
     const char* name;
     const char* selection;
