@@ -5,5 +5,8 @@ namespace platform {
 
 void registerEditClass();
 void registerButtonClass();
+// The layer's own windows: open menus, and message boxes with their text.
+void registerPopupMenuClass();
+void registerMessageBoxClasses();
 
 }  // namespace platform

@@ -21,6 +21,8 @@ bool started = false;
 void registerControls() {
     registerEditClass();
     registerButtonClass();
+    registerPopupMenuClass();
+    registerMessageBoxClasses();
 }
 
 }  // namespace

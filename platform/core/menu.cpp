@@ -14,6 +14,8 @@ constexpr Pixel barColour = 0xFFFFFF;
 constexpr Pixel barTextColour = 0x000000;
 constexpr Pixel hotColour = 0xE5F3FF;
 constexpr Pixel hotBorderColour = 0xCCE8FF;
+constexpr Pixel openColour = 0xCCE8FF;
+constexpr Pixel openBorderColour = 0x99D1FF;
 constexpr int itemPadding = 7;  // on each side of an item's text
 
 struct MenuTable {
@@ -72,6 +74,11 @@ int menuBarItemAt(Window* window, int surfaceX, int surfaceY) {
     return -1;
 }
 
+Rect popupItemRect(int clientWidth, int index) {
+    int top = popupPadding + index * popupItemHeight;
+    return Rect{2, top, clientWidth - 2, top + popupItemHeight};
+}
+
 void paintMenuBar(Window* window) {
     Menu* menu = findMenu(window->menu);
     if (menu == nullptr) return;
@@ -85,10 +92,10 @@ void paintMenuBar(Window* window) {
         Rect item = menuBarItemRect(window, i);
         Pixel background = barColour;
         if (i == menu->highlighted) {
-            pixels.fill(item, hotBorderColour);
+            background = menu->highlightOpen ? openColour : hotColour;
+            pixels.fill(item, menu->highlightOpen ? openBorderColour : hotBorderColour);
             pixels.fill(Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
-                        hotColour);
-            background = hotColour;
+                        background);
         }
         const std::string& text = menu->items[static_cast<size_t>(i)].text;
         font.draw(pixels, clip, item.left + itemPadding, textTop, text.data(),

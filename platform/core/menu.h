@@ -21,7 +21,8 @@ struct Menu {
     HMENU handle = nullptr;
     bool popup = false;
     std::vector<MenuItem> items;
-    int highlighted = -1;  // the bar item shown as open or hot, -1 for none
+    int highlighted = -1;        // the bar item shown selected, -1 for none
+    bool highlightOpen = false;  // whether it is shown open, with its popup up
 };
 
 Menu* findMenu(HMENU handle);
@@ -35,6 +36,15 @@ void paintMenuBar(Window* window);
 Rect menuBarItemRect(Window* window, int index);
 // The bar item at a surface point, or -1.
 int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
+
+// Popup menus: items one under the other, with room on the left for check marks.
+constexpr int popupItemHeight = 22;
+// The border and the gap above the first item and below the last.
+constexpr int popupPadding = 3;
+constexpr int popupTextLeft = 30;   // from the popup's left edge to the text of its items
+constexpr int popupTextRight = 32;  // after the widest text, as Windows leaves for shortcuts
+// The place of a popup item in the popup window's client area.
+Rect popupItemRect(int clientWidth, int index);
 
 // A left button press at a surface point inside the menu bar: opens the item there
 // and tracks the menu until it closes.

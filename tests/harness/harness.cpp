@@ -271,6 +271,28 @@ platform::Pixmap Session::surfacePixels(platform::SurfaceId surface) {
     return display_->surface(surface).frame;
 }
 
+platform::Pixmap Session::screenPixels(const std::vector<HWND>& windows) {
+    platform::Rect area;
+    for (HWND window : windows) {
+        platform::Rect content = platform::contentRect(platform::topLevelOf(windowOf(window)));
+        area = area.empty() ? content
+                            : platform::Rect{std::min(area.left, content.left),
+                                             std::min(area.top, content.top),
+                                             std::max(area.right, content.right),
+                                             std::max(area.bottom, content.bottom)};
+    }
+    platform::Pixmap picture;
+    picture.resize(area.width(), area.height(), 0xFFFFFF);
+    for (HWND window : windows) {
+        platform::Rect content = platform::contentRect(platform::topLevelOf(windowOf(window)));
+        platform::Pixmap pixels = surfacePixels(surfaceOf(window));
+        for (int y = 0; y < std::min(pixels.height, content.height()); ++y)
+            std::copy_n(pixels.row(y), std::min(pixels.width, content.width()),
+                        picture.row(content.top - area.top + y) + (content.left - area.left));
+    }
+    return picture;
+}
+
 platform::Pixmap Session::clientPixels(HWND window) {
     return crop(surfacePixels(surfaceOf(window)), clientArea(window));
 }

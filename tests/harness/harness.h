@@ -8,6 +8,7 @@
 #include <string>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "geometry.h"
 #include "headless.h"
@@ -64,6 +65,9 @@ public:
     platform::Pixmap surfacePixels(platform::SurfaceId surface);
     platform::Pixmap clientPixels(HWND window);
     platform::SurfaceId surfaceOf(HWND window);
+    // Top-level windows as they lie on the screen, the later ones above the earlier, on
+    // white: an open menu over its window, say. The picture spans all their content areas.
+    platform::Pixmap screenPixels(const std::vector<HWND>& windows);
     // The window's client area in its surface's pixels.
     platform::Rect clientArea(HWND window);
 
