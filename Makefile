@@ -4,7 +4,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test test-long bench screenshots windows clean
+.PHONY: all deps configure build run test test-long test-sanitize bench screenshots windows clean
 
 all: build
 
@@ -23,6 +23,13 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
 
+# The whole suite again under AddressSanitizer (with leak checking) and UBSan, in its own tree.
+test-sanitize: deps
+	@cmake -S . -B build-sanitize $(CMAKE_FLAGS) -DLOQUARN_SANITIZE=ON >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE long
+
 test-long: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L long
 
@@ -38,4 +45,4 @@ screenshots: build
 	@$(BUILD)/tools/loquarn-screenshots $(CURDIR)/docs
 
 clean:
-	rm -rf $(BUILD) build-windows
+	rm -rf $(BUILD) build-windows build-sanitize
