@@ -12,7 +12,8 @@ namespace {
 bool altAlone = false;
 
 LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
-    if (count == 0 || buffer == 0) return 0;
+    // A count that went negative on its way into WPARAM copies nothing, as zero does.
+    if (static_cast<intptr_t>(count) <= 0 || buffer == 0) return 0;
     size_t length = std::min(text.size(), static_cast<size_t>(count) - 1);
     char* out = reinterpret_cast<char*>(buffer);
     std::memcpy(out, text.data(), length);
