@@ -378,6 +378,23 @@ TEST_F(OwnMenus, WindowsKeepPaintingWhileTheMenuIsOpen) {
     EXPECT_NE(openPopup(session), nullptr);
 }
 
+TEST_F(OwnMenus, APopupStaysOnTheScreenNearItsCorner) {
+    platform::Rect screen = platform::backend().screen();
+    session.onGui(
+        [&] { MoveWindow(window, screen.right - 60, screen.bottom - 100, 300, 200, TRUE); });
+    menus::clickBarItem(session, window, 0);
+    HWND popup = openPopup(session);
+    ASSERT_NE(popup, nullptr);
+    RECT place;
+    GetWindowRect(popup, &place);
+    EXPECT_EQ(place.right, screen.right);
+    // No room below the bar: the popup opens above it.
+    platform::Rect content = platform::contentRect(platform::findWindow(window));
+    EXPECT_EQ(place.bottom, content.top);
+    menus::clickPopupItem(session, 2);
+    EXPECT_EQ(commands(), std::vector<UINT>{gamma});
+}
+
 TEST_F(OwnMenus, AQuitMessageEndsTheMenuAndReachesTheProgramsLoop) {
     menus::clickBarItem(session, window, 0);
     session.onGui([] { PostQuitMessage(7); });
