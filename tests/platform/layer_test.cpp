@@ -148,4 +148,16 @@ TEST_F(Layer, GetWindowTextCopiesAtMostCountMinusOne) {
     }
 }
 
+TEST_F(Layer, WmGetTextWithANegativeCountCopiesNothing) {
+    char buffer[8] = "intact";
+    LRESULT copied = -1;
+    session.onGui([&] {
+        SetWindowTextA(plainWindow, "a longer title than the buffer");
+        copied = SendMessageA(plainWindow, WM_GETTEXT, static_cast<WPARAM>(-1),
+                              reinterpret_cast<LPARAM>(buffer));
+    });
+    EXPECT_EQ(copied, 0);
+    EXPECT_STREQ(buffer, "intact");
+}
+
 }  // namespace
