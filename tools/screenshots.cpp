@@ -7,20 +7,47 @@
 #include <vector>
 
 #include "harness.h"
+#include "menu.h"
 #include "png.h"
+#include "window.h"
 
 namespace {
 
 struct Shot {
     const char* name;
-    std::function<platform::SurfaceId(harness::Session&)> prepare;
+    std::function<platform::Pixmap(harness::Session&)> prepare;
 };
 
-platform::SurfaceId submitEntry(harness::Session& session, const std::string& entry) {
+platform::Pixmap mainWindow(harness::Session& session) {
+    return session.surfacePixels(session.surfaceOf(session.mainWindow()));
+}
+
+platform::Pixmap submitEntry(harness::Session& session, const std::string& entry) {
     HWND main = session.mainWindow();
     session.type(entry);
     session.click(session.findChild(main, "BUTTON"), 40, 10);
-    return session.surfaceOf(main);
+    return mainWindow(session);
+}
+
+// Clicks the Help item of the menu bar; the popup opens under it.
+void openHelpMenu(harness::Session& session) {
+    HWND main = session.mainWindow();
+    platform::Rect item = platform::menuBarItemRect(platform::findWindow(main), 1);
+    session.clickSurface(session.surfaceOf(main), (item.left + item.right) / 2,
+                         (item.top + item.bottom) / 2);
+}
+
+platform::Pixmap helpMenu(harness::Session& session) {
+    openHelpMenu(session);
+    return session.screenPixels({session.mainWindow(), session.findTopLevel("#32768")});
+}
+
+platform::Pixmap aboutBox(harness::Session& session) {
+    openHelpMenu(session);
+    session.key(VK_DOWN);
+    session.key(VK_DOWN);
+    session.key(VK_RETURN);
+    return session.surfacePixels(session.surfaceOf(session.findTopLevel("#32770")));
 }
 
 }  // namespace
@@ -32,17 +59,18 @@ int main(int argc, char** argv) {
     if (folder.front() != '/' && getcwd(current, sizeof current) != nullptr)
         folder = std::string(current) + "/" + folder;
     const std::vector<Shot> shots = {
-        {"window-fresh", [](harness::Session& s) { return s.surfaceOf(s.mainWindow()); }},
+        {"window-fresh", mainWindow},
         {"window-found", [](harness::Session& s) { return submitEntry(s, "100"); }},
         {"window-not-numeric", [](harness::Session& s) { return submitEntry(s, "12a"); }},
         {"window-too-small", [](harness::Session& s) { return submitEntry(s, "1"); }},
+        {"menu-help", helpMenu},
+        {"box-about", aboutBox},
     };
     int failures = 0;
     for (const Shot& shot : shots) {
         harness::Session session;
-        platform::SurfaceId surface = shot.prepare(session);
         std::string path = folder + "/" + shot.name + ".png";
-        if (!platform::writePng(path, session.surfacePixels(surface))) {
+        if (!platform::writePng(path, shot.prepare(session))) {
             std::fprintf(stderr, "screenshots: cannot write %s\n", path.c_str());
             ++failures;
         }
