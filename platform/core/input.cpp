@@ -83,6 +83,8 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
         if (!client.contains(x, y)) {
             // The menu bar lies above the client area, inside the content.
             bool onMenuBar = top->menu != nullptr && y >= 0 && y < client.top;
+            if (event.type == Event::Type::Motion && acceptsInput(top))
+                hoverMenuBar(top, onMenuBar ? menuBarItemAt(top, x, y) : -1);
             if (onMenuBar && down && event.button == 1 && acceptsInput(top)) {
                 Rect content = contentRect(top);
                 activate(top);
@@ -92,6 +94,7 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
             return;
         }
         target = childAt(top, x - client.left, y - client.top);
+        if (event.type == Event::Type::Motion) hoverMenuBar(top, -1);
     }
     Rect targetClient = clientInSurface(target);
     x -= targetClient.left;

@@ -104,6 +104,13 @@ void paintMenuBar(Window* window) {
     markDirty(window, bar);
 }
 
+void hoverMenuBar(Window* window, int item) {
+    Menu* menu = findMenu(window->menu);
+    if (menu == nullptr || menu->highlightOpen || menu->highlighted == item) return;
+    menu->highlighted = item;
+    window->frameDirty = true;
+}
+
 void destroyMenuTree(HMENU handle) {
     Menu* menu = findMenu(handle);
     if (menu == nullptr) return;

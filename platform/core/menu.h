@@ -34,6 +34,9 @@ constexpr int menuBarHeight = 20;
 void paintMenuBar(Window* window);
 // The place of a bar item in its window's surface pixels; empty past the last item.
 Rect menuBarItemRect(Window* window, int index);
+// Shows a bar item as hot while the pointer rests on it; -1 shows none. An open item
+// keeps its look.
+void hoverMenuBar(Window* window, int item);
 // The bar item at a surface point, or -1.
 int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
 

@@ -148,6 +148,20 @@ TEST_F(ProgramMenus, HoveringHighlightsTheItemUnderThePointer) {
     EXPECT_EQ(menus::hotPopupItem(session, popup), -1);
 }
 
+TEST_F(ProgramMenus, TheBarShowsTheItemUnderThePointerAsHot) {
+    const platform::Pixel hotFill = 0xE5F3FF;
+    platform::Window* window = platform::findWindow(main);
+    platform::Rect item = platform::menuBarItemRect(window, helpMenu);
+    menus::hoverBarItem(session, main, helpMenu);
+    platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
+    EXPECT_GT(harness::countPixels(bar, item, hotFill), item.width() * item.height() / 2);
+    EXPECT_EQ(openPopup(session), nullptr);
+
+    session.mouseMove(main, 200, 150);
+    bar = session.surfacePixels(session.surfaceOf(main));
+    EXPECT_EQ(harness::countPixels(bar, item, hotFill), 0);
+}
+
 TEST_F(ProgramMenus, MovingAlongTheBarSwitchesPopups) {
     menus::clickBarItem(session, main, helpMenu);
     menus::hoverBarItem(session, main, fileMenu);
