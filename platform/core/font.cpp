@@ -44,15 +44,21 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+Pixel blendChannel(Pixel under, Pixel over, unsigned alpha, int shift) {
+    unsigned u = (under >> shift) & 0xFF;
+    unsigned o = (over >> shift) & 0xFF;
+    return static_cast<Pixel>((o * alpha + u * (255 - alpha) + 127) / 255) << shift;
+}
+
+// Written out per channel, with the two ends apart: most pixels of a text are either
+// untouched by its glyphs or fully covered.
 Pixel blend(Pixel under, Pixel over, unsigned alpha) {
-    Pixel result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        unsigned u = (under >> shift) & 0xFF;
-        unsigned o = (over >> shift) & 0xFF;
-        unsigned mixed = (o * alpha + u * (255 - alpha) + 127) / 255;
-        result |= static_cast<Pixel>(mixed) << shift;
-    }
-    return result;
+    if (alpha == 0)
+        return under;
+    if (alpha == 255)
+        return over;
+    return blendChannel(under, over, alpha, 0) | blendChannel(under, over, alpha, 8) |
+           blendChannel(under, over, alpha, 16);
 }
 
 class FreeTypeFont : public Font {
@@ -113,18 +119,19 @@ class FreeTypeFont : public Font {
         for (size_t index = 0; index < clip.size(); ++index) {
             Rect area = clip[index].intersect(box);
             for (int py = area.top; py < area.bottom; ++py) {
+                const uint8_t* alphas =
+                    &coverage[static_cast<size_t>(py - box.top) * box.width()] - box.left;
+                Pixel* row = target.row(py);
                 for (int px = area.left; px < area.right; ++px) {
-                    if (coveredEarlier(clip, index, px, py))
+                    if (index > 0 && coveredEarlier(clip, index, px, py))
                         continue;
-                    unsigned alpha =
-                        coverage[static_cast<size_t>(py - box.top) * box.width() + px - box.left];
-                    Pixel& pixel = target.at(px, py);
-                    Pixel under = opaque ? background : pixel;
-                    pixel = alpha == 0 ? under : blend(under, foreground, alpha);
+                    row[px] = blend(opaque ? background : row[px], foreground, alphas[px]);
                 }
             }
         }
     }
+
+    void dropGlyphs() override { glyphs_ = {}; }
 
   private:
     static Rect clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {

@@ -35,6 +35,9 @@ public:
     virtual void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y,
                       const char* text, int length, Pixel foreground, Pixel background,
                       bool opaque) = 0;
+    // Forgets the rendered glyphs, so that the next text renders them again: the
+    // benchmarks measure text with a cold cache this way.
+    virtual void dropGlyphs() {}
 };
 
 }  // namespace platform
