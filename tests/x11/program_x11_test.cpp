@@ -396,40 +396,56 @@ INSTANTIATE_TEST_SUITE_P(Selections, ProgramPaste,
                              return std::string(info.param.name);
                          });
 
-TEST_F(ProgramOnX11, AboutBoxOpensAndCloses) {
-    // Copy something first: the selection must still be served while the box is open.
+TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
+    // Copy something first: the selection must still be served while a box is open.
     click(window_, edit_, 5, 5);
     ASSERT_EQ(run("xdotool type 97 && xdotool key shift+Home ctrl+c"), 0);
     headless_.type("97");
     headless_.key(VK_HOME, platform::ShiftKey);
     headless_.key('C', platform::ControlKey);
 
-    chooseMenuItem(1, 1, 2);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const Window boxWindow =
-        waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
-    ASSERT_NE(boxWindow, 0u);
-    expectSamePixels(boxWindow, headless_.surfacePixels(box), "about");
+    // The Help menu's items: Help, then About.
+    for (const int item : {0, 1}) {
+        SCOPED_TRACE(item == 0 ? "Help" : "About");
+        chooseMenuItem(1, item, 2);
+        const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
+        ASSERT_NE(box, 0u);
+        const Window boxWindow =
+            waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
+        ASSERT_NE(boxWindow, 0u);
+        expectSamePixels(boxWindow, headless_.surfacePixels(box), item == 0 ? "help" : "about");
 
-    std::string copied;
-    EXPECT_TRUE(x11test::requestSelection(observer_, "CLIPBOARD", copied));
-    EXPECT_EQ(copied, "97");
+        std::string copied;
+        EXPECT_TRUE(x11test::requestSelection(observer_, "CLIPBOARD", copied));
+        EXPECT_EQ(copied, "97");
 
-    HWND boxHandle = nullptr;
-    headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
-    const HWND ok = headless_.findChild(boxHandle, "BUTTON");
-    ASSERT_NE(ok, nullptr);
-    const platform::Rect button = headless_.clientArea(ok);
-    clickSurface(boxWindow, box, (button.left + button.right) / 2,
-                 (button.top + button.bottom) / 2);
-    expectSameWindow(window_, main_, "dismissed");
+        HWND boxHandle = nullptr;
+        headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
+        const HWND ok = headless_.findChild(boxHandle, "BUTTON");
+        ASSERT_NE(ok, nullptr);
+        const platform::Rect button = headless_.clientArea(ok);
+        clickSurface(boxWindow, box, (button.left + button.right) / 2,
+                     (button.top + button.bottom) / 2);
+        // The box goes away, leaving the main window alone.
+        const auto deadline = Clock::now() + patience;
+        while (x11test::windowsOf(observer_, program_->pid()).size() > 1 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        expectSameWindow(window_, main_, "dismissed");
+    }
 }
 
-TEST_F(ProgramOnX11, ExitFromTheFileMenuEndsWithZero) {
-    chooseMenuItem(0, 1, 2);
+class ProgramFileMenu : public ProgramOnX11, public ::testing::WithParamInterface<int> {};
+
+// Close and Exit both end the program.
+TEST_P(ProgramFileMenu, EndsWithZero) {
+    chooseMenuItem(0, GetParam(), 2);
     expectExitCodeZero();
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, ProgramFileMenu, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "Close" : "Exit");
+                         });
 
 TEST_F(ProgramOnX11, CloseBoxEndsWithZero) {
     x11test::sendDeleteWindow(observer_, window_);
