@@ -4,7 +4,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test test-long test-sanitize bench screenshots windows clean
+.PHONY: all deps configure build run test test-long test-sanitize fuzz bench screenshots windows clean
 
 all: build
 
@@ -30,6 +30,11 @@ test-sanitize: deps
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE long
 
+# libFuzzer targets built with clang in build-fuzz, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	@scripts/fuzz $(FUZZ_SECONDS)
+
 test-long: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L long
 
@@ -45,4 +50,4 @@ screenshots: build
 	@$(BUILD)/tools/loquarn-screenshots $(CURDIR)/docs
 
 clean:
-	rm -rf $(BUILD) build-windows build-sanitize
+	rm -rf $(BUILD) build-windows build-sanitize build-fuzz
