@@ -475,8 +475,10 @@ TEST(ProgramLosingX11, EndsWithAMessageWhenTheServerGoes) {
     while (x11test::windowsOf(observer, program.pid()).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(x11test::windowsOf(observer, program.pid()).empty());
-    // The program now waits for input; the server goes away under it.
+    // The program now waits for input; the server goes away under it. The observer goes
+    // first: once the server is gone, closing it would end this process too.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XCloseDisplay(observer);
     server.kill();
 
     int status = 0;
