@@ -199,6 +199,8 @@ class X11Backend : public Backend {
     XIMStyle inputStyle_ = 0;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
+    // The open menu that holds the pointer, if any.
+    Window pointerGrab_ = 0;
     std::string ownedText_[2];
     bool owns_[2] = {false, false};
 
@@ -531,6 +533,9 @@ void X11Backend::destroySurface(SurfaceId id) {
     if (surface->inputContext)
         XDestroyIC(surface->inputContext);
     releaseImage(*surface);
+    // Destroying the window also ends its grab.
+    if (pointerGrab_ == surface->window)
+        pointerGrab_ = 0;
     XDestroyWindow(display_, surface->window);
     XFlush(display_);
     surfaces_.erase(id);
@@ -609,12 +614,28 @@ void X11Backend::setVisible(SurfaceId id, bool visible) {
     surface->wantVisible = visible;
     surface->unmappedByDisplay = false;
     surface->visibilitySerial = NextRequest(display_);
-    if (visible)
+    if (surface->kind == SurfaceKind::Popup) {
+        if (visible) {
+            XMapRaised(display_, surface->window);
+            // An open menu holds the mouse, as a captured window does on Windows: clicks
+            // outside the program then reach the menu, which closes, instead of leaving it
+            // open above other programs. Clicks on our own windows still go to them.
+            XGrabPointer(display_, surface->window, True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+            pointerGrab_ = surface->window;
+        } else {
+            if (pointerGrab_ == surface->window) {
+                XUngrabPointer(display_, CurrentTime);
+                pointerGrab_ = 0;
+            }
+            XUnmapWindow(display_, surface->window);
+        }
+    } else if (visible) {
         XMapRaised(display_, surface->window);
-    else if (surface->kind == SurfaceKind::Popup)
-        XUnmapWindow(display_, surface->window);
-    else
+    } else {
         XWithdrawWindow(display_, surface->window, screen_);
+    }
     XFlush(display_);
 }
 

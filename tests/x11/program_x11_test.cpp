@@ -45,8 +45,7 @@ std::string testName() {
     std::string name = info ? info->name() : "test";
     // Parameterised tests have a slash in their names; file names must not.
     for (char& c : name)
-        if (c == '/')
-            c = '-';
+        if (c == '/') c = '-';
     return name;
 }
 
@@ -61,26 +60,22 @@ class ProgramProcess {
             if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0)
                 environment.push_back(variable);
         }
-        if (!display.empty())
-            environment.push_back("DISPLAY=" + display);
+        if (!display.empty()) environment.push_back("DISPLAY=" + display);
         std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(&variable[0]);
+        for (std::string& variable : environment) envp.push_back(&variable[0]);
         envp.push_back(nullptr);
         char program[] = LOQUARN_PROGRAM;
         char* argv[] = {program, nullptr};
 
         int errors[2];
-        if (pipe(errors) != 0)
-            return;
+        if (pipe(errors) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(errors[1], STDERR_FILENO);
             close(errors[0]);
             close(errors[1]);
-            if (chdir(LOQUARN_RESOURCE_DIR) != 0)
-                _exit(126);
+            if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
             execve(program, argv, envp.data());
             _exit(127);
         }
@@ -92,8 +87,7 @@ class ProgramProcess {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (errors_ >= 0)
-            close(errors_);
+        if (errors_ >= 0) close(errors_);
     }
 
     pid_t pid() const { return pid_; }
@@ -107,8 +101,7 @@ class ProgramProcess {
                 exited_ = true;
                 return true;
             }
-            if (Clock::now() > deadline)
-                return false;
+            if (Clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -119,8 +112,7 @@ class ProgramProcess {
         pollfd readable{errors_, POLLIN, 0};
         while (poll(&readable, 1, 0) > 0) {
             const ssize_t got = read(errors_, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
+            if (got <= 0) break;
             text.append(buffer, static_cast<size_t>(got));
         }
         return text;
@@ -136,8 +128,7 @@ class ProgramOnX11 : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         server_ = new x11test::Xvfb;
-        if (server_->start(startError_))
-            setenv("DISPLAY", server_->display().c_str(), 1);
+        if (server_->start(startError_)) setenv("DISPLAY", server_->display().c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -160,8 +151,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     void TearDown() override {
         program_.reset();
-        if (observer_)
-            XCloseDisplay(observer_);
+        if (observer_) XCloseDisplay(observer_);
     }
 
     // Waits for a viewable window of the program that `accept` takes (any, when null).
@@ -169,8 +159,7 @@ class ProgramOnX11 : public ::testing::Test {
         const auto deadline = Clock::now() + patience;
         while (Clock::now() < deadline) {
             for (Window window : x11test::windowsOf(observer_, program_->pid()))
-                if (!accept || accept(window))
-                    return window;
+                if (!accept || accept(window)) return window;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return 0;
@@ -198,8 +187,7 @@ class ProgramOnX11 : public ::testing::Test {
         for (platform::SurfaceId surface : headless_.display().surfaces()) {
             const platform::HeadlessBackend::SurfaceState state =
                 headless_.display().surface(surface);
-            if (state.spec.kind == kind && state.visible)
-                return surface;
+            if (state.spec.kind == kind && state.visible) return surface;
         }
         return 0;
     }
@@ -211,8 +199,7 @@ class ProgramOnX11 : public ::testing::Test {
         const auto deadline = Clock::now() + patience;
         do {
             shown = x11test::readWindow(observer_, window, expected.width, expected.height);
-            if (shown.pixels == expected.pixels)
-                return;
+            if (shown.pixels == expected.pixels) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         } while (Clock::now() < deadline);
         int different = 0;
@@ -249,23 +236,39 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     // Opens a menu of the bar and chooses its item by position, on both displays.
-    void chooseMenuItem(int barItem, int item, int itemCount) {
+    // Opens a menu of the bar on both displays; gives its surface and its X window.
+    void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
         platform::Rect bar;
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
         ASSERT_FALSE(bar.empty());
         clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2,
                      (bar.top + bar.bottom) / 2);
-        const platform::SurfaceId popup = surfaceOfKind(platform::SurfaceKind::Popup);
+        popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
-        const Window popupWindow = waitForWindow(
+        popupWindow = waitForWindow(
             [&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_POPUP_MENU"); });
         ASSERT_NE(popupWindow, 0u);
         expectSamePixels(popupWindow, headless_.surfacePixels(popup), "menu");
+    }
+
+    // Opens a menu of the bar and chooses its item by position, on both displays.
+    void chooseMenuItem(int barItem, int item, int itemCount) {
+        platform::SurfaceId popup = 0;
+        Window popupWindow = 0;
+        ASSERT_NO_FATAL_FAILURE(openMenu(barItem, popup, popupWindow));
         const platform::Pixmap menu = headless_.surfacePixels(popup);
         const int x = menu.width / 2;
         const int y = menu.height * (2 * item + 1) / (2 * itemCount);
         clickSurface(popupWindow, popup, x, y);
+    }
+
+    void waitForWindowCount(size_t count) {
+        const auto deadline = Clock::now() + patience;
+        while (x11test::windowsOf(observer_, program_->pid()).size() != count &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(x11test::windowsOf(observer_, program_->pid()).size(), count);
     }
 
     std::string entryText() {
@@ -427,11 +430,27 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
         clickSurface(boxWindow, box, (button.left + button.right) / 2,
                      (button.top + button.bottom) / 2);
         // The box goes away, leaving the main window alone.
-        const auto deadline = Clock::now() + patience;
-        while (x11test::windowsOf(observer_, program_->pid()).size() > 1 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitForWindowCount(1);
         expectSameWindow(window_, main_, "dismissed");
     }
+}
+
+TEST_F(ProgramOnX11, ClickingAnotherProgramClosesTheMenu) {
+    const Window other =
+        XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 1000, 800, 100, 100, 0, 0, 0);
+    XMapWindow(observer_, other);
+    XSync(observer_, False);
+    platform::SurfaceId popup = 0;
+    Window popupWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, popupWindow));
+
+    ASSERT_EQ(run("xdotool mousemove --sync 1050 850 click 1"), 0);
+    const platform::Rect place = headless_.display().surface(popup).spec.content;
+    headless_.clickSurface(popup, 1050 - place.left, 850 - place.top);
+    waitForWindowCount(1);
+    expectSameWindow(window_, main_, "closed");
+    XDestroyWindow(observer_, other);
+    XSync(observer_, False);
 }
 
 class ProgramFileMenu : public ProgramOnX11, public ::testing::WithParamInterface<int> {};

@@ -452,6 +452,49 @@ TEST_F(X11Backend, PopupGoesExactlyWhereAskedAboveTheManager) {
         EXPECT_NE(e.type, Event::Type::Unmapped) << "the core hid it itself";
 }
 
+TEST_F(X11Backend, OpenPopupHoldsThePointer) {
+    const SurfaceId owner = showMain({100, 100, 400, 300});
+    const Window other =
+        XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 700, 500, 100, 100, 0, 0, 0);
+    XSelectInput(observer_, other, ButtonPressMask);
+    XMapWindow(observer_, other);
+    XSync(observer_, False);
+
+    SurfaceSpec spec;
+    spec.kind = SurfaceKind::Popup;
+    spec.owner = owner;
+    spec.frame = spec.content = {108, 150, 208, 194};
+    const SurfaceId popup = backend_->createSurface(spec);
+    backend_->setVisible(popup, true);
+    waitUntilViewable(windowOf(popup));
+    drain(std::chrono::milliseconds(100));
+    clearEvents();
+
+    // A click on another program reaches the menu, in the menu's coordinates.
+    ASSERT_EQ(run("xdotool mousemove --sync 750 550 click 1"), 0);
+    Event down = waitForType(Event::Type::ButtonDown, popup);
+    EXPECT_EQ(down.x, 750 - 108);
+    EXPECT_EQ(down.y, 550 - 150);
+    // A click on the program's own window still goes to that window.
+    ASSERT_EQ(run("xdotool mousemove --sync 120 250 click 1"), 0);
+    down = waitForType(Event::Type::ButtonDown, owner);
+    EXPECT_EQ(down.x, 20);
+    EXPECT_EQ(down.y, 150);
+
+    // Once the menu is closed, the other program has its clicks back.
+    backend_->setVisible(popup, false);
+    drain(std::chrono::milliseconds(100));
+    clearEvents();
+    ASSERT_EQ(run("xdotool mousemove --sync 750 550 click 1"), 0);
+    XEvent pressed;
+    waitUntil([&] { return XCheckTypedWindowEvent(observer_, other, ButtonPress, &pressed); });
+    drain(std::chrono::milliseconds(100));
+    for (const Event& e : events_)
+        EXPECT_NE(e.type, Event::Type::ButtonDown);
+    XDestroyWindow(observer_, other);
+    XSync(observer_, False);
+}
+
 TEST_F(X11Backend, PresentShowsTheDirtyRectanglesOnly) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     const Window window = windowOf(surface);
