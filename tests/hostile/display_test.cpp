@@ -1,0 +1,190 @@
+// The program's own process without a usable display: it must say why on standard error
+// and end with a non-zero status at once, never wait for a display that will not come.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A bound against hanging only: nothing here measures speed.
+constexpr auto patience = std::chrono::seconds(15);
+
+struct Outcome {
+    bool ended = false;
+    int status = 0;
+    std::string errors;
+};
+
+// Runs the program with the environment this process has, changed by `set` and `unset`,
+// and collects its standard error until it ends or `patience` runs out.
+Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::string>& unset) {
+    int errors[2];
+    if (pipe(errors) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        for (const std::string& name : unset) unsetenv(name.c_str());
+        for (const std::string& variable : set) {
+            const size_t equals = variable.find('=');
+            setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
+        if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
+        execl(LOQUARN_PROGRAM, LOQUARN_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    Outcome outcome;
+    const auto deadline = Clock::now() + patience;
+    for (;;) {
+        pollfd readable{errors[0], POLLIN, 0};
+        if (poll(&readable, 1, 20) > 0) {
+            char buffer[512];
+            const ssize_t got = read(errors[0], buffer, sizeof buffer);
+            if (got > 0) outcome.errors.append(buffer, static_cast<size_t>(got));
+        }
+        if (waitpid(child, &outcome.status, WNOHANG) == child) {
+            outcome.ended = true;
+            break;
+        }
+        if (Clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            break;
+        }
+    }
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(errors[0], buffer, sizeof buffer)) > 0)
+        outcome.errors.append(buffer, static_cast<size_t>(got));
+    close(errors[0]);
+    return outcome;
+}
+
+// An X server that lets in only clients with its cookie, which the program does not have.
+class GuardedServer {
+  public:
+    GuardedServer() {
+        char pattern[] = "/tmp/loquarn-auth-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) return;
+        close(fd);
+        authority_ = pattern;
+        writeAuthority();
+        int number[2];
+        if (pipe(number) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(number[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(number[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authority_.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(number[1]);
+        // The server writes its display number once it listens.
+        std::string digits;
+        for (;;) {
+            pollfd readable{number[0], POLLIN, 0};
+            char c = 0;
+            if (poll(&readable, 1, 20000) <= 0 || read(number[0], &c, 1) != 1) break;
+            if (c == '\n') {
+                display_ = ":" + digits;
+                break;
+            }
+            digits += c;
+        }
+        close(number[0]);
+    }
+    ~GuardedServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!authority_.empty()) unlink(authority_.c_str());
+    }
+    GuardedServer(const GuardedServer&) = delete;
+    GuardedServer& operator=(const GuardedServer&) = delete;
+
+    // ":N" once the server runs, else empty.
+    const std::string& display() const { return display_; }
+
+  private:
+    // One MIT-MAGIC-COOKIE-1 entry in the Xauthority format; the server takes every
+    // entry of its file, whatever display it names.
+    void writeAuthority() {
+        std::string entry;
+        auto field = [&entry](const std::string& value) {
+            entry += static_cast<char>(value.size() >> 8);
+            entry += static_cast<char>(value.size() & 0xFF);
+            entry += value;
+        };
+        entry += '\x01';  // FamilyLocal, 256, big-endian
+        entry += '\x00';
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        field(host);
+        field("0");
+        field("MIT-MAGIC-COOKIE-1");
+        field(std::string("\x5e\x13\xa7\x02\x9c\x44\x81\xf0\x3b\x6d\x2e\x90\x17\xc8\x55\x0a", 16));
+        std::ofstream(authority_, std::ios::binary) << entry;
+    }
+
+    pid_t pid_ = -1;
+    std::string authority_;
+    std::string display_;
+};
+
+void expectClearFailure(const Outcome& outcome, const std::string& says) {
+    ASSERT_TRUE(outcome.ended) << "the program still runs without a display";
+    ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
+    EXPECT_NE(WEXITSTATUS(outcome.status), 0);
+    EXPECT_NE(outcome.errors.find("loQuarn: " + says), std::string::npos) << outcome.errors;
+    // Under the sanitizers, ending this way must still be clean.
+    EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
+}
+
+TEST(ProgramWithoutADisplay, NoDisplayVariable) {
+    expectClearFailure(runProgram({}, {"DISPLAY", "LOQUARN_BACKEND"}),
+                       "cannot open display: DISPLAY is not set");
+}
+
+TEST(ProgramWithoutADisplay, EmptyDisplayVariable) {
+    expectClearFailure(runProgram({"DISPLAY="}, {"LOQUARN_BACKEND"}),
+                       "cannot open display: DISPLAY is not set");
+}
+
+TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
+    GuardedServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (is the xvfb package installed?)";
+    expectClearFailure(
+        runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"}, {"LOQUARN_BACKEND"}),
+        "cannot open display \"" + server.display() + "\"");
+}
+
+TEST(ProgramWithoutADisplay, UnknownBackend) {
+    expectClearFailure(runProgram({"LOQUARN_BACKEND=wayland"}, {}),
+                       "unknown display backend \"wayland\"");
+}
+
+}  // namespace
