@@ -76,8 +76,7 @@ class X11Backend : public ::testing::Test {
     }
     void TearDown() override {
         backend_.reset();
-        if (observer_)
-            XCloseDisplay(observer_);
+        if (observer_) XCloseDisplay(observer_);
     }
 
     Window windowOf(SurfaceId surface) { return platform::x11WindowOf(*backend_, surface); }
@@ -109,8 +108,7 @@ class X11Backend : public ::testing::Test {
         while (!done()) {
             ASSERT_LT(Clock::now(), deadline) << "timed out";
             Event event;
-            if (backend_->nextEvent(event, 20))
-                events_.push_back(event);
+            if (backend_->nextEvent(event, 20)) events_.push_back(event);
         }
     }
 
@@ -130,8 +128,7 @@ class X11Backend : public ::testing::Test {
                 return Event{};
             }
             Event event;
-            if (backend_->nextEvent(event, 20))
-                events_.push_back(event);
+            if (backend_->nextEvent(event, 20)) events_.push_back(event);
         }
     }
 
@@ -172,8 +169,7 @@ class X11Backend : public ::testing::Test {
             bool unused = true;
             for (int level = 0; level < perKey; ++level)
                 unused = unused && map[(code - first) * perKey + level] == NoSymbol;
-            if (!unused)
-                continue;
+            if (!unused) continue;
             KeySym bound = *next++;
             XChangeKeyboardMapping(observer_, code, 1, &bound, 1);
         }
@@ -199,12 +195,10 @@ class X11Backend : public ::testing::Test {
                                False, AnyPropertyType, &type, &format, &count, &after,
                                &data) == Success &&
             data) {
-            if (format == 8)
-                value.assign(reinterpret_cast<char*>(data), count);
+            if (format == 8) value.assign(reinterpret_cast<char*>(data), count);
             XFree(data);
         }
-        if (typeOut)
-            *typeOut = type;
+        if (typeOut) *typeOut = type;
         return value;
     }
 
@@ -222,8 +216,7 @@ class X11Backend : public ::testing::Test {
             if (format == 32) {
                 auto* items = reinterpret_cast<unsigned long*>(data);
                 // Xlib widens 32-bit items to long with their sign; the protocol has 32 bits.
-                for (unsigned long i = 0; i < count; ++i)
-                    values.push_back(items[i] & 0xFFFFFFFFul);
+                for (unsigned long i = 0; i < count; ++i) values.push_back(items[i] & 0xFFFFFFFFul);
             }
             XFree(data);
         }
@@ -239,15 +232,13 @@ class X11Backend : public ::testing::Test {
             shown = x11test::readWindow(observer_, window, expected.width, expected.height);
             for (int y = area.top; y < area.bottom; ++y)
                 for (int x = area.left; x < area.right; ++x)
-                    if (shown.at(x, y) != expected.at(x, y))
-                        return false;
+                    if (shown.at(x, y) != expected.at(x, y)) return false;
             return true;
         };
         const auto deadline = Clock::now() + patience;
         while (!matches() && Clock::now() < deadline) {
             Event event;
-            if (backend_->nextEvent(event, 20))
-                events_.push_back(event);
+            if (backend_->nextEvent(event, 20)) events_.push_back(event);
         }
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x)
@@ -489,8 +480,7 @@ TEST_F(X11Backend, OpenPopupHoldsThePointer) {
     XEvent pressed;
     waitUntil([&] { return XCheckTypedWindowEvent(observer_, other, ButtonPress, &pressed); });
     drain(std::chrono::milliseconds(100));
-    for (const Event& e : events_)
-        EXPECT_NE(e.type, Event::Type::ButtonDown);
+    for (const Event& e : events_) EXPECT_NE(e.type, Event::Type::ButtonDown);
     XDestroyWindow(observer_, other);
     XSync(observer_, False);
 }
@@ -556,8 +546,7 @@ TEST_F(X11Backend, GrowingExposesOnlyTheNewStripsAndShrinkingNothing) {
     drain();
     bool stripsExposed = false;
     for (const Event& e : events_) {
-        if (e.type != Event::Type::Exposed)
-            continue;
+        if (e.type != Event::Type::Exposed) continue;
         stripsExposed = true;
         EXPECT_TRUE(e.area.left >= 100 || e.area.top >= 80)
             << "exposed " << e.area.left << "," << e.area.top << " " << e.area.right << ","
@@ -574,8 +563,7 @@ TEST_F(X11Backend, GrowingExposesOnlyTheNewStripsAndShrinkingNothing) {
     XSync(observer_, False);
     EXPECT_EQ(waitForType(Event::Type::Configured, surface).content, (Rect{50, 50, 110, 100}));
     drain();
-    for (const Event& e : events_)
-        EXPECT_NE(e.type, Event::Type::Exposed);
+    for (const Event& e : events_) EXPECT_NE(e.type, Event::Type::Exposed);
 }
 
 TEST_F(X11Backend, OwnGeometryChangesAreNotReportedBack) {
@@ -585,8 +573,7 @@ TEST_F(X11Backend, OwnGeometryChangesAreNotReportedBack) {
     backend_->setGeometry(surface, {300, 200, 500, 350}, {300, 200, 500, 350});
     waitUntil([&] { return placeOnScreen(windowOf(surface)) == Rect{300, 200, 500, 350}; });
     drain();
-    for (const Event& e : events_)
-        EXPECT_NE(e.type, Event::Type::Configured);
+    for (const Event& e : events_) EXPECT_NE(e.type, Event::Type::Configured);
 }
 
 struct KeyCase {
@@ -777,6 +764,18 @@ TEST_F(X11Backend, PasteReadsAnotherClientsSelection) {
     }
 }
 
+TEST_F(X11Backend, PasteTakesALargeTextInPieces) {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += std::to_string(i) + " ";
+    const pid_t peer = x11test::startSelectionOwner(server_->display(), "CLIPBOARD", text, 4096);
+    ASSERT_GT(peer, 0);
+    std::string pasted;
+    EXPECT_TRUE(backend_->selectionText(platform::Selection::Clipboard, pasted));
+    EXPECT_EQ(pasted, text);
+    ::kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+}
+
 TEST_F(X11Backend, PasteFromAGoneOwnerGivesUp) {
     // An owner that never answers: the wait is bounded.
     const Window silent =
@@ -871,8 +870,7 @@ TEST(X11BackendWithoutDisplay, FailsNamingTheDisplay) {
     EXPECT_FALSE(platform::openX11Backend(error));
     EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
 
-    if (saved)
-        setenv("DISPLAY", previous.c_str(), 1);
+    if (saved) setenv("DISPLAY", previous.c_str(), 1);
 }
 
 TEST(X11BackendLosingTheServer, EndsTheProcessWithAMessage) {
@@ -891,13 +889,11 @@ TEST(X11BackendLosingTheServer, EndsTheProcessWithAMessage) {
         setenv("DISPLAY", server.display().c_str(), 1);
         std::string openError;
         std::unique_ptr<Backend> backend = platform::openX11Backend(openError);
-        if (!backend)
-            _exit(100);
+        if (!backend) _exit(100);
         SurfaceSpec spec;
         spec.frame = spec.content = {10, 10, 110, 110};
         backend->setVisible(backend->createSurface(spec), true);
-        if (write(ready[1], "r", 1) != 1)
-            _exit(101);
+        if (write(ready[1], "r", 1) != 1) _exit(101);
         Event event;
         while (backend->nextEvent(event, -1)) {
         }

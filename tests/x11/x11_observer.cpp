@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,8 +18,7 @@ platform::Pixmap readWindow(Display* display, Window window, int width, int heig
     pixels.resize(width, height, 0);
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
+    if (!image) return pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels.at(x, y) = static_cast<platform::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
@@ -28,8 +28,7 @@ platform::Pixmap readWindow(Display* display, Window window, int width, int heig
 
 platform::Rect placeOnScreen(Display* display, Window window) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return {};
+    if (!XGetWindowAttributes(display, window, &attributes)) return {};
     int x = 0;
     int y = 0;
     Window child = 0;
@@ -76,16 +75,56 @@ std::vector<Window> windowsOf(Display* display, pid_t pid) {
             XFree(data);
         }
     }
-    if (children)
-        XFree(children);
+    if (children) XFree(children);
     return found;
 }
 
+namespace {
+
+// Waits for the requestor to delete `property`, its sign for the next piece.
+void waitForDeletion(Display* display, Window requestor, Atom property) {
+    for (;;) {
+        XEvent event;
+        XWindowEvent(display, requestor, PropertyChangeMask, &event);
+        if (event.xproperty.atom == property && event.xproperty.state == PropertyDelete) return;
+    }
+}
+
+void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom type,
+                  const std::string& data, size_t chunk) {
+    XSelectInput(display, request.requestor, PropertyChangeMask);
+    long size = static_cast<long>(data.size());
+    XChangeProperty(display, request.requestor, request.property,
+                    XInternAtom(display, "INCR", False), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = request.property;
+    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display);
+    // Each piece, then an empty one that ends the transfer.
+    for (size_t offset = 0;; offset += chunk) {
+        waitForDeletion(display, request.requestor, request.property);
+        const size_t length = offset < data.size() ? std::min(chunk, data.size() - offset) : 0;
+        XChangeProperty(display, request.requestor, request.property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data() + offset),
+                        static_cast<int>(length));
+        XFlush(display);
+        if (length == 0) break;
+    }
+    XSelectInput(display, request.requestor, NoEventMask);
+}
+
+}  // namespace
+
 pid_t startSelectionOwner(const std::string& displayName, const char* selection,
-                          const std::string& utf8) {
+                          const std::string& utf8, size_t chunk) {
     int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
+    if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
     if (pid != 0) {
         close(ready[1]);
@@ -97,20 +136,17 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(ready[0]);
     Display* peer = XOpenDisplay(displayName.c_str());
-    if (!peer)
-        _exit(2);
+    if (!peer) _exit(2);
     const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
     const Atom name = XInternAtom(peer, selection, False);
     const Atom utf8String = XInternAtom(peer, "UTF8_STRING", False);
     XSetSelectionOwner(peer, name, window, CurrentTime);
     XSync(peer, False);
-    if (write(ready[1], "r", 1) != 1)
-        _exit(3);
+    if (write(ready[1], "r", 1) != 1) _exit(3);
     for (;;) {
         XEvent event;
         XNextEvent(peer, &event);
-        if (event.type != SelectionRequest)
-            continue;
+        if (event.type != SelectionRequest) continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
         XSelectionEvent reply{};
         reply.type = SelectionNotify;
@@ -119,6 +155,10 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
         reply.target = request.target;
         reply.time = request.time;
         reply.property = None;
+        if (request.target == utf8String && chunk > 0) {
+            sendInPieces(peer, request, utf8String, utf8, chunk);
+            continue;
+        }
         if (request.target == utf8String) {
             XChangeProperty(peer, request.requestor, request.property, utf8String, 8,
                             PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),

@@ -22,9 +22,10 @@ void sendDeleteWindow(Display* display, Window window);
 std::vector<Window> windowsOf(Display* display, pid_t pid);
 
 // Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
-// serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it.
+// serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it. With a
+// `chunk` size the text goes in pieces of that size, as owners send large texts (INCR).
 pid_t startSelectionOwner(const std::string& displayName, const char* selection,
-                          const std::string& utf8);
+                          const std::string& utf8, size_t chunk = 0);
 // Asks the selection's owner for UTF8_STRING and waits for the answer.
 bool requestSelection(Display* display, const char* selection, std::string& utf8);
 

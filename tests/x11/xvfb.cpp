@@ -59,12 +59,10 @@ bool Xvfb::start(std::string& error) {
     bool complete = false;
     while (!complete) {
         pollfd readable{pipeFds[0], POLLIN, 0};
-        if (poll(&readable, 1, startTimeoutMs) <= 0)
-            break;
+        if (poll(&readable, 1, startTimeoutMs) <= 0) break;
         char c = 0;
         const ssize_t got = read(pipeFds[0], &c, 1);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         if (c == '\n')
             complete = !number.empty();
         else
@@ -81,16 +79,14 @@ bool Xvfb::start(std::string& error) {
 }
 
 void Xvfb::stop() {
-    if (pid_ <= 0)
-        return;
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     reap(pid_);
     pid_ = -1;
 }
 
 void Xvfb::kill() {
-    if (pid_ <= 0)
-        return;
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     reap(pid_);
     pid_ = -1;
