@@ -4,7 +4,7 @@ WERROR ?= OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
 
-.PHONY: all deps configure build run test test-long test-sanitize fuzz bench screenshots windows clean
+.PHONY: all deps configure build run test test-long test-sanitize fuzz bench bench-plot screenshots windows clean
 
 all: build
 
@@ -40,6 +40,10 @@ test-long: build
 
 bench: build
 	@$(BUILD)/bench/loquarn-bench
+
+# Needs gnuplot (Debian: gnuplot-nox), which nothing else needs.
+bench-plot: build
+	@scripts/plot-search-time $(BUILD)/bench/loquarn-search-times docs/search-time.png
 
 windows: deps
 	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

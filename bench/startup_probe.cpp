@@ -1,0 +1,73 @@
+// Times, in a fresh process as at the program's start, the parts of its start-up that are
+// not its own: "fontconfig" finding the sans-serif face as the layer asks for it, "font"
+// the layer's whole Font::loadDefault (fontconfig and FreeType), "input-method" opening
+// the X input method as the X11 backend does. Prints microseconds.
+#include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
+#include <langinfo.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "font.h"
+
+namespace {
+
+bool findSansFace() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return false;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    bool found = match != nullptr;
+    if (match != nullptr) FcPatternDestroy(match);
+    FcConfigDestroy(config);
+    return found;
+}
+
+bool utf8Codeset() {
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The display is opened first and not counted: the floor program opens it too.
+double openInputMethod() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return -1;
+    auto start = std::chrono::steady_clock::now();
+    if (!std::setlocale(LC_CTYPE, "") || !utf8Codeset()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    XIM method = nullptr;
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        method = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    auto end = std::chrono::steady_clock::now();
+    if (method != nullptr) XCloseIM(method);
+    XCloseDisplay(display);
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "input-method") {
+        double microseconds = openInputMethod();
+        if (microseconds < 0) return 1;
+        std::printf("%.0f\n", microseconds);
+        return 0;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    bool loaded = mode == "font" ? platform::Font::loadDefault(error) : findSansFace();
+    auto end = std::chrono::steady_clock::now();
+    if (!loaded) return 1;
+    std::printf("%.0f\n", std::chrono::duration<double, std::micro>(end - start).count());
+    return 0;
+}
