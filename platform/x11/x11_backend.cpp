@@ -162,6 +162,7 @@ class X11Backend : public Backend {
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
     void openInputMethod();
+    void openInputMethodOnFirstUse(XEvent& event);
     static void inputMethodDestroyed(XIM method, XPointer client, XPointer call);
     void createInputContext(Surface& surface);
 
@@ -196,6 +197,7 @@ class X11Backend : public Backend {
     ChannelFormat red_, green_, blue_;
     unsigned altMask_ = Mod1Mask;
     XIM inputMethod_ = nullptr;
+    bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
@@ -269,8 +271,6 @@ X11Backend::X11Backend(Display* display)
     attributes.event_mask = PropertyChangeMask;
     selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, CWEventMask, &attributes);
-
-    openInputMethod();
 }
 
 X11Backend::~X11Backend() {
@@ -322,6 +322,24 @@ void X11Backend::openInputMethod() {
     }
     XIMCallback destroyed{reinterpret_cast<XPointer>(this), inputMethodDestroyed};
     XSetIMValues(inputMethod_, XNDestroyCallback, &destroyed, nullptr);
+}
+
+// Opening the input method reads the locale's whole Compose table, which costs more than
+// the rest of the start-up: it waits for the first keyboard focus or key, before the
+// event is filtered, so the window shows that much sooner.
+void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
+    if (inputMethodOpened_ ||
+        (event.type != KeyPress && event.type != KeyRelease && event.type != xFocusIn))
+        return;
+    inputMethodOpened_ = true;
+    openInputMethod();
+    for (auto& entry : surfaces_)
+        if (entry.second.kind != SurfaceKind::Popup)
+            createInputContext(entry.second);
+    // A key arrives only where the keyboard focus is, which the context did not see come.
+    Surface* surface = findByWindow(event.xany.window);
+    if (surface && surface->inputContext && event.type != xFocusIn)
+        XSetICFocus(surface->inputContext);
 }
 
 // An input method server that quits takes its contexts with it; keys then go
@@ -521,7 +539,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec) {
     const SurfaceId id = surface.id;
     Surface& stored = surfaces_[id] = surface;
     setTitle(id, spec.title);
-    if (spec.kind != SurfaceKind::Popup)
+    if (spec.kind != SurfaceKind::Popup && inputMethodOpened_)
         createInputContext(stored);
     return id;
 }
@@ -800,6 +818,7 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
 }
 
 void X11Backend::handle(XEvent& xevent) {
+    openInputMethodOnFirstUse(xevent);
     if (XFilterEvent(&xevent, None))
         return;
     switch (xevent.type) {
