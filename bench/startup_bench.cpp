@@ -404,7 +404,7 @@ void measureStartUpAndMemory() {
         const double ratio = median(times.ratios);
         const double fontconfig = median(times.fontconfig), font = median(times.font);
         const double inputMethod = median(times.inputMethod);
-        const double rest = program - font - inputMethod;
+        const double rest = program - font;
         std::printf("  runs: %zu of each, alternating; the screen is looked at every %.1f ms\n",
                     times.program.size(), 1e-3 * static_cast<double>(pollInterval.count()));
         std::printf("  minimal Xlib program, start to first frame   %8.2f ms\n", floor * 1e3);
@@ -412,16 +412,20 @@ void measureStartUpAndMemory() {
                     program * 1e3, ratio);
         std::printf("    the default font (fontconfig and FreeType) %8.2f ms\n", font * 1e3);
         std::printf("      of which fontconfig finding the face     %8.2f ms\n", fontconfig * 1e3);
-        std::printf("    the X input method (the Compose table)     %8.2f ms\n", inputMethod * 1e3);
         std::printf("    everything else                            %8.2f ms  (%.2f x)\n",
                     rest * 1e3, rest / floor);
+        std::printf("  the X input method, opened at the first key  %8.2f ms  (not in the above)\n",
+                    inputMethod * 1e3);
         summarise("start-up to the first frame: floor, loQuarn",
                   format("%.2f ms, %.2f ms: %.2f x", floor * 1e3, program * 1e3, ratio),
                   ratio <= 3 ? "goal <= 3 x: met" : "goal <= 3 x: NOT MET");
-        summarise("  of loQuarn's: font (fontconfig), input method, rest",
-                  format("%.2f ms (%.2f ms), %.2f ms, ", font * 1e3, fontconfig * 1e3,
-                         inputMethod * 1e3) +
-                      format("%.2f ms = %.2f x the floor", rest * 1e3, rest / floor));
+        summarise("  of loQuarn's: the font (fontconfig), the rest",
+                  format("%.2f ms (%.2f ms), %.2f ms", font * 1e3, fontconfig * 1e3, rest * 1e3) +
+                      format(" = %.2f x the floor", rest / floor),
+                  rest <= 3 * floor ? "without the font <= 3 x: met"
+                                    : "without the font <= 3 x: NOT MET");
+        summarise("  the X input method, opened at the first key or focus",
+                  format("%.2f ms", inputMethod * 1e3));
     }
 
     MemoryRun memory = measureMemory(watcher);

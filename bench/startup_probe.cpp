@@ -1,7 +1,8 @@
 // Times, in a fresh process as at the program's start, the parts of its start-up that are
 // not its own: "fontconfig" finding the sans-serif face as the layer asks for it, "font"
 // the layer's whole Font::loadDefault (fontconfig and FreeType), "input-method" opening
-// the X input method as the X11 backend does. Prints microseconds.
+// the X input method as the X11 backend does on the first key or focus. Prints
+// microseconds.
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
 #include <langinfo.h>
