@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,8 @@ double median(std::vector<double> values);
 // The nine-digit entries of the random mix, the same on every run and every library.
 std::vector<int> randomMix();
 
-// The counters of a Google benchmark that has run, by its name; empty when it did not run.
-std::map<std::string, double> counters(const std::string& benchmark);
+// printf into a string, for the lines of the summary.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // One line of the summary printed after everything has run.
 void summarise(const std::string& measurement, const std::string& value,

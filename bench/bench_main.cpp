@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <random>
-#include <utility>
 
 #include "bench.h"
 
@@ -14,40 +14,27 @@ namespace bench {
 
 namespace {
 
-std::map<std::string, std::map<std::string, double>>& capturedCounters() {
-    static std::map<std::string, std::map<std::string, double>> captured;
-    return captured;
-}
+struct SummaryLine {
+    std::string measurement;
+    std::string value;
+    std::string goal;
+};
 
-std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& summaryLines() {
-    static std::vector<std::pair<std::string, std::pair<std::string, std::string>>> lines;
+std::vector<SummaryLine>& summaryLines() {
+    static std::vector<SummaryLine> lines;
     return lines;
 }
 
-// Prints as the console reporter does and keeps the counters for the summary.
-class CapturingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::map<std::string, double>& values = capturedCounters()[run.run_name.function_name];
-            for (const auto& counter : run.counters) values[counter.first] = counter.second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void printSummary() {
-    std::size_t width = 0;
-    for (const auto& line : summaryLines()) width = std::max(width, line.first.size());
-    std::size_t valueWidth = 0;
-    for (const auto& line : summaryLines())
-        valueWidth = std::max(valueWidth, line.second.first.size());
+    std::size_t width = 0, valueWidth = 0;
+    for (const SummaryLine& line : summaryLines()) {
+        width = std::max(width, line.measurement.size());
+        valueWidth = std::max(valueWidth, line.value.size());
+    }
     std::printf("\nSummary (ratios are of measurements taken side by side in this run)\n");
-    for (const auto& line : summaryLines()) {
-        std::printf("  %-*s  %-*s  %s\n", static_cast<int>(width), line.first.c_str(),
-                    static_cast<int>(valueWidth), line.second.first.c_str(),
-                    line.second.second.c_str());
+    for (const SummaryLine& line : summaryLines()) {
+        std::printf("  %-*s  %-*s  %s\n", static_cast<int>(width), line.measurement.c_str(),
+                    static_cast<int>(valueWidth), line.value.c_str(), line.goal.c_str());
     }
 }
 
@@ -74,21 +61,25 @@ std::vector<int> randomMix() {
     return entries;
 }
 
-std::map<std::string, double> counters(const std::string& benchmark) {
-    auto found = capturedCounters().find(benchmark);
-    return found == capturedCounters().end() ? std::map<std::string, double>{} : found->second;
+std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
 }
 
 void summarise(const std::string& measurement, const std::string& value, const std::string& goal) {
     // Google Benchmark runs a benchmark several times while it sizes the run: the last
     // figures replace the earlier ones in place.
-    for (auto& line : summaryLines()) {
-        if (line.first == measurement) {
-            line.second = {value, goal};
+    for (SummaryLine& line : summaryLines()) {
+        if (line.measurement == measurement) {
+            line = {measurement, value, goal};
             return;
         }
     }
-    summaryLines().push_back({measurement, {value, goal}});
+    summaryLines().push_back({measurement, value, goal});
 }
 
 }  // namespace bench
@@ -96,8 +87,7 @@ void summarise(const std::string& measurement, const std::string& value, const s
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::CapturingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     std::fflush(stdout);
 #ifdef LOQUARN_BENCH_WINDOW
     bench::measureStartUpAndMemory();

@@ -61,12 +61,6 @@ double timeCommand(const std::string& command) {
     return median(times);
 }
 
-std::string format(const char* pattern, double a, double b = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
-
 // precprime timed inside gp with its own clock (milliseconds), so gp's start costs nothing.
 void measurePari(const std::vector<PeerWorkload>& workloads) {
     if (!installed("gp")) {

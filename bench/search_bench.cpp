@@ -63,12 +63,6 @@ double timeReference(const Workload& workload, long& checksum) {
     return bench::secondsBetween(start, bench::Clock::now());
 }
 
-std::string format(const char* pattern, double a, double b = 0, double c = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
-    return text;
-}
-
 // Each iteration runs the workload once through each, the order swapped every time; the
 // ratio is the median of the iterations' own ratios.
 void searchAgainstReference(benchmark::State& state, const std::string& name,
@@ -104,10 +98,10 @@ void searchAgainstReference(benchmark::State& state, const std::string& name,
     state.counters["library_us"] = libraryMicroseconds;
     state.counters["reference_us"] = referenceMicroseconds;
     state.counters["ratio"] = ratio;
-    bench::summarise(
-        "search " + name + ": library, reference (per entry)",
-        format("%.1f us, %.1f us: ratio %.3f", libraryMicroseconds, referenceMicroseconds, ratio),
-        ratio <= 1.05 ? "goal <= 1.05: met" : "goal <= 1.05: NOT MET");
+    bench::summarise("search " + name + ": library, reference (per entry)",
+                     bench::format("%.1f us, %.1f us: ratio %.3f", libraryMicroseconds,
+                                   referenceMicroseconds, ratio),
+                     ratio <= 1.05 ? "goal <= 1.05: met" : "goal <= 1.05: NOT MET");
 }
 
 // The composites in this entry's gap have both factors near the square root, so the walk

@@ -249,12 +249,6 @@ class Watcher {
     XShmSegmentInfo segment_{};
 };
 
-std::string format(const char* pattern, double a, double b = 0, double c = 0) {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
-    return text;
-}
-
 // Runs the start-up probe once and returns its figure in seconds, or a negative value.
 double probe(const char* mode) {
     std::string command = std::string(LOQUARN_STARTUP_PROBE) + " " + mode;

@@ -115,7 +115,6 @@ class RunningProgram {
                 if (window->parent != nullptr || window->windowClass->name != "MyClass") continue;
                 edit_ = childOfClass(window, "EDIT")->handle;
                 platform::Window* button = childOfClass(window, "BUTTON");
-                submit_ = button->handle;
                 platform::Rect client = platform::clientInSurface(button);
                 surface_ = platform::topLevelOf(button)->surface;
                 submitX_ = (client.left + client.right) / 2;
@@ -195,17 +194,10 @@ class RunningProgram {
     std::string previousDirectory_;
     HWND main_ = nullptr;
     HWND edit_ = nullptr;
-    HWND submit_ = nullptr;
     platform::SurfaceId surface_ = 0;
     int submitX_ = 0;
     int submitY_ = 0;
 };
-
-std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, a, b, c, d);
-    return text;
-}
 
 std::string layerGoal(double layerSeconds, double totalSeconds) {
     bool met = layerSeconds < 0.10 * totalSeconds && layerSeconds < 100e-6;
@@ -235,14 +227,14 @@ void reportClicks(benchmark::State& state, const std::string& name, const ClickS
     state.counters["present_us"] = bench::median(clicks.present) * 1e6;
     state.counters["presents"] = bench::median(clicks.presents);
     bench::summarise("submission " + name + ": search, layer (per click)",
-                     format("%.1f us, %.1f us: layer %.1f %%", judgeSeconds * 1e6, layer * 1e6,
-                            100 * layer / total),
+                     bench::format("%.1f us, %.1f us: layer %.1f %%", judgeSeconds * 1e6,
+                                   layer * 1e6, 100 * layer / total),
                      layerGoal(layer, total));
     bench::summarise(
         "  " + name + " layer: text, present, dispatch and painting",
-        format("%.1f us, %.1f us, %.1f us", bench::median(clicks.text) * 1e6,
-               bench::median(clicks.present) * 1e6,
-               (layer - bench::median(clicks.text) - bench::median(clicks.present)) * 1e6));
+        bench::format("%.1f us, %.1f us, %.1f us", bench::median(clicks.text) * 1e6,
+                      bench::median(clicks.present) * 1e6,
+                      (layer - bench::median(clicks.text) - bench::median(clicks.present)) * 1e6));
 }
 
 // The layer's share of a click is the click less the time inside the outcome rule, both
@@ -267,10 +259,8 @@ void submitRandomMix(benchmark::State& state) {
     ClickSeries clicks;
     std::size_t next = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         program.setEntry(std::to_string(mix[next]));
         next = (next + 1) % mix.size();
-        state.ResumeTiming();
         ClickTimes times = program.clickSubmit();
         state.SetIterationTime(times.total);
         clicks.add(times);
@@ -307,7 +297,7 @@ void textOut(benchmark::State& state, bool coldCache) {
     state.counters["median_us"] = bench::median(times) * 1e6;
     bench::summarise(coldCache ? "TextOutA of the longest line, cold glyph cache"
                                : "TextOutA of the longest line, warm glyph cache",
-                     format("%.1f us", bench::median(times) * 1e6));
+                     bench::format("%.1f us", bench::median(times) * 1e6));
 }
 
 void textOutWarmCache(benchmark::State& state) {
