@@ -205,9 +205,8 @@ std::string layerGoal(double layerSeconds, double totalSeconds) {
 }
 
 struct ClickSeries {
-    std::vector<double> total, judge, layer, text, present, presents;
+    std::vector<double> judge, layer, text, present, presents;
     void add(const ClickTimes& times) {
-        total.push_back(times.total);
         judge.push_back(times.judge);
         layer.push_back(times.layer());
         text.push_back(times.text);
@@ -283,7 +282,8 @@ void textOut(benchmark::State& state, bool coldCache) {
             HDC dc = GetDC(program.mainWindow());
             SetTextColor(dc, RGB(0, 0, 0));
             SetBkColor(dc, RGB(189, 252, 251));
-            if (coldCache) platform::Font::defaultFont().dropGlyphs();
+            // A first call, untimed, warms the processor's caches as the text drawn before it
+            // in a click does; only the glyph cache is then emptied for the cold figure.
             TextOutA(dc, 80, 95, longestLine, static_cast<int>(sizeof longestLine - 1));
             if (coldCache) platform::Font::defaultFont().dropGlyphs();
             bench::Clock::time_point start = bench::Clock::now();
