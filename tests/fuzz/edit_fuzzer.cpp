@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input(data, size);
-    // A limit of 1 to 16 as the program sets one, or none at all (the default).
+    // A limit of 1 to 17, as the program sets one, or none at all (the default).
     const uint8_t limitChoice = input.byte() % 18;
     const bool autoScroll = (input.byte() & 1) != 0;
 
