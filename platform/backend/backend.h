@@ -21,7 +21,7 @@ enum class SurfaceKind {
     Dialog,  // a message box: framed, transient for its owner
 };
 
-struct SurfaceSpec {
+struct SurfaceSettings {
     SurfaceKind kind = SurfaceKind::Main;
     SurfaceId owner = 0;   // the owner's surface for popups and dialogs, else 0
     Rect frame;            // the outer window rectangle in screen coordinates, frame included
@@ -75,7 +75,7 @@ public:
     // The size of the screen in pixels.
     virtual Rect screen() const = 0;
 
-    virtual SurfaceId createSurface(const SurfaceSpec& spec) = 0;
+    virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
     virtual void destroySurface(SurfaceId surface) = 0;
     virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
     // A null icon removes the surface's icon.

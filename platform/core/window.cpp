@@ -55,17 +55,17 @@ SurfaceKind surfaceKindOf(const Window* window) {
     return (window->style & WS_POPUP) ? SurfaceKind::Popup : SurfaceKind::Main;
 }
 
-SurfaceSpec surfaceSpecOf(const Window* window) {
-    SurfaceSpec spec;
-    spec.kind = surfaceKindOf(window);
-    spec.owner = window->owner != nullptr ? window->owner->surface : 0;
-    spec.frame = window->rect;
-    spec.content = contentRect(window);
-    spec.title = window->text;
-    spec.resizable = (window->style & WS_THICKFRAME) != 0;
-    spec.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
-    spec.minimizable = (window->style & WS_MINIMIZEBOX) != 0;
-    return spec;
+SurfaceSettings surfaceSettingsOf(const Window* window) {
+    SurfaceSettings settings;
+    settings.kind = surfaceKindOf(window);
+    settings.owner = window->owner != nullptr ? window->owner->surface : 0;
+    settings.frame = window->rect;
+    settings.content = contentRect(window);
+    settings.title = window->text;
+    settings.resizable = (window->style & WS_THICKFRAME) != 0;
+    settings.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
+    settings.minimizable = (window->style & WS_MINIMIZEBOX) != 0;
+    return settings;
 }
 
 void sendDestroy(Window* window) {
@@ -290,7 +290,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     updateClientRect(window);
     if (window->parent == nullptr) {
         resizeSurfacePixels(window);
-        window->surface = backend().createSurface(surfaceSpecOf(window));
+        window->surface = backend().createSurface(surfaceSettingsOf(window));
         if (windowClass->icon != nullptr) setSurfaceIcon(window, windowClass->icon);
     }
 

@@ -7,13 +7,13 @@ namespace platform {
 HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight)
     : screen_{0, 0, screenWidth, screenHeight} {}
 
-SurfaceId HeadlessBackend::createSurface(const SurfaceSpec& spec) {
+SurfaceId HeadlessBackend::createSurface(const SurfaceSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     SurfaceId id = nextSurface_++;
     SurfaceState& state = surfaces_[id];
-    state.spec = spec;
-    state.maximizable = spec.maximizable;
-    state.frame.resize(spec.content.width(), spec.content.height(), 0);
+    state.settings = settings;
+    state.maximizable = settings.maximizable;
+    state.frame.resize(settings.content.width(), settings.content.height(), 0);
     return id;
 }
 
@@ -24,7 +24,7 @@ void HeadlessBackend::destroySurface(SurfaceId surface) {
 
 void HeadlessBackend::setTitle(SurfaceId surface, const std::string& title) {
     std::lock_guard<std::mutex> lock(mutex_);
-    surfaces_[surface].spec.title = title;
+    surfaces_[surface].settings.title = title;
 }
 
 void HeadlessBackend::setIcon(SurfaceId surface, const IconImage* icon) {
@@ -37,8 +37,8 @@ void HeadlessBackend::setIcon(SurfaceId surface, const IconImage* icon) {
 void HeadlessBackend::setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) {
     std::lock_guard<std::mutex> lock(mutex_);
     SurfaceState& state = surfaces_[surface];
-    state.spec.frame = frame;
-    state.spec.content = content;
+    state.settings.frame = frame;
+    state.settings.content = content;
 }
 
 void HeadlessBackend::setMaximizable(SurfaceId surface, bool maximizable) {

@@ -15,7 +15,7 @@ namespace platform {
 class HeadlessBackend : public Backend {
 public:
     struct SurfaceState {
-        SurfaceSpec spec;
+        SurfaceSettings settings;
         bool visible = false;
         bool maximizable = false;
         bool hasIcon = false;
@@ -29,7 +29,7 @@ public:
     // The display side, called by the layer on its thread.
     const char* name() const override { return "headless"; }
     Rect screen() const override { return screen_; }
-    SurfaceId createSurface(const SurfaceSpec& spec) override;
+    SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
     void setIcon(SurfaceId surface, const IconImage* icon) override;

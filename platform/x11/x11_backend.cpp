@@ -137,7 +137,7 @@ class X11Backend : public Backend {
 
     const char* name() const override { return "x11"; }
     Rect screen() const override;
-    SurfaceId createSurface(const SurfaceSpec& spec) override;
+    SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
     void setIcon(SurfaceId surface, const IconImage* icon) override;
@@ -465,18 +465,18 @@ void X11Backend::setUtf8Property(Window window, Atom property, const std::string
                     static_cast<int>(utf8.size()));
 }
 
-SurfaceId X11Backend::createSurface(const SurfaceSpec& spec) {
+SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     Surface surface;
     surface.id = nextId_++;
-    surface.kind = spec.kind;
-    surface.content = spec.content;
-    surface.resizable = spec.resizable && spec.kind == SurfaceKind::Main;
-    surface.maximizable = spec.maximizable && spec.kind == SurfaceKind::Main;
-    surface.minimizable = spec.minimizable && spec.kind == SurfaceKind::Main;
+    surface.kind = settings.kind;
+    surface.content = settings.content;
+    surface.resizable = settings.resizable && settings.kind == SurfaceKind::Main;
+    surface.maximizable = settings.maximizable && settings.kind == SurfaceKind::Main;
+    surface.minimizable = settings.minimizable && settings.kind == SurfaceKind::Main;
 
     int x = 0;
     int y = 0;
-    place(surface, spec.frame, spec.content, x, y);
+    place(surface, settings.frame, settings.content, x, y);
 
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
@@ -487,14 +487,14 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec) {
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask;
-    if (spec.kind == SurfaceKind::Popup) {
+    if (settings.kind == SurfaceKind::Popup) {
         attributes.override_redirect = True;
         attributes.save_under = True;
         mask |= CWOverrideRedirect | CWSaveUnder;
     }
     surface.window = XCreateWindow(display_, root_, x, y,
-                                   static_cast<unsigned>(std::max(1, spec.content.width())),
-                                   static_cast<unsigned>(std::max(1, spec.content.height())), 0,
+                                   static_cast<unsigned>(std::max(1, settings.content.width())),
+                                   static_cast<unsigned>(std::max(1, settings.content.height())), 0,
                                    CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
 
     XClassHint classHint;
@@ -513,14 +513,14 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec) {
                         static_cast<int>(std::strlen(host)));
     }
 
-    const char* type = spec.kind == SurfaceKind::Popup    ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-                       : spec.kind == SurfaceKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG"
+    const char* type = settings.kind == SurfaceKind::Popup    ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                       : settings.kind == SurfaceKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG"
                                                           : "_NET_WM_WINDOW_TYPE_NORMAL";
     Atom windowType = atom(type);
     XChangeProperty(display_, surface.window, netWmWindowType_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&windowType), 1);
 
-    if (spec.kind != SurfaceKind::Popup) {
+    if (settings.kind != SurfaceKind::Popup) {
         XWMHints* hints = XAllocWMHints();
         hints->flags = InputHint | StateHint;
         hints->input = True;
@@ -531,15 +531,15 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec) {
         setSizeHints(surface, x, y);
         setMotifHints(surface);
     }
-    if (spec.owner != 0) {
-        if (const Surface* owner = find(spec.owner))
+    if (settings.owner != 0) {
+        if (const Surface* owner = find(settings.owner))
             XSetTransientForHint(display_, surface.window, owner->window);
     }
 
     const SurfaceId id = surface.id;
     Surface& stored = surfaces_[id] = surface;
-    setTitle(id, spec.title);
-    if (spec.kind != SurfaceKind::Popup && inputMethodOpened_)
+    setTitle(id, settings.title);
+    if (settings.kind != SurfaceKind::Popup && inputMethodOpened_)
         createInputContext(stored);
     return id;
 }

@@ -4,12 +4,12 @@
 #include "control_host.h"
 
 using controls::ControlHost;
-using controls::ControlSpec;
+using controls::ControlSettings;
 
 namespace {
 
 constexpr int buttonId = 1;
-constexpr ControlSpec submitButton{"BUTTON",          "Submit", WS_CHILD | WS_VISIBLE,
+constexpr ControlSettings submitButton{"BUTTON",          "Submit", WS_CHILD | WS_VISIBLE,
                                    {85, 100, 80, 20}, buttonId, 0};
 
 struct Look {

@@ -35,7 +35,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-int hostMain(const ControlSpec& spec) {
+int hostMain(const ControlSettings& settings) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(0x400000);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = hostProcedure;
@@ -48,11 +48,11 @@ int hostMain(const ControlSpec& spec) {
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);
     HWND control =
-        CreateWindowExA(0, spec.className, spec.text, spec.style, spec.place.left, spec.place.top,
-                        spec.place.right, spec.place.bottom, top,
-                        reinterpret_cast<HMENU>(static_cast<intptr_t>(spec.id)), instance, nullptr);
-    if (spec.limit != 0)
-        SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(spec.limit), 0);
+        CreateWindowExA(0, settings.className, settings.text, settings.style, settings.place.left, settings.place.top,
+                        settings.place.right, settings.place.bottom, top,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(settings.id)), instance, nullptr);
+    if (settings.limit != 0)
+        SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(settings.limit), 0);
     SetFocus(control);
     {
         std::lock_guard<std::mutex> lock(scene().mutex);
@@ -70,7 +70,7 @@ int hostMain(const ControlSpec& spec) {
 
 }  // namespace
 
-ControlHost::ControlHost(const ControlSpec& spec) : session_([spec] { return hostMain(spec); }) {}
+ControlHost::ControlHost(const ControlSettings& settings) : session_([settings] { return hostMain(settings); }) {}
 
 HWND ControlHost::top() const {
     std::lock_guard<std::mutex> lock(scene().mutex);

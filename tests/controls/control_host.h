@@ -10,7 +10,7 @@
 
 namespace controls {
 
-struct ControlSpec {
+struct ControlSettings {
     const char* className;
     const char* text;
     DWORD style;
@@ -28,7 +28,7 @@ struct Notification {
 
 class ControlHost {
   public:
-    explicit ControlHost(const ControlSpec& spec);
+    explicit ControlHost(const ControlSettings& settings);
 
     harness::Session& session() { return session_; }
     HWND top() const;

@@ -6,14 +6,14 @@
 #include "control_host.h"
 
 using controls::ControlHost;
-using controls::ControlSpec;
+using controls::ControlSettings;
 using platform::ControlKey;
 using platform::ShiftKey;
 
 namespace {
 
 constexpr int editId = 7;
-constexpr ControlSpec entryField{"EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, {85, 65, 150, 20},
+constexpr ControlSettings entryField{"EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, {85, 65, 150, 20},
                                  editId, 9};
 // Where the control puts its text inside the client area.
 constexpr int textLeft = 2;

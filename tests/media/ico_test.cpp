@@ -37,7 +37,7 @@ using PixelFunction = std::function<uint32_t(int x, int y)>;
 
 // A bitmap entry as icon writers store it. For palette depths the colour is looked up in
 // `palette` by the low bits of pixel(x, y); the mask bit is set where `transparent` says.
-struct BitmapSpec {
+struct BitmapSettings {
     int width = 9;
     int height = 3;
     int bitCount = 8;
@@ -47,7 +47,7 @@ struct BitmapSpec {
     uint32_t coloursUsed = 0;
 };
 
-Bytes bitmapEntry(const BitmapSpec& s) {
+Bytes bitmapEntry(const BitmapSettings& s) {
     const size_t colourStride = (static_cast<size_t>(s.width) * s.bitCount + 31) / 32 * 4;
     const size_t maskStride = (static_cast<size_t>(s.width) + 31) / 32 * 4;
     const size_t paletteBytes = s.palette.size() * 4;
@@ -131,8 +131,8 @@ Bytes iconFile(const std::vector<Entry>& entries) {
     return b;
 }
 
-Bytes iconFile(const BitmapSpec& spec) {
-    return iconFile({{bitmapEntry(spec), spec.width, spec.height}});
+Bytes iconFile(const BitmapSettings& settings) {
+    return iconFile({{bitmapEntry(settings), settings.width, settings.height}});
 }
 
 // Decodes from an allocation of exactly the given size, so a sanitizer sees any overread.
@@ -161,8 +161,8 @@ std::vector<uint32_t> paletteOf(int count) {
 }
 
 // A small valid icon, used as a base for the damaged ones.
-BitmapSpec smallSpec() {
-    BitmapSpec s;
+BitmapSettings smallBitmap() {
+    BitmapSettings s;
     s.width = 9;
     s.height = 5;
     s.bitCount = 8;
@@ -212,7 +212,7 @@ TEST(DecodeIcon, EachBitDepthGivesItsPixels) {
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapSpec s;
+        BitmapSettings s;
         s.width = c.width;
         s.height = c.height;
         s.bitCount = c.bitCount;
@@ -234,7 +234,7 @@ TEST(DecodeIcon, EachBitDepthGivesItsPixels) {
 }
 
 TEST(DecodeIcon, ThirtyTwoBitAlphaWinsOverTheMask) {
-    BitmapSpec s;
+    BitmapSettings s;
     s.width = 4;
     s.height = 3;
     s.bitCount = 32;
@@ -296,7 +296,7 @@ TEST(DecodeIcon, PngEntryDecodesWithItsAlpha) {
 
 // A single-colour entry, so the chosen one can be told by its colour.
 Entry solid(int width, int height, int bitCount, uint32_t colour) {
-    BitmapSpec s;
+    BitmapSettings s;
     s.width = width;
     s.height = height;
     s.bitCount = bitCount;
@@ -372,7 +372,7 @@ struct Hostile {
 };
 
 TEST(DecodeIcon, RefusesHostileFiles) {
-    // Offsets into the single-entry file of smallSpec().
+    // Offsets into the single-entry file of smallBitmap().
     constexpr size_t kCount = 4, kDirWidth = 6, kDirHeight = 7, kEntrySize = 14, kOffset = 18,
                      kHeader = 22;
     constexpr size_t kBiWidth = kHeader + 4, kBiHeight = kHeader + 8, kPlanes = kHeader + 12,
@@ -380,14 +380,14 @@ TEST(DecodeIcon, RefusesHostileFiles) {
                      kColoursUsed = kHeader + 32;
     auto changed = [](std::function<void(Bytes&)> change) {
         return [change] {
-            Bytes b = iconFile(smallSpec());
+            Bytes b = iconFile(smallBitmap());
             change(b);
             return b;
         };
     };
-    auto withSpec = [](std::function<void(BitmapSpec&)> change) {
+    auto withBitmap = [](std::function<void(BitmapSettings&)> change) {
         return [change] {
-            BitmapSpec s = smallSpec();
+            BitmapSettings s = smallBitmap();
             change(s);
             return iconFile(s);
         };
@@ -445,17 +445,17 @@ TEST(DecodeIcon, RefusesHostileFiles) {
         {"embedded PNG compression", changed([](Bytes& b) { putU32(b, kCompression, 5); })},
         {"257 colours at 8 bits", changed([](Bytes& b) { putU32(b, kColoursUsed, 257); })},
         {"absurd colour count", changed([](Bytes& b) { putU32(b, kColoursUsed, 0xFFFFFFFFu); })},
-        {"3 colours at 1 bit", withSpec([](BitmapSpec& s) {
+        {"3 colours at 1 bit", withBitmap([](BitmapSettings& s) {
              s.bitCount = 1;
              s.palette = paletteOf(3);
              s.coloursUsed = 3;
          })},
-        {"17 colours at 4 bits", withSpec([](BitmapSpec& s) {
+        {"17 colours at 4 bits", withBitmap([](BitmapSettings& s) {
              s.bitCount = 4;
              s.palette = paletteOf(17);
              s.coloursUsed = 17;
          })},
-        {"a palette at 24 bits", withSpec([](BitmapSpec& s) {
+        {"a palette at 24 bits", withBitmap([](BitmapSettings& s) {
              s.bitCount = 24;
              s.palette = paletteOf(5);
              s.coloursUsed = 5;
@@ -492,7 +492,7 @@ TEST(DecodeIcon, RefusesHostileFiles) {
          }, 8, 8)},
         {"thousands of entries, all broken",
          [] {
-             Entry broken{bitmapEntry(smallSpec()), 9, 5};
+             Entry broken{bitmapEntry(smallBitmap()), 9, 5};
              broken.image.resize(100);
              return iconFile(std::vector<Entry>(3000, broken));
          }},
@@ -515,7 +515,7 @@ TEST(DecodeIcon, RefusesHostileFiles) {
              return file;
          }},
     };
-    ASSERT_TRUE(decode(iconFile(smallSpec())));
+    ASSERT_TRUE(decode(iconFile(smallBitmap())));
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
         IconImage image;
@@ -529,7 +529,7 @@ TEST(DecodeIcon, RefusesHostileFiles) {
 }
 
 TEST(DecodeIcon, ManyEntriesOfOneImageDecode) {
-    const Bytes image = bitmapEntry(smallSpec());
+    const Bytes image = bitmapEntry(smallBitmap());
     const size_t count = 6000;
     Bytes file(6 + 16 * count, 0);
     putU16(file, 2, 1);
@@ -548,7 +548,7 @@ TEST(DecodeIcon, ManyEntriesOfOneImageDecode) {
 }
 
 TEST(DecodeIcon, RefusesEveryTruncation) {
-    const Bytes files[] = {iconFile(smallSpec()), iconFile({{pngBytes(6, 5, gradient), 6, 5}})};
+    const Bytes files[] = {iconFile(smallBitmap()), iconFile({{pngBytes(6, 5, gradient), 6, 5}})};
     for (const Bytes& file : files) {
         ASSERT_TRUE(decode(file));
         for (size_t length = 0; length < file.size(); ++length)
@@ -558,7 +558,7 @@ TEST(DecodeIcon, RefusesEveryTruncation) {
 
 TEST(DecodeIcon, SurvivesEveryByteDamaged) {
     // Whatever one damaged byte does, the decoder either refuses or gives a sound image.
-    const Bytes files[] = {iconFile(smallSpec()), iconFile({{pngBytes(6, 5, gradient), 6, 5}})};
+    const Bytes files[] = {iconFile(smallBitmap()), iconFile({{pngBytes(6, 5, gradient), 6, 5}})};
     for (const Bytes& file : files) {
         for (size_t at = 0; at < file.size(); ++at) {
             for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
@@ -619,7 +619,7 @@ class IconFileTest : public ::testing::Test {
 
 TEST_F(IconFileTest, ReadsARegularFile) {
     IconImage image;
-    ASSERT_TRUE(platform::loadIconFile(write("good.ico", iconFile(smallSpec())).c_str(), image));
+    ASSERT_TRUE(platform::loadIconFile(write("good.ico", iconFile(smallBitmap())).c_str(), image));
     EXPECT_EQ(image.width, 9);
     EXPECT_EQ(image.height, 5);
 }
@@ -630,7 +630,7 @@ TEST_F(IconFileTest, RefusesWhatIsNotARegularIconFile) {
     // Large enough to be refused before it is read; sparse, so nothing is written.
     const std::string huge = path("huge.ico");
     {
-        Bytes start = iconFile(smallSpec());
+        Bytes start = iconFile(smallBitmap());
         write("huge.ico", start);
         ASSERT_EQ(truncate(huge.c_str(), 64 * 1024 * 1024), 0);
     }

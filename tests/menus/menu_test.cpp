@@ -85,8 +85,8 @@ TEST_F(ProgramMenus, TheHelpMenuOpensUnderItsBarItemWithItsItems) {
     EXPECT_TRUE(IsWindowVisible(popup));
     platform::HeadlessBackend::SurfaceState surface =
         session.display().surface(session.surfaceOf(popup));
-    EXPECT_EQ(surface.spec.kind, platform::SurfaceKind::Popup);
-    EXPECT_EQ(surface.spec.owner, session.surfaceOf(main));
+    EXPECT_EQ(surface.settings.kind, platform::SurfaceKind::Popup);
+    EXPECT_EQ(surface.settings.owner, session.surfaceOf(main));
     // The menu does not take the activation or the focus from the window.
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_EQ(session.focus(), edit);

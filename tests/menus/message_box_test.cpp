@@ -83,9 +83,9 @@ TEST_P(InformationBox, ShowsItsCaptionTextAndIcon) {
     EXPECT_EQ(menus::textOf(box), GetParam().caption);
     platform::HeadlessBackend::SurfaceState surface =
         session.display().surface(session.surfaceOf(box));
-    EXPECT_EQ(surface.spec.title, GetParam().caption);
-    EXPECT_EQ(surface.spec.kind, platform::SurfaceKind::Dialog);
-    EXPECT_EQ(surface.spec.owner, session.surfaceOf(main));
+    EXPECT_EQ(surface.settings.title, GetParam().caption);
+    EXPECT_EQ(surface.settings.kind, platform::SurfaceKind::Dialog);
+    EXPECT_EQ(surface.settings.owner, session.surfaceOf(main));
     EXPECT_TRUE(surface.visible);
     EXPECT_EQ(GetParent(box), main);
 

@@ -67,7 +67,7 @@ TEST_F(Program, OpensAsTheWindowItIsMeantToBe) {
     ASSERT_NE(submit, nullptr);
     platform::HeadlessBackend::SurfaceState surface =
         session.display().surface(session.surfaceOf(main));
-    EXPECT_EQ(surface.spec.title, "loQuarn");
+    EXPECT_EQ(surface.settings.title, "loQuarn");
     EXPECT_TRUE(surface.visible);
     EXPECT_FALSE(surface.maximizable);
     EXPECT_TRUE(surface.hasIcon);

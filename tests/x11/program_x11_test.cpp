@@ -187,7 +187,7 @@ class ProgramOnX11 : public ::testing::Test {
         for (platform::SurfaceId surface : headless_.display().surfaces()) {
             const platform::HeadlessBackend::SurfaceState state =
                 headless_.display().surface(surface);
-            if (state.spec.kind == kind && state.visible) return surface;
+            if (state.settings.kind == kind && state.visible) return surface;
         }
         return 0;
     }
@@ -445,7 +445,7 @@ TEST_F(ProgramOnX11, ClickingAnotherProgramClosesTheMenu) {
     ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, popupWindow));
 
     ASSERT_EQ(run("xdotool mousemove --sync 1050 850 click 1"), 0);
-    const platform::Rect place = headless_.display().surface(popup).spec.content;
+    const platform::Rect place = headless_.display().surface(popup).settings.content;
     headless_.clickSurface(popup, 1050 - place.left, 850 - place.top);
     waitForWindowCount(1);
     expectSameWindow(window_, main_, "closed");

@@ -35,7 +35,7 @@ using platform::Event;
 using platform::Rect;
 using platform::SurfaceId;
 using platform::SurfaceKind;
-using platform::SurfaceSpec;
+using platform::SurfaceSettings;
 using Clock = std::chrono::steady_clock;
 
 // How long a test waits for something the server should do promptly. Only a bound
@@ -82,13 +82,13 @@ class X11Backend : public ::testing::Test {
     Window windowOf(SurfaceId surface) { return platform::x11WindowOf(*backend_, surface); }
 
     SurfaceId showMain(const Rect& content, const std::string& title = "loQuarn") {
-        SurfaceSpec spec;
-        spec.kind = SurfaceKind::Main;
-        spec.frame = {content.left - 8, content.top - 31, content.right + 8, content.bottom + 8};
-        spec.content = content;
-        spec.title = title;
-        spec.resizable = spec.maximizable = spec.minimizable = true;
-        const SurfaceId surface = backend_->createSurface(spec);
+        SurfaceSettings settings;
+        settings.kind = SurfaceKind::Main;
+        settings.frame = {content.left - 8, content.top - 31, content.right + 8, content.bottom + 8};
+        settings.content = content;
+        settings.title = title;
+        settings.resizable = settings.maximizable = settings.minimizable = true;
+        const SurfaceId surface = backend_->createSurface(settings);
         backend_->setVisible(surface, true);
         waitUntilViewable(windowOf(surface));
         return surface;
@@ -361,12 +361,12 @@ TEST_F(X11Backend, UnderAWindowManagerTheFramesCornerGoesToTheRequestedPlace) {
                         reinterpret_cast<const unsigned char*>(&check), 1);
     XSync(observer_, False);
 
-    SurfaceSpec spec;
-    spec.frame = {600, 300, 950, 575};
-    spec.content = {608, 331, 942, 567};
-    spec.title = "loQuarn";
-    spec.resizable = spec.minimizable = true;
-    const SurfaceId surface = backend_->createSurface(spec);
+    SurfaceSettings settings;
+    settings.frame = {600, 300, 950, 575};
+    settings.content = {608, 331, 942, 567};
+    settings.title = "loQuarn";
+    settings.resizable = settings.minimizable = true;
+    const SurfaceId surface = backend_->createSurface(settings);
     backend_->setVisible(surface, true);
     const Window window = windowOf(surface);
     waitUntilViewable(window);
@@ -388,14 +388,14 @@ TEST_F(X11Backend, UnderAWindowManagerTheFramesCornerGoesToTheRequestedPlace) {
 
 TEST_F(X11Backend, DialogIsATransientFixedSizeDialog) {
     const SurfaceId owner = showMain({100, 100, 400, 300});
-    SurfaceSpec spec;
-    spec.kind = SurfaceKind::Dialog;
-    spec.owner = owner;
-    spec.frame = {150, 150, 350, 260};
-    spec.content = {153, 175, 347, 257};
-    spec.title = "Help";
-    spec.resizable = true;
-    const SurfaceId dialog = backend_->createSurface(spec);
+    SurfaceSettings settings;
+    settings.kind = SurfaceKind::Dialog;
+    settings.owner = owner;
+    settings.frame = {150, 150, 350, 260};
+    settings.content = {153, 175, 347, 257};
+    settings.title = "Help";
+    settings.resizable = true;
+    const SurfaceId dialog = backend_->createSurface(settings);
     backend_->setVisible(dialog, true);
     const Window window = windowOf(dialog);
     waitUntilViewable(window);
@@ -418,11 +418,11 @@ TEST_F(X11Backend, DialogIsATransientFixedSizeDialog) {
 
 TEST_F(X11Backend, PopupGoesExactlyWhereAskedAboveTheManager) {
     const SurfaceId owner = showMain({100, 100, 400, 300});
-    SurfaceSpec spec;
-    spec.kind = SurfaceKind::Popup;
-    spec.owner = owner;
-    spec.frame = spec.content = {108, 150, 208, 194};
-    const SurfaceId popup = backend_->createSurface(spec);
+    SurfaceSettings settings;
+    settings.kind = SurfaceKind::Popup;
+    settings.owner = owner;
+    settings.frame = settings.content = {108, 150, 208, 194};
+    const SurfaceId popup = backend_->createSurface(settings);
     backend_->setVisible(popup, true);
     const Window window = windowOf(popup);
     waitUntilViewable(window);
@@ -451,11 +451,11 @@ TEST_F(X11Backend, OpenPopupHoldsThePointer) {
     XMapWindow(observer_, other);
     XSync(observer_, False);
 
-    SurfaceSpec spec;
-    spec.kind = SurfaceKind::Popup;
-    spec.owner = owner;
-    spec.frame = spec.content = {108, 150, 208, 194};
-    const SurfaceId popup = backend_->createSurface(spec);
+    SurfaceSettings settings;
+    settings.kind = SurfaceKind::Popup;
+    settings.owner = owner;
+    settings.frame = settings.content = {108, 150, 208, 194};
+    const SurfaceId popup = backend_->createSurface(settings);
     backend_->setVisible(popup, true);
     waitUntilViewable(windowOf(popup));
     drain(std::chrono::milliseconds(100));
@@ -890,9 +890,9 @@ TEST(X11BackendLosingTheServer, EndsTheProcessWithAMessage) {
         std::string openError;
         std::unique_ptr<Backend> backend = platform::openX11Backend(openError);
         if (!backend) _exit(100);
-        SurfaceSpec spec;
-        spec.frame = spec.content = {10, 10, 110, 110};
-        backend->setVisible(backend->createSurface(spec), true);
+        SurfaceSettings settings;
+        settings.frame = settings.content = {10, 10, 110, 110};
+        backend->setVisible(backend->createSurface(settings), true);
         if (write(ready[1], "r", 1) != 1) _exit(101);
         Event event;
         while (backend->nextEvent(event, -1)) {
