@@ -165,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | (autoScroll ? ES_AUTOHSCROLL : 0);
     HWND edit = CreateWindowExA(0, "EDIT", "", style, editLeft, editTop, editWidth, editHeight,
                                 scene.top(), nullptr, nullptr, nullptr);
-    if (limitChoice != 0)
-        SendMessageA(edit, EM_LIMITTEXT, limitChoice, 0);
+    if (limitChoice != 0) SendMessageA(edit, EM_LIMITTEXT, limitChoice, 0);
     const size_t limit = static_cast<size_t>(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0));
     SetFocus(edit);
     pump();
@@ -197,8 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 event.type = platform::Event::Type::KeyUp;
                 scene.display().push(event);
                 mayChangeText = character == '\b' || character == 0x16 || character == 0x18;
-                if (character >= 0x20 && character != 0x7F)
-                    typed = character;
+                if (character >= 0x20 && character != 0x7F) typed = character;
                 break;
             }
             case PressKey: {
@@ -220,8 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 scene.display().push(event);
                 mayChangeText = key.virtualKey == VK_DELETE || character == '\b' ||
                                 character == 0x16 || character == 0x18;
-                if (character >= 0x20 && character != 0x7F)
-                    typed = character;
+                if (character >= 0x20 && character != 0x7F) typed = character;
                 break;
             }
             case ButtonDown:
@@ -294,20 +291,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         pump();
 
-        if (!IsWindow(edit))
-            fail("the field is gone", before);
+        if (!IsWindow(edit)) fail("the field is gone", before);
         text = textOf(edit);
-        if (text.size() > limit)
-            fail("the text is longer than the limit", text);
+        if (text.size() > limit) fail("the text is longer than the limit", text);
         SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));
-        if (start > end || end > text.size())
-            fail("the selection lies outside the text", text);
+        if (start > end || end > text.size()) fail("the selection lies outside the text", text);
         if (typed >= 0 && text != before) {
             std::string expected = before;
             expected.replace(selectedFrom, selectedTo - selectedFrom, 1, static_cast<char>(typed));
-            if (text != expected)
-                fail("a typed character did not replace the selection", text);
+            if (text != expected) fail("a typed character did not replace the selection", text);
             if (start != selectedFrom + 1 || end != start)
                 fail("the caret is not after the typed character", text);
         }

@@ -19,28 +19,23 @@ constexpr size_t maxEntryLength = 10;
 
 void fail(const char* what, const std::string& entry) {
     std::fprintf(stderr, "outcome fuzzer: %s for entry \"", what);
-    for (unsigned char c : entry)
-        std::fprintf(stderr, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+    for (unsigned char c : entry) std::fprintf(stderr, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
     std::fprintf(stderr, "\"\n");
     std::abort();
 }
 
 bool primeByTrialDivision(long long n) {
-    if (n < 2)
-        return false;
+    if (n < 2) return false;
     for (long long divisor = 2; divisor * divisor <= n; ++divisor)
-        if (n % divisor == 0)
-            return false;
+        if (n % divisor == 0) return false;
     return true;
 }
 
 // The leading integer as strtol reads it where long has 32 bits, as on Windows.
 long long leadingInteger(const char* text) {
     long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
     return value;
 }
 
@@ -58,33 +53,24 @@ bool isDigit(unsigned char c) {
 bool numberOracle(const std::string& text) {
     size_t at = 0;
     auto peek = [&] { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0; };
-    while (at < text.size() && isSpace(peek()))
-        ++at;
+    while (at < text.size() && isSpace(peek())) ++at;
     const size_t start = at;
-    if (peek() == '+' || peek() == '-')
-        ++at;
+    if (peek() == '+' || peek() == '-') ++at;
     size_t mantissaDigits = 0;
-    while (isDigit(peek()))
-        ++at, ++mantissaDigits;
+    while (isDigit(peek())) ++at, ++mantissaDigits;
     if (peek() == '.') {
         ++at;
-        while (isDigit(peek()))
-            ++at, ++mantissaDigits;
+        while (isDigit(peek())) ++at, ++mantissaDigits;
     }
-    if (mantissaDigits == 0)
-        return false;
+    if (mantissaDigits == 0) return false;
     if (peek() == 'e' || peek() == 'E') {
         ++at;
-        if (peek() == '+' || peek() == '-')
-            ++at;
+        if (peek() == '+' || peek() == '-') ++at;
         size_t exponentDigits = 0;
-        while (isDigit(peek()))
-            ++at, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
+        while (isDigit(peek())) ++at, ++exponentDigits;
+        if (exponentDigits == 0) return false;
     }
-    if (at != text.size())
-        return false;
+    if (at != text.size()) return false;
     errno = 0;
     double value = std::strtod(text.c_str() + start, nullptr);
     return !std::isinf(value);
@@ -98,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry = entry.c_str();
 
     const bool numeric = isNumber(entry);
-    if (numeric != numberOracle(entry))
-        fail("isNumber disagrees with the oracle", entry);
+    if (numeric != numberOracle(entry)) fail("isNumber disagrees with the oracle", entry);
 
     const Submission result = judgeEntry(entry.c_str());
     if (result.length < 0 || static_cast<size_t>(result.length) >= sizeof result.line ||
@@ -126,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("the answer is not a prime at or below the entry", entry);
     for (long long between = static_cast<long long>(result.prime) + 1; between <= leading;
          ++between)
-        if (primeByTrialDivision(between))
-            fail("a higher prime was missed", entry);
+        if (primeByTrialDivision(between)) fail("a higher prime was missed", entry);
     return 0;
 }

@@ -32,8 +32,7 @@ void putU16(Bytes& b, size_t at, uint16_t v) {
 }
 
 void putU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // An icon file of one entry holding `image`, which the directory says is width x height.
@@ -85,8 +84,7 @@ class StartFolder {
   public:
     explicit StartFolder(const std::function<void(const std::string&)>& make) {
         char pattern[] = "/tmp/loquarn-hostile-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            ADD_FAILURE() << "no temporary folder";
+        if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "no temporary folder";
         path_ = pattern;
         chmod(path_.c_str(), 0755);
         make(icon());
@@ -128,8 +126,7 @@ Started startIn(const std::string& folder) {
     Started started;
     harness::Session session(harness::runProgram, folder);
     HWND main = session.mainWindow();
-    if (main == nullptr)
-        return started;
+    if (main == nullptr) return started;
     started.window = true;
     started.visible = IsWindowVisible(main) != FALSE;
     const auto surface = session.display().surface(session.surfaceOf(main));
@@ -215,15 +212,12 @@ TEST(HostilePrimeIco, AnUnreadableFileStartsTheWindowWithoutAnIcon) {
     }
     // Root reads any file, so the program runs as an ordinary user in a child process.
     const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr)
-        GTEST_SKIP() << "no user nobody to drop to";
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to drop to";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(2);
-        if (access(folder.icon().c_str(), R_OK) == 0)
-            _exit(3);
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(2);
+        if (access(folder.icon().c_str(), R_OK) == 0) _exit(3);
         Started started;
         try {
             started = startIn(folder.path());

@@ -98,8 +98,7 @@ class Soak : public ::testing::Test {
         const platform::Pixmap expected = expectedBand(client.width, entry);
         for (int y = 0; y < expected.height; ++y)
             for (int x = 0; x < expected.width; ++x)
-                if (shown.at(x, y) != expected.at(x, y))
-                    return false;
+                if (shown.at(x, y) != expected.at(x, y)) return false;
         return true;
     }
 
@@ -154,11 +153,9 @@ TEST_F(Soak, TenThousandSubmissionsAndRandomInputLeaveTheWindowAnswering) {
     long warmKiB = 0;
     int wrong = 0;
     for (int i = 0; i < submissions; ++i) {
-        if (i == warmUp)
-            warmKiB = residentKiB();
+        if (i == warmUp) warmKiB = residentKiB();
         const std::string entry = randomEntry(random);
-        if (!submitAndCheck(entry) && ++wrong <= 5)
-            ADD_FAILURE() << "wrong line for " << entry;
+        if (!submitAndCheck(entry) && ++wrong <= 5) ADD_FAILURE() << "wrong line for " << entry;
     }
     EXPECT_EQ(wrong, 0);
     const long afterSubmissionsKiB = residentKiB();
@@ -166,8 +163,7 @@ TEST_F(Soak, TenThousandSubmissionsAndRandomInputLeaveTheWindowAnswering) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const platform::Rect client = session.clientArea(main);
-    for (int i = 0; i < randomEvents; ++i)
-        randomEvent(random, client);
+    for (int i = 0; i < randomEvents; ++i) randomEvent(random, client);
     session.mouseUp(main, 0, 0);
     ASSERT_FALSE(session.finished()) << "random input ended the program";
 
