@@ -34,8 +34,13 @@ const int notNumericBlankCount = 40;
 const int notNumericBlankX = 75;
 const int notNumericLineX = 85;
 
-enum CommandId { submitCommand = 1, closeCommand = 10, exitCommand = 20, helpCommand = 30,
-                 aboutCommand = 40 };
+enum CommandId {
+    submitCommand = 1,
+    closeCommand = 10,
+    exitCommand = 20,
+    helpCommand = 30,
+    aboutCommand = 40
+};
 
 }  // namespace
 
@@ -153,9 +158,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
 
-    HWND window = CreateWindowExA(0, className, windowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, windowWidth, windowHeight, NULL, NULL, instance,
-                                  NULL);
+    HWND window =
+        CreateWindowExA(0, className, windowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, windowWidth, windowHeight, NULL, NULL, instance, NULL);
     LONG style = GetWindowLongA(window, GWL_STYLE);
     SetWindowLongA(window, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
 

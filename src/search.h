@@ -19,9 +19,9 @@ enum class Outcome { NotNumeric, TooSmall, Found };
 // What one submission shows on the result line.
 struct Submission {
     Outcome outcome;
-    int prime;       // the search result, when the entry was numeric
-    char line[40];   // the text to draw, NUL-terminated
-    int length;      // its length in characters
+    int prime;      // the search result, when the entry was numeric
+    char line[40];  // the text to draw, NUL-terminated
+    int length;     // its length in characters
 };
 
 // The outcome rule: isNumber first, loQuarn only for a numeric entry.

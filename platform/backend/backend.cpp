@@ -42,8 +42,12 @@ Backend& backend() {
     return *backend;
 }
 
-void installBackend(std::unique_ptr<Backend> backend) { current() = std::move(backend); }
+void installBackend(std::unique_ptr<Backend> backend) {
+    current() = std::move(backend);
+}
 
-std::unique_ptr<Backend> removeBackend() { return std::move(current()); }
+std::unique_ptr<Backend> removeBackend() {
+    return std::move(current());
+}
 
 }  // namespace platform

@@ -23,9 +23,9 @@ enum class SurfaceKind {
 
 struct SurfaceSettings {
     SurfaceKind kind = SurfaceKind::Main;
-    SurfaceId owner = 0;   // the owner's surface for popups and dialogs, else 0
-    Rect frame;            // the outer window rectangle in screen coordinates, frame included
-    Rect content;          // the drawn area (menu bar and client) in screen coordinates
+    SurfaceId owner = 0;  // the owner's surface for popups and dialogs, else 0
+    Rect frame;           // the outer window rectangle in screen coordinates, frame included
+    Rect content;         // the drawn area (menu bar and client) in screen coordinates
     std::string title;
     bool resizable = false;
     bool maximizable = false;
@@ -37,14 +37,14 @@ enum Modifier : unsigned { ShiftKey = 1, ControlKey = 2, AltKey = 4 };
 
 struct Event {
     enum class Type {
-        Close,        // the user asked to close the surface (close box, Alt+F4 by the manager)
-        Exposed,      // pixels in `area` were lost and must be drawn again
-        Configured,   // the display moved or resized the surface: `content` is its new place
-        Mapped,       // the surface is visible again after being iconified
-        Unmapped,     // the surface was iconified or hidden by the display
-        KeyDown,      // `key` is a virtual-key code, `character` the 8-bit character it types
+        Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
+        Exposed,     // pixels in `area` were lost and must be drawn again
+        Configured,  // the display moved or resized the surface: `content` is its new place
+        Mapped,      // the surface is visible again after being iconified
+        Unmapped,    // the surface was iconified or hidden by the display
+        KeyDown,     // `key` is a virtual-key code, `character` the 8-bit character it types
         KeyUp,
-        ButtonDown,   // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
+        ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
         ButtonUp,
         Motion,
         FocusIn,
@@ -67,7 +67,7 @@ struct Event {
 enum class Selection { Clipboard, Primary };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     virtual const char* name() const = 0;

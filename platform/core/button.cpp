@@ -28,12 +28,9 @@ struct Look {
 Look lookOf(HWND window, const ButtonState& state) {
     if (!IsWindowEnabled(window))
         return {RGB(204, 204, 204), RGB(191, 191, 191), RGB(131, 131, 131)};
-    if (state.pushed)
-        return {RGB(204, 228, 247), RGB(0, 84, 153), RGB(0, 0, 0)};
-    if (state.hot)
-        return {RGB(229, 241, 251), RGB(0, 120, 215), RGB(0, 0, 0)};
-    if (state.focused)
-        return {RGB(225, 225, 225), RGB(0, 120, 215), RGB(0, 0, 0)};
+    if (state.pushed) return {RGB(204, 228, 247), RGB(0, 84, 153), RGB(0, 0, 0)};
+    if (state.hot) return {RGB(229, 241, 251), RGB(0, 120, 215), RGB(0, 0, 0)};
+    if (state.focused) return {RGB(225, 225, 225), RGB(0, 120, 215), RGB(0, 0, 0)};
     return {RGB(225, 225, 225), RGB(173, 173, 173), RGB(0, 0, 0)};
 }
 
@@ -54,8 +51,7 @@ bool insideClient(HWND window, LPARAM lParam) {
 
 void notifyClicked(HWND window) {
     HWND parent = GetParent(window);
-    if (parent == nullptr)
-        return;
+    if (parent == nullptr) return;
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
                  reinterpret_cast<LPARAM>(window));
 }
@@ -66,8 +62,7 @@ void cancelPress(HWND window, ButtonState& state) {
     state.pushed = false;
     if (state.tracking) {
         state.tracking = false;
-        if (GetCapture() == window)
-            ReleaseCapture();
+        if (GetCapture() == window) ReleaseCapture();
     }
     redraw(window);
 }
@@ -107,8 +102,7 @@ LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(new ButtonState));
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    if (state == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
 
     switch (message) {
         case WM_NCDESTROY:
@@ -130,8 +124,7 @@ LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_LBUTTONDOWN:
             if (GetFocus() != window) {
                 SetFocus(window);
-                if ((state = stateOf(window)) == nullptr)
-                    return 0;
+                if ((state = stateOf(window)) == nullptr) return 0;
             }
             state->tracking = true;
             state->pushed = true;
@@ -158,16 +151,14 @@ LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_LBUTTONUP: {
-            if (!state->tracking)
-                return 0;
+            if (!state->tracking) return 0;
             bool inside = insideClient(window, lParam);
             state->tracking = false;
             state->pushed = false;
             state->hot = inside;
             ReleaseCapture();
             redraw(window);
-            if (inside)
-                notifyClicked(window);
+            if (inside) notifyClicked(window);
             return 0;
         }
         case WM_CAPTURECHANGED:
@@ -179,8 +170,7 @@ LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             }
             return 0;
         case WM_KEYDOWN: {
-            if (wParam != VK_SPACE)
-                return DefWindowProcA(window, message, wParam, lParam);
+            if (wParam != VK_SPACE) return DefWindowProcA(window, message, wParam, lParam);
             bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
             if (!repeat && !state->tracking) {
                 state->spaceDown = true;

@@ -34,8 +34,7 @@ struct EditState {
     bool hasSelection() const { return anchor != caret; }
     void moveTo(size_t position, bool extend) {
         caret = position;
-        if (!extend)
-            anchor = position;
+        if (!extend) anchor = position;
     }
 };
 
@@ -86,16 +85,14 @@ size_t positionAt(HWND window, const EditState& state, int x) {
     if (low > 0) {
         int right = measure.width(state.text, low);
         int left = measure.width(state.text, low - 1);
-        if (target - left <= right - target)
-            return low - 1;
+        if (target - left <= right - target) return low - 1;
     }
     return low;
 }
 
 void notifyParent(HWND window, WORD code) {
     HWND parent = GetParent(window);
-    if (parent == nullptr)
-        return;
+    if (parent == nullptr) return;
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code),
                  reinterpret_cast<LPARAM>(window));
 }
@@ -130,8 +127,7 @@ void refuseInsertion(HWND window) {
 // Inserts as much of `insert` as the limit and, without automatic scrolling, the width
 // allow. A shortened insertion beeps and tells the parent, as typing past the limit does.
 void insertText(HWND window, EditState& state, const std::string& insert) {
-    if (insert.empty())
-        return;
+    if (insert.empty()) return;
     size_t kept = state.text.size() - (state.selectionEnd() - state.selectionStart());
     size_t room = state.limit > kept ? state.limit - kept : 0;
     size_t count = std::min(insert.size(), room);
@@ -166,8 +162,7 @@ void insertText(HWND window, EditState& state, const std::string& insert) {
     }
     bool shortened = count < insert.size();
     replaceSelection(window, state, insert.substr(0, count));
-    if (shortened && IsWindow(window))
-        refuseInsertion(window);
+    if (shortened && IsWindow(window)) refuseInsertion(window);
 }
 
 // Pasted text keeps its first line only, without control characters.
@@ -175,10 +170,8 @@ std::string pastable(const std::string& text) {
     std::string line;
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '\r' || byte == '\n')
-            break;
-        if (byte >= 0x20 && byte != 0x7F)
-            line += c;
+        if (byte == '\r' || byte == '\n') break;
+        if (byte >= 0x20 && byte != 0x7F) line += c;
     }
     return line;
 }
@@ -186,8 +179,7 @@ std::string pastable(const std::string& text) {
 void paste(HWND window, EditState& state, bool primary) {
     std::string text;
     bool available = primary ? primarySelection(text) : clipboardText(text);
-    if (available)
-        insertText(window, state, pastable(text));
+    if (available) insertText(window, state, pastable(text));
 }
 
 void copySelection(const EditState& state) {
@@ -197,8 +189,7 @@ void copySelection(const EditState& state) {
 }
 
 void deleteSelection(HWND window, EditState& state) {
-    if (state.hasSelection())
-        replaceSelection(window, state, std::string());
+    if (state.hasSelection()) replaceSelection(window, state, std::string());
 }
 
 LRESULT onKeyDown(HWND window, EditState& state, WPARAM key, LPARAM lParam) {
@@ -239,8 +230,7 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key, LPARAM lParam) {
             return DefWindowProcA(window, WM_KEYDOWN, key, lParam);
     }
     redraw(window);
-    if (shift)
-        offerSelection(state);
+    if (shift) offerSelection(state);
     return 0;
 }
 
@@ -335,8 +325,7 @@ void paint(HWND window, const EditState& state) {
 // Clamps an EM_SETSEL position: -1 and anything past the end mean the end.
 size_t selectionPosition(WPARAM value, size_t length) {
     LONG position = static_cast<LONG>(value);
-    if (position < 0 || static_cast<size_t>(position) > length)
-        return length;
+    if (position < 0 || static_cast<size_t>(position) > length) return length;
     return static_cast<size_t>(position);
 }
 
@@ -345,13 +334,11 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (message == WM_NCCREATE) {
         state = new EditState;
         auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        if (create != nullptr && create->lpszName != nullptr)
-            state->text = create->lpszName;
+        if (create != nullptr && create->lpszName != nullptr) state->text = create->lpszName;
         SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state));
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    if (state == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
 
     switch (message) {
         case WM_NCDESTROY:
@@ -379,8 +366,7 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             // The count arrives as GetWindowTextA's int: zero or less copies nothing.
             int count = static_cast<int>(static_cast<LONG>(wParam));
             char* buffer = reinterpret_cast<char*>(lParam);
-            if (count <= 0 || buffer == nullptr)
-                return 0;
+            if (count <= 0 || buffer == nullptr) return 0;
             size_t length = std::min(state->text.size(), static_cast<size_t>(count) - 1);
             state->text.copy(buffer, length);
             buffer[length] = '\0';
@@ -396,10 +382,8 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         case EM_GETSEL: {
             DWORD start = static_cast<DWORD>(state->selectionStart());
             DWORD end = static_cast<DWORD>(state->selectionEnd());
-            if (wParam != 0)
-                *reinterpret_cast<DWORD*>(wParam) = start;
-            if (lParam != 0)
-                *reinterpret_cast<DWORD*>(lParam) = end;
+            if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = start;
+            if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = end;
             return start > 0xFFFF || end > 0xFFFF ? -1 : MAKELONG(start, end);
         }
         case EM_SETSEL: {
@@ -433,8 +417,7 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_LBUTTONDOWN: {
             if (GetFocus() != window) {
                 SetFocus(window);
-                if ((state = stateOf(window)) == nullptr)
-                    return 0;
+                if ((state = stateOf(window)) == nullptr) return 0;
             }
             int x = static_cast<short>(LOWORD(lParam));
             state->moveTo(positionAt(window, *state, x), (wParam & MK_SHIFT) != 0);
@@ -467,8 +450,7 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             // The X11 custom: the middle button pastes the primary selection where it points.
             if (GetFocus() != window) {
                 SetFocus(window);
-                if ((state = stateOf(window)) == nullptr)
-                    return 0;
+                if ((state = stateOf(window)) == nullptr) return 0;
             }
             int x = static_cast<short>(LOWORD(lParam));
             state->moveTo(positionAt(window, *state, x), false);
@@ -485,8 +467,7 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             state->focused = false;
             if (state->dragging) {
                 state->dragging = false;
-                if (GetCapture() == window)
-                    ReleaseCapture();
+                if (GetCapture() == window) ReleaseCapture();
             }
             redraw(window);
             notifyParent(window, EN_KILLFOCUS);

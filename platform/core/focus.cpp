@@ -21,11 +21,19 @@ FocusState& state() {
 
 }  // namespace
 
-Window* focusWindow() { return findWindow(state().focus); }
-Window* activeWindow() { return findWindow(state().active); }
-Window* captureWindow() { return findWindow(state().capture); }
+Window* focusWindow() {
+    return findWindow(state().focus);
+}
+Window* activeWindow() {
+    return findWindow(state().active);
+}
+Window* captureWindow() {
+    return findWindow(state().capture);
+}
 
-void setKeyState(unsigned virtualKey, bool down) { state().keysDown[virtualKey & 0xFF] = down; }
+void setKeyState(unsigned virtualKey, bool down) {
+    state().keysDown[virtualKey & 0xFF] = down;
+}
 
 void activate(Window* window) {
     FocusState& focus = state();
@@ -56,13 +64,15 @@ void forgetWindow(Window* window) {
         focus.active = nullptr;
         // Activation passes back to the owner, as when a message box closes.
         Window* owner = window->owner;
-        if (owner != nullptr && findWindow(owner->handle) && owner->visible() &&
-            owner->enabled() && !owner->destroying)
+        if (owner != nullptr && findWindow(owner->handle) && owner->visible() && owner->enabled() &&
+            !owner->destroying)
             activate(owner);
     }
 }
 
-void resetFocus() { state() = FocusState{}; }
+void resetFocus() {
+    state() = FocusState{};
+}
 
 }  // namespace platform
 
@@ -86,9 +96,13 @@ HWND WINAPI SetFocus(HWND handle) {
     return previous;
 }
 
-HWND WINAPI GetFocus(void) { return focusWindow() != nullptr ? state().focus : nullptr; }
+HWND WINAPI GetFocus(void) {
+    return focusWindow() != nullptr ? state().focus : nullptr;
+}
 
-HWND WINAPI GetActiveWindow(void) { return activeWindow() != nullptr ? state().active : nullptr; }
+HWND WINAPI GetActiveWindow(void) {
+    return activeWindow() != nullptr ? state().active : nullptr;
+}
 
 HWND WINAPI SetCapture(HWND handle) {
     FocusState& focus = state();
@@ -109,7 +123,9 @@ BOOL WINAPI ReleaseCapture(void) {
     return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return captureWindow() != nullptr ? state().capture : nullptr; }
+HWND WINAPI GetCapture(void) {
+    return captureWindow() != nullptr ? state().capture : nullptr;
+}
 
 SHORT WINAPI GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 0xFF) return 0;

@@ -27,8 +27,7 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t codePointOf(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F)
-        return kCp1252High[byte - 0x80];
+    if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
     return byte;
 }
 
@@ -53,10 +52,8 @@ Pixel blendChannel(Pixel under, Pixel over, unsigned alpha, int shift) {
 // Written out per channel, with the two ends apart: most pixels of a text are either
 // untouched by its glyphs or fully covered.
 Pixel blend(Pixel under, Pixel over, unsigned alpha) {
-    if (alpha == 0)
-        return under;
-    if (alpha == 255)
-        return over;
+    if (alpha == 0) return under;
+    if (alpha == 255) return over;
     return blendChannel(under, over, alpha, 0) | blendChannel(under, over, alpha, 8) |
            blendChannel(under, over, alpha, 16);
 }
@@ -88,22 +85,19 @@ class FreeTypeFont : public Font {
 
     int textWidth(const char* text, int length) override {
         int width = 0;
-        for (int i = 0; i < length; ++i)
-            width += advance(static_cast<unsigned char>(text[i]));
+        for (int i = 0; i < length; ++i) width += advance(static_cast<unsigned char>(text[i]));
         return width;
     }
 
     void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y, const char* text,
               int length, Pixel foreground, Pixel background, bool opaque) override {
-        if (length <= 0)
-            return;
+        if (length <= 0) return;
         // The text paints its row of cells and nothing outside it, so that an opaque run
         // drawn later over the same cells wipes it completely.
         const int64_t right = static_cast<int64_t>(x) + textWidth(text, length);
         const int64_t bottom = static_cast<int64_t>(y) + metrics_.height;
         Rect box = clampedRect(x, y, right, bottom).intersect(target.bounds());
-        if (box.empty())
-            return;
+        if (box.empty()) return;
 
         // Coverage of the whole run first: a glyph reaching into a neighbouring cell then
         // combines with that cell's own glyph instead of being painted over by its fill.
@@ -123,8 +117,7 @@ class FreeTypeFont : public Font {
                     &coverage[static_cast<size_t>(py - box.top) * box.width()] - box.left;
                 Pixel* row = target.row(py);
                 for (int px = area.left; px < area.right; ++px) {
-                    if (index > 0 && coveredEarlier(clip, index, px, py))
-                        continue;
+                    if (index > 0 && coveredEarlier(clip, index, px, py)) continue;
                     row[px] = blend(opaque ? background : row[px], foreground, alphas[px]);
                 }
             }
@@ -145,8 +138,7 @@ class FreeTypeFont : public Font {
     // transparent mode would darken it.
     static bool coveredEarlier(const std::vector<Rect>& clip, size_t index, int x, int y) {
         for (size_t earlier = 0; earlier < index; ++earlier)
-            if (clip[earlier].contains(x, y))
-                return true;
+            if (clip[earlier].contains(x, y)) return true;
         return false;
     }
 
@@ -165,8 +157,7 @@ class FreeTypeFont : public Font {
 
     const Glyph& glyph(unsigned char character) {
         Glyph& g = glyphs_[character];
-        if (g.rendered)
-            return g;
+        if (g.rendered) return g;
         g.rendered = true;
         FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
         if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0 ||
@@ -239,8 +230,7 @@ bool findSansFace(std::string& file, int& faceIndex, std::string& error) {
     } else {
         error = "fontconfig found no font for sans-serif (install fonts-dejavu-core)";
     }
-    if (match != nullptr)
-        FcPatternDestroy(match);
+    if (match != nullptr) FcPatternDestroy(match);
     FcConfigDestroy(config);
     return found;
 }
@@ -248,8 +238,7 @@ bool findSansFace(std::string& file, int& faceIndex, std::string& error) {
 std::unique_ptr<Font> openDefaultFont(std::string& error) {
     std::string file;
     int faceIndex = 0;
-    if (!findSansFace(file, faceIndex, error))
-        return nullptr;
+    if (!findSansFace(file, faceIndex, error)) return nullptr;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
@@ -280,8 +269,7 @@ std::unique_ptr<Font>& loadedFont() {
 
 bool Font::loadDefault(std::string& error) {
     std::unique_ptr<Font>& font = loadedFont();
-    if (font == nullptr)
-        font = openDefaultFont(error);
+    if (font == nullptr) font = openDefaultFont(error);
     return font != nullptr;
 }
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 struct FontMetrics {
-    int height = 0;        // the cell height: ascent plus descent
+    int height = 0;  // the cell height: ascent plus descent
     int ascent = 0;
     int descent = 0;
     int averageWidth = 0;  // the width of 'x'
@@ -18,7 +18,7 @@ struct FontMetrics {
 };
 
 class Font {
-public:
+  public:
     // Loads the default face; on failure says why. Safe to call again.
     static bool loadDefault(std::string& error);
     // The default face, loaded on first use.
@@ -32,9 +32,8 @@ public:
     // Draws the text with the top-left of its first cell at (x, y). In opaque mode each
     // cell, the full advance by the cell height, is first filled with `background`.
     // Only pixels inside `clip` (in target coordinates) are touched.
-    virtual void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y,
-                      const char* text, int length, Pixel foreground, Pixel background,
-                      bool opaque) = 0;
+    virtual void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y, const char* text,
+                      int length, Pixel foreground, Pixel background, bool opaque) = 0;
     // Forgets the rendered glyphs, so that the next text renders them again: the
     // benchmarks measure text with a cold cache this way.
     virtual void dropGlyphs() {}

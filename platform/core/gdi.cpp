@@ -105,7 +105,9 @@ HDC createWindowDeviceContext(Window* window) {
     return addContext(std::move(context));
 }
 
-void releaseDeviceContext(HDC dc) { gdi().contexts.erase(reinterpret_cast<uintptr_t>(dc)); }
+void releaseDeviceContext(HDC dc) {
+    gdi().contexts.erase(reinterpret_cast<uintptr_t>(dc));
+}
 
 DeviceContext* findDeviceContext(HDC dc) {
     auto& contexts = gdi().contexts;
@@ -162,7 +164,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return gdi().brushes.erase(reinterpret_cast<uintptr_t>(object)) != 0;
 }
 
-DWORD WINAPI GetSysColor(int index) { return systemColour(index); }
+DWORD WINAPI GetSysColor(int index) {
+    return systemColour(index);
+}
 
 HBRUSH WINAPI GetSysColorBrush(int index) {
     if (index < 0 || index >= systemColourCount) return nullptr;
@@ -298,8 +302,8 @@ int WINAPI GetClipBox(HDC handle, LPRECT rect) {
     Rect box = dc->clip.bounds().offset(-dc->originX, -dc->originY);
     if (dc->clip.empty()) box = Rect{};
     *rect = RECT{box.left, box.top, box.right, box.bottom};
-    if (dc->clip.empty()) return 1;                 // NULLREGION
-    return dc->clip.rects().size() == 1 ? 2 : 3;   // SIMPLEREGION, COMPLEXREGION
+    if (dc->clip.empty()) return 1;               // NULLREGION
+    return dc->clip.rects().size() == 1 ? 2 : 3;  // SIMPLEREGION, COMPLEXREGION
 }
 
 BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {

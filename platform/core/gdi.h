@@ -11,7 +11,7 @@ struct DeviceContext {
     HWND window = nullptr;
     int originX = 0;  // the window's client origin in surface pixels
     int originY = 0;
-    Region clip;      // in surface pixels
+    Region clip;  // in surface pixels
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backgroundColour = RGB(255, 255, 255);
     int backgroundMode = OPAQUE;

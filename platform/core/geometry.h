@@ -53,8 +53,7 @@ struct Pixmap {
     Rect bounds() const { return {0, 0, width, height}; }
     void fill(const Rect& area, Pixel colour) {
         Rect r = area.intersect(bounds());
-        for (int y = r.top; y < r.bottom; ++y)
-            std::fill_n(&at(r.left, y), r.width(), colour);
+        for (int y = r.top; y < r.bottom; ++y) std::fill_n(&at(r.left, y), r.width(), colour);
     }
 };
 

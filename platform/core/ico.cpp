@@ -79,8 +79,7 @@ bool inspectPng(const uint8_t* entry, size_t size, Candidate& candidate) {
         return false;
     uint32_t width = readU32BigEndian(entry + 16);
     uint32_t height = readU32BigEndian(entry + 20);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-        return false;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
     int bitDepth = entry[24];
     int channels = 0;
     switch (entry[25]) {
@@ -110,8 +109,7 @@ bool inspectPng(const uint8_t* entry, size_t size, Candidate& candidate) {
 }
 
 bool inspectBitmap(const uint8_t* entry, size_t size, Candidate& candidate) {
-    if (size < kInfoHeaderSize)
-        return false;
+    if (size < kInfoHeaderSize) return false;
     uint32_t headerSize = readU32(entry);
     int32_t width = static_cast<int32_t>(readU32(entry + 4));
     // The height counts the colour rows and the mask rows together.
@@ -125,15 +123,13 @@ bool inspectBitmap(const uint8_t* entry, size_t size, Candidate& candidate) {
     if (width < 1 || width > kMaxSide || doubledHeight < 2 || doubledHeight > 2 * kMaxSide ||
         doubledHeight % 2 != 0)
         return false;
-    if (planes != 1 || compression != kBiRgb)
-        return false;
+    if (planes != 1 || compression != kBiRgb) return false;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return false;
     unsigned paletteCount = 0;
     if (bitCount <= 8) {
         unsigned formatColours = 1u << bitCount;
-        if (coloursUsed > formatColours)
-            return false;
+        if (coloursUsed > formatColours) return false;
         paletteCount = coloursUsed == 0 ? formatColours : coloursUsed;
     } else if (coloursUsed != 0) {
         return false;
@@ -143,8 +139,7 @@ bool inspectBitmap(const uint8_t* entry, size_t size, Candidate& candidate) {
     size_t maskStride = (static_cast<size_t>(width) + 31) / 32 * 4;
     size_t needed = headerSize + static_cast<size_t>(paletteCount) * 4 +
                     (colourStride + maskStride) * static_cast<size_t>(height);
-    if (needed > size)
-        return false;
+    if (needed > size) return false;
     candidate.width = width;
     candidate.height = height;
     candidate.depth = bitCount;
@@ -161,8 +156,7 @@ bool inspectEntry(const uint8_t* data, size_t size, size_t index, Candidate& can
     const uint8_t* record = data + kDirectoryHeaderSize + index * kDirectoryEntrySize;
     uint32_t entrySize = readU32(record + 8);
     uint32_t offset = readU32(record + 12);
-    if (offset > size || entrySize > size - offset)
-        return false;
+    if (offset > size || entrySize > size - offset) return false;
     candidate = Candidate{};
     candidate.data = data + offset;
     candidate.size = entrySize;
@@ -179,10 +173,8 @@ bool inspectEntry(const uint8_t* data, size_t size, size_t index, Candidate& can
 bool ranksAbove(const Candidate& a, size_t aIndex, const Candidate& b, size_t bIndex) {
     long aArea = static_cast<long>(a.width) * a.height;
     long bArea = static_cast<long>(b.width) * b.height;
-    if (aArea != bArea)
-        return aArea > bArea;
-    if (a.depth != b.depth)
-        return a.depth > b.depth;
+    if (aArea != bArea) return aArea > bArea;
+    if (a.depth != b.depth) return a.depth > b.depth;
     return aIndex < bIndex;
 }
 
@@ -221,8 +213,7 @@ void decodeBitmap(const Candidate& c, IconImage& image) {
             } else {
                 const uint8_t* bgr = source + static_cast<size_t>(x) * (c.depth / 8);
                 rgb = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
-                if (useAlpha)
-                    alpha = bgr[3];
+                if (useAlpha) alpha = bgr[3];
             }
             if (!useAlpha && (maskRow[x / 8] >> (7 - x % 8) & 1) != 0) {
                 rgb = 0;
@@ -236,8 +227,7 @@ void decodeBitmap(const Candidate& c, IconImage& image) {
 bool decodePng(const Candidate& c, IconImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, c.data, c.size) == 0)
-        return false;
+    if (png_image_begin_read_from_memory(&png, c.data, c.size) == 0) return false;
     if (static_cast<int>(png.width) != c.width || static_cast<int>(png.height) != c.height) {
         png_image_free(&png);
         return false;
@@ -264,13 +254,10 @@ bool decodePng(const Candidate& c, IconImage& image) {
 
 bool decodeIcon(const uint8_t* data, size_t size, IconImage& image) {
     image = IconImage{};
-    if (data == nullptr || size < kDirectoryHeaderSize)
-        return false;
-    if (readU16(data) != 0 || readU16(data + 2) != 1)
-        return false;
+    if (data == nullptr || size < kDirectoryHeaderSize) return false;
+    if (readU16(data) != 0 || readU16(data + 2) != 1) return false;
     size_t count = readU16(data + 4);
-    if (count == 0 || count > (size - kDirectoryHeaderSize) / kDirectoryEntrySize)
-        return false;
+    if (count == 0 || count > (size - kDirectoryHeaderSize) / kDirectoryEntrySize) return false;
 
     // Candidates are tried best first. Each round picks the best entry ranked below the
     // previous pick, so nothing is allocated per entry however long the directory is.
@@ -284,26 +271,21 @@ bool decodeIcon(const uint8_t* data, size_t size, IconImage& image) {
         bool haveBest = false;
         for (size_t index = 0; index < count; ++index) {
             Candidate candidate;
-            if (!inspectEntry(data, size, index, candidate))
-                continue;
-            if (candidate.png && pngAttempts >= kMaxPngAttempts)
-                continue;
-            if (havePrevious && !ranksAbove(previous, previousIndex, candidate, index))
-                continue;
+            if (!inspectEntry(data, size, index, candidate)) continue;
+            if (candidate.png && pngAttempts >= kMaxPngAttempts) continue;
+            if (havePrevious && !ranksAbove(previous, previousIndex, candidate, index)) continue;
             if (!haveBest || ranksAbove(candidate, index, best, bestIndex)) {
                 best = candidate;
                 bestIndex = index;
                 haveBest = true;
             }
         }
-        if (!haveBest)
-            return false;
+        if (!haveBest) return false;
         if (!best.png) {
             decodeBitmap(best, image);
             return true;
         }
-        if (decodePng(best, image))
-            return true;
+        if (decodePng(best, image)) return true;
         image = IconImage{};
         ++pngAttempts;
         previous = best;
@@ -314,13 +296,11 @@ bool decodeIcon(const uint8_t* data, size_t size, IconImage& image) {
 
 bool loadIconFile(const char* path, IconImage& image) {
     image = IconImage{};
-    if (path == nullptr)
-        return false;
+    if (path == nullptr) return false;
     // Non-blocking, so that opening a FIFO without a writer returns at once; the type
     // check below then refuses it.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
         status.st_size > kMaxFileSize) {
@@ -331,14 +311,12 @@ bool loadIconFile(const char* path, IconImage& image) {
     size_t filled = 0;
     while (filled < bytes.size()) {
         ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             close(fd);
             return false;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         filled += static_cast<size_t>(got);
     }
     close(fd);

@@ -26,7 +26,9 @@ void setSurfaceIcon(Window* window, HICON icon) {
     backend().setIcon(window->surface, it != icons.end() ? &it->second : nullptr);
 }
 
-void resetIcons() { table() = IconTable{}; }
+void resetIcons() {
+    table() = IconTable{};
+}
 
 }  // namespace platform
 

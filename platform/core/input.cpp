@@ -58,8 +58,8 @@ void translateKey(const Event& event, bool down, std::deque<MSG>& input) {
     LPARAM lParam = 1;
     if (alt) lParam |= LPARAM{1} << 29;
     if (!down) lParam |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
-    input.push_back(makeKeyMessage(target->handle, message, event.key, lParam,
-                                   down ? event.character : 0));
+    input.push_back(
+        makeKeyMessage(target->handle, message, event.key, lParam, down ? event.character : 0));
 }
 
 void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
@@ -110,15 +110,17 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
             input.push_back(makeMessage(hoverWindow, WM_MOUSELEAVE, 0, 0));
         hoverWindow = target->handle;
     }
-    UINT message = event.type == Event::Type::Motion ? WM_MOUSEMOVE
-                                                     : buttonMessage(event.button, down);
-    input.push_back(makeMessage(target->handle, message, mouseKeys(event.modifiers),
-                                MAKELPARAM(x, y)));
+    UINT message =
+        event.type == Event::Type::Motion ? WM_MOUSEMOVE : buttonMessage(event.button, down);
+    input.push_back(
+        makeMessage(target->handle, message, mouseKeys(event.modifiers), MAKELPARAM(x, y)));
 }
 
 }  // namespace
 
-void resetInput() { hoverWindow = nullptr; }
+void resetInput() {
+    hoverWindow = nullptr;
+}
 
 void translateEvent(const Event& event, std::deque<MSG>& input) {
     if (event.type == Event::Type::DisplayLost) {

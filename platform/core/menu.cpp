@@ -121,15 +121,21 @@ void destroyMenuTree(HMENU handle) {
     for (HMENU popup : popups) destroyMenuTree(popup);
 }
 
-void resetMenus() { table() = MenuTable{}; }
+void resetMenus() {
+    table() = MenuTable{};
+}
 
 }  // namespace platform
 
 using namespace platform;
 
-HMENU WINAPI CreateMenu(void) { return newMenu(false); }
+HMENU WINAPI CreateMenu(void) {
+    return newMenu(false);
+}
 
-HMENU WINAPI CreatePopupMenu(void) { return newMenu(true); }
+HMENU WINAPI CreatePopupMenu(void) {
+    return newMenu(true);
+}
 
 BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
     Menu* menu = findMenu(handle);

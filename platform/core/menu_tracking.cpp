@@ -100,8 +100,7 @@ class Tracker {
                 PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
-            if (!takeInput(message))
-                DispatchMessageA(&message);
+            if (!takeInput(message)) DispatchMessageA(&message);
         }
         finish();
     }
@@ -134,22 +133,19 @@ class Tracker {
     }
 
     void sendToOwner(UINT message, WPARAM wParam, LPARAM lParam) {
-        if (IsWindow(owner_))
-            SendMessageA(owner_, message, wParam, lParam);
+        if (IsWindow(owner_)) SendMessageA(owner_, message, wParam, lParam);
     }
 
     void showBar() {
         Menu* menu = bar();
-        if (menu == nullptr)
-            return;
+        if (menu == nullptr) return;
         menu->highlighted = barItem_;
         menu->highlightOpen = open_;
         findWindow(owner_)->frameDirty = true;
     }
 
     void closePopup() {
-        if (popup_ != nullptr)
-            DestroyWindow(popup_);
+        if (popup_ != nullptr) DestroyWindow(popup_);
         popup_ = nullptr;
         open_ = false;
     }
@@ -169,12 +165,10 @@ class Tracker {
         openedByMouse_ = byMouse;
         showBar();
         const MenuItem* entry = barEntry(index);
-        if (entry == nullptr || entry->popup == nullptr)
-            return;
+        if (entry == nullptr || entry->popup == nullptr) return;
         HMENU submenu = entry->popup;
         sendToOwner(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(submenu), MAKELPARAM(index, FALSE));
-        if (findMenu(submenu) == nullptr || !IsWindow(owner_))
-            return;
+        if (findMenu(submenu) == nullptr || !IsWindow(owner_)) return;
         popup_ = createPopup(submenu, index);
         setHotItem(hotItem);
         ShowWindow(popup_, SW_SHOWNA);
@@ -197,8 +191,7 @@ class Tracker {
         Rect screen = backend().screen();
         int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
         int y = content.top + menuBarHeight;
-        if (y + height > screen.bottom)
-            y = std::max(screen.top, content.top - height);
+        if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);
 
         HWND popup = CreateWindowExA(0, popupClassName, "", WS_POPUP, x, y, width, height, owner_,
                                      nullptr, nullptr, nullptr);
@@ -208,8 +201,7 @@ class Tracker {
     }
 
     void setHotItem(int index) {
-        if (popup_ == nullptr || hotItemOfPopup(popup_) == index)
-            return;
+        if (popup_ == nullptr || hotItemOfPopup(popup_) == index) return;
         SetWindowLongPtrA(popup_, hotSlot, index);
         InvalidateRect(popup_, nullptr, FALSE);
     }
@@ -223,11 +215,9 @@ class Tracker {
     void chooseHotItem() {
         Menu* menu = popupMenu();
         int hot = popup_ != nullptr ? hotItemOfPopup(popup_) : -1;
-        if (menu == nullptr || hot < 0 || hot >= static_cast<int>(menu->items.size()))
-            return;
+        if (menu == nullptr || hot < 0 || hot >= static_cast<int>(menu->items.size())) return;
         const MenuItem& item = menu->items[static_cast<size_t>(hot)];
-        if (item.popup == nullptr)
-            choose(item.id);
+        if (item.popup == nullptr) choose(item.id);
     }
 
     Hit hitTest(POINT point) const {
@@ -236,8 +226,7 @@ class Tracker {
             if (popup->rect.contains(point.x, point.y)) {
                 hit.place = Hit::Place::Popup;
                 int y = point.y - popup->rect.top - popupPadding;
-                if (y >= 0 && y < popupCount() * popupItemHeight)
-                    hit.item = y / popupItemHeight;
+                if (y >= 0 && y < popupCount() * popupItemHeight) hit.item = y / popupItemHeight;
                 return hit;
             }
         }
@@ -259,8 +248,7 @@ class Tracker {
         }
         setHotItem(-1);
         // Moving along the bar follows the pointer: open popups switch, a selection moves.
-        if (hit.place != Hit::Place::Bar || hit.item < 0 || hit.item == barItem_)
-            return;
+        if (hit.place != Hit::Place::Bar || hit.item < 0 || hit.item == barItem_) return;
         if (open_)
             openItem(hit.item, -1, true);
         else
@@ -268,8 +256,7 @@ class Tracker {
     }
 
     void buttonPressed(const Hit& hit) {
-        if (hit.place == Hit::Place::Popup)
-            return;  // an item is chosen when the button comes up
+        if (hit.place == Hit::Place::Popup) return;  // an item is chosen when the button comes up
         if (hit.place == Hit::Place::Bar && hit.item >= 0) {
             // Pressing the open item again closes the menu, as on Windows.
             if (open_ && hit.item == barItem_)
@@ -297,8 +284,7 @@ class Tracker {
     // Down, Up and Enter on a selected bar item open it; a bar item without a popup is chosen.
     void openFromKeyboard(bool fromBottom) {
         const MenuItem* entry = barEntry(barItem_);
-        if (entry == nullptr)
-            return;
+        if (entry == nullptr) return;
         if (entry->popup == nullptr) {
             choose(entry->id);
             return;
@@ -311,18 +297,15 @@ class Tracker {
 
     void moveInPopup(int step) {
         int count = popupCount();
-        if (count == 0)
-            return;
+        if (count == 0) return;
         int hot = hotItemOfPopup(popup_);
-        if (hot < 0)
-            hot = step > 0 ? -1 : count;
+        if (hot < 0) hot = step > 0 ? -1 : count;
         setHotItem(((hot + step) % count + count) % count);
     }
 
     void moveAlongBar(int step) {
         int count = barCount();
-        if (count == 0)
-            return;
+        if (count == 0) return;
         int next = ((barItem_ + step) % count + count) % count;
         if (!open_) {
             selectItem(next);
@@ -414,15 +397,13 @@ class Tracker {
 
     void finish() {
         closePopup();
-        if (!IsWindow(owner_))
-            return;
+        if (!IsWindow(owner_)) return;
         if (Menu* menu = findMenu(bar_)) {
             menu->highlighted = -1;
             menu->highlightOpen = false;
             findWindow(owner_)->frameDirty = true;
         }
-        if (GetCapture() == owner_)
-            ReleaseCapture();
+        if (GetCapture() == owner_) ReleaseCapture();
         sendToOwner(WM_EXITMENULOOP, FALSE, 0);
         // Like Windows, the command arrives through the queue once the menu has gone.
         if (chosen_ && IsWindow(owner_))
@@ -444,8 +425,7 @@ class Tracker {
 bool tracking = false;
 
 void track(Window* window, int firstItem, bool byMouse) {
-    if (tracking || window == nullptr || findMenu(window->menu) == nullptr)
-        return;
+    if (tracking || window == nullptr || findMenu(window->menu) == nullptr) return;
     tracking = true;
     Tracker tracker(window->handle, window->menu);
     tracker.run(firstItem, byMouse);
@@ -464,14 +444,12 @@ void registerPopupMenuClass() {
 
 void trackMenuBarClick(Window* window, int surfaceX, int surfaceY) {
     int item = menuBarItemAt(window, surfaceX, surfaceY);
-    if (item >= 0)
-        track(window, item, true);
+    if (item >= 0) track(window, item, true);
 }
 
 void trackMenuBarKeyboard(Window* window) {
     Menu* menu = findMenu(window->menu);
-    if (menu != nullptr && !menu->items.empty())
-        track(window, 0, false);
+    if (menu != nullptr && !menu->items.empty()) track(window, 0, false);
 }
 
 }  // namespace platform

@@ -55,18 +55,15 @@ std::vector<std::string> layoutLines(const std::string& text, int maxWidth) {
     for (;;) {
         size_t end = text.find('\n', start);
         std::string paragraph = text.substr(start, end == std::string::npos ? end : end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r')
-            paragraph.pop_back();
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
         while (textWidth(paragraph) > maxWidth) {
             size_t fits = 0;
             size_t lastSpace = std::string::npos;
             int width = 0;
             while (fits < paragraph.size()) {
                 width += font.advance(static_cast<unsigned char>(paragraph[fits]));
-                if (width > maxWidth)
-                    break;
-                if (paragraph[fits] == ' ')
-                    lastSpace = fits;
+                if (width > maxWidth) break;
+                if (paragraph[fits] == ' ') lastSpace = fits;
                 ++fits;
             }
             size_t cut = lastSpace != std::string::npos && lastSpace > 0
@@ -77,8 +74,7 @@ std::vector<std::string> layoutLines(const std::string& text, int maxWidth) {
             paragraph = rest == std::string::npos ? std::string() : paragraph.substr(rest);
         }
         lines.push_back(paragraph);
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         start = end + 1;
     }
     return lines;
@@ -86,8 +82,7 @@ std::vector<std::string> layoutLines(const std::string& text, int maxWidth) {
 
 std::string windowText(HWND window) {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(window)), '\0');
-    if (text.empty())
-        return text;
+    if (text.empty()) return text;
     int length = GetWindowTextA(window, &text[0], static_cast<int>(text.size()) + 1);
     text.resize(static_cast<size_t>(length));
     return text;
@@ -136,8 +131,7 @@ void iconCoverage(int x, int y, int& disc, int& mark) {
         for (int sx = 0; sx < 4; ++sx) {
             double px = x + (sx + 0.5) / 4;
             double py = y + (sy + 0.5) / 4;
-            if (!within(px, py, 16, 16, 15.5))
-                continue;
+            if (!within(px, py, 16, 16, 15.5)) continue;
             bool dot = within(px, py, 16, 9.5, 2.5);
             bool stem = px >= 14 && px <= 18 && py >= 13.5 && py <= 25;
             if (dot || stem)
@@ -174,8 +168,7 @@ void drawInformationIcon(HDC dc, int left, int top) {
             if (x > 0 && (x == iconSize || colour != runColour)) {
                 if (runColour != textAreaColour) {
                     HBRUSH& brush = brushes[runColour];
-                    if (brush == nullptr)
-                        brush = CreateSolidBrush(runColour);
+                    if (brush == nullptr) brush = CreateSolidBrush(runColour);
                     RECT run{left + runStart, top + y, left + x, top + y + 1};
                     FillRect(dc, &run, brush);
                 }
@@ -184,8 +177,7 @@ void drawInformationIcon(HDC dc, int left, int top) {
             runColour = colour;
         }
     }
-    for (auto& entry : brushes)
-        DeleteObject(entry.second);
+    for (auto& entry : brushes) DeleteObject(entry.second);
 }
 
 BoxState* stateOf(HWND box) {
@@ -205,8 +197,7 @@ void paintBox(HWND box, const BoxState& state) {
     FillRect(dc, &buttonArea, grey);
     DeleteObject(white);
     DeleteObject(grey);
-    if (state.icon)
-        drawInformationIcon(dc, margin, margin);
+    if (state.icon) drawInformationIcon(dc, margin, margin);
     EndPaint(box, &paint);
 }
 
@@ -217,8 +208,7 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
         return DefWindowProcA(box, message, wParam, lParam);
     }
     BoxState* state = stateOf(box);
-    if (state == nullptr)
-        return DefWindowProcA(box, message, wParam, lParam);
+    if (state == nullptr) return DefWindowProcA(box, message, wParam, lParam);
     switch (message) {
         case WM_PAINT:
             paintBox(box, *state);
@@ -231,8 +221,7 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
                 SetFocus(state->okButton);
             return 0;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-                state->dismissed = true;
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) state->dismissed = true;
             return 0;
         case WM_CLOSE:
             // The close box answers like Escape; the loop destroys the box.
@@ -248,10 +237,8 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 // Enter and Escape pressed anywhere in the box work its buttons, as in a dialog.
 bool isDialogKey(HWND box, const MSG& message) {
-    if (message.message != WM_KEYDOWN)
-        return false;
-    if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE)
-        return false;
+    if (message.message != WM_KEYDOWN) return false;
+    if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) return false;
     return message.hwnd == box || IsChild(box, message.hwnd);
 }
 
@@ -269,14 +256,12 @@ Layout layoutBox(const std::string& text, const std::string& caption, bool icon)
     int maxTextWidth = std::max(200, screen.width() / 2);
     std::vector<std::string> lines = layoutLines(text, maxTextWidth);
     int textWidthUsed = 0;
-    for (const std::string& line : lines)
-        textWidthUsed = std::max(textWidthUsed, textWidth(line));
+    for (const std::string& line : lines) textWidthUsed = std::max(textWidthUsed, textWidth(line));
     int textHeight = static_cast<int>(lines.size()) * Font::defaultFont().metrics().height;
 
     // A short text sits level with the middle of the icon.
     int textTop = margin;
-    if (icon && textHeight < iconSize)
-        textTop += (iconSize - textHeight) / 2;
+    if (icon && textHeight < iconSize) textTop += (iconSize - textHeight) / 2;
     int contentBottom = std::max(textTop + textHeight, icon ? margin + iconSize : 0);
 
     Layout layout;
@@ -339,8 +324,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     HWND box = CreateWindowExA(0, boxClassName, title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                0, 0, 0, 0, ownerHandle, nullptr, nullptr, &state);
-    if (box == nullptr)
-        return 0;
+    if (box == nullptr) return 0;
     Rect place = placeBox(findWindow(box), ownerWindow, layout);
     MoveWindow(box, place.left, place.top, place.width(), place.height(), FALSE);
     CreateWindowExA(0, textClassName, message.c_str(), WS_CHILD | WS_VISIBLE, layout.text.left,
@@ -354,8 +338,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     // The owner takes no input while the box is up.
     bool ownerWasEnabled = ownerHandle != nullptr && IsWindowEnabled(ownerHandle);
-    if (ownerWasEnabled)
-        EnableWindow(ownerHandle, FALSE);
+    if (ownerWasEnabled) EnableWindow(ownerHandle, FALSE);
     ShowWindow(box, SW_SHOW);
 
     while (IsWindow(box) && !state.dismissed) {
@@ -374,9 +357,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
 
     // Enabled again first, so that activation goes back to the owner when the box goes.
-    if (ownerWasEnabled && IsWindow(ownerHandle))
-        EnableWindow(ownerHandle, TRUE);
-    if (IsWindow(box))
-        DestroyWindow(box);
+    if (ownerWasEnabled && IsWindow(ownerHandle)) EnableWindow(ownerHandle, TRUE);
+    if (IsWindow(box)) DestroyWindow(box);
     return IDOK;
 }

@@ -42,8 +42,7 @@ bool writePng(const std::string& path, const Pixmap& pixmap) {
 bool readPng(const std::string& path, Pixmap& pixmap) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return false;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
         image.height > kMaxSide) {
         png_image_free(&image);

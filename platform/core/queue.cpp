@@ -81,8 +81,8 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         if (state.callDepth == 0) collectDestroyedWindows();
         if (takeFrom(state.posted, message, window, first, last, remove)) return true;
         if (state.quitPosted) {
-            message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0,
-                          messageTime(), {0, 0}};
+            message = MSG{nullptr, WM_QUIT,       static_cast<WPARAM>(state.quitCode),
+                          0,       messageTime(), {0, 0}};
             if (remove) state.quitPosted = false;
             return true;
         }
@@ -135,7 +135,9 @@ MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{window, message, wParam, lParam, messageTime() & 0x00FFFFFF, {0, 0}};
 }
 
-void resetQueue() { queue() = QueueState{}; }
+void resetQueue() {
+    queue() = QueueState{};
+}
 
 }  // namespace platform
 

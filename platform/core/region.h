@@ -8,7 +8,7 @@
 namespace platform {
 
 class Region {
-public:
+  public:
     Region() = default;
     explicit Region(const Rect& rect) { add(rect); }
 
@@ -24,7 +24,7 @@ public:
     Rect bounds() const;
     const std::vector<Rect>& rects() const { return rects_; }
 
-private:
+  private:
     std::vector<Rect> rects_;
 };
 

@@ -110,7 +110,9 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 
 }  // namespace
 
-void collectDestroyedWindows() { destroyedWindows().clear(); }
+void collectDestroyedWindows() {
+    destroyedWindows().clear();
+}
 
 void resetWindows() {
     windowTable().clear();
@@ -181,8 +183,8 @@ void updateClientRect(Window* window) {
 
 Rect contentRect(const Window* window) {
     FrameMetrics m = frameMetrics(window);
-    Rect content{window->rect.left + m.left, window->rect.top + m.top,
-                 window->rect.right - m.right, window->rect.bottom - m.bottom};
+    Rect content{window->rect.left + m.left, window->rect.top + m.top, window->rect.right - m.right,
+                 window->rect.bottom - m.bottom};
     content.right = std::max(content.left, content.right);
     content.bottom = std::max(content.top, content.bottom);
     return content;
@@ -250,8 +252,8 @@ void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDispl
 
 using namespace platform;
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
     ensureStarted();
     WindowClass* windowClass = findClass(className);
@@ -295,9 +297,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
 
     HWND handle = window->handle;
-    CREATESTRUCTA create{param,  instance, menu,    parent,      height,    width,
-                         y,      x,        static_cast<LONG>(style), windowName, className,
-                         exStyle};
+    CREATESTRUCTA create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     if (!sendMessage(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         DestroyWindow(handle);
         return nullptr;
@@ -334,7 +336,9 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND handle) { return findWindow(handle) != nullptr; }
+BOOL WINAPI IsWindow(HWND handle) {
+    return findWindow(handle) != nullptr;
+}
 
 BOOL WINAPI IsWindowVisible(HWND handle) {
     Window* window = findWindow(handle);
@@ -393,8 +397,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         if (window->parent == nullptr) backend().setVisible(window->surface, true);
         invalidateAll(window);
     }
-    bool activates = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
-                     command != SW_SHOWMINNOACTIVE;
+    bool activates =
+        command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE;
     if (window->parent == nullptr && activates && !wasVisible) activate(window);
     return wasVisible;
 }
@@ -535,8 +539,8 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
 int WINAPI GetWindowTextA(HWND handle, LPSTR text, int count) {
     Window* window = findWindow(handle);
     if (window == nullptr || text == nullptr || count <= 0) return 0;
-    return static_cast<int>(
-        sendMessage(window, WM_GETTEXT, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(sendMessage(window, WM_GETTEXT, static_cast<WPARAM>(count),
+                                        reinterpret_cast<LPARAM>(text)));
 }
 
 int WINAPI GetWindowTextLengthA(HWND handle) {

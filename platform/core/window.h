@@ -27,9 +27,9 @@ struct Window {
     LONG_PTR userData = 0;
     std::vector<unsigned char> extra;  // the class's extra window bytes
 
-    Window* parent = nullptr;         // set for child windows
-    Window* owner = nullptr;          // set for owned top-level windows
-    std::vector<Window*> children;    // bottom to top
+    Window* parent = nullptr;       // set for child windows
+    Window* owner = nullptr;        // set for owned top-level windows
+    std::vector<Window*> children;  // bottom to top
 
     // A top-level window's rectangle is in screen coordinates, a child's in its parent's
     // client coordinates. The client rectangle is relative to the window rectangle.

@@ -132,9 +132,8 @@ void HeadlessBackend::runOnLayerThread(std::function<void()> call) {
 
 void HeadlessBackend::waitIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] {
-        return stopped_ || (waiting_ && events_.empty() && calls_.empty());
-    });
+    changed_.wait(lock,
+                  [&] { return stopped_ || (waiting_ && events_.empty() && calls_.empty()); });
 }
 
 void HeadlessBackend::markStopped() {

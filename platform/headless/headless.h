@@ -13,7 +13,7 @@
 namespace platform {
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     struct SurfaceState {
         SurfaceSettings settings;
         bool visible = false;
@@ -56,7 +56,7 @@ public:
     SurfaceState surface(SurfaceId surface);
     int beeps();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;

@@ -111,8 +111,7 @@ struct ChannelFormat {
 
 ChannelFormat channelOf(unsigned long mask) {
     ChannelFormat format;
-    if (mask == 0)
-        return format;
+    if (mask == 0) return format;
     while (!(mask & 1)) {
         mask >>= 1;
         ++format.shift;
@@ -274,10 +273,8 @@ X11Backend::X11Backend(Display* display)
 }
 
 X11Backend::~X11Backend() {
-    while (!surfaces_.empty())
-        destroySurface(surfaces_.begin()->first);
-    if (inputMethod_)
-        XCloseIM(inputMethod_);
+    while (!surfaces_.empty()) destroySurface(surfaces_.begin()->first);
+    if (inputMethod_) XCloseIM(inputMethod_);
     XDestroyWindow(display_, selectionWindow_);
     XFreeGC(display_, gc_);
     XCloseDisplay(display_);
@@ -289,8 +286,7 @@ X11Backend::~X11Backend() {
 void X11Backend::openInputMethod() {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     if (!codesetIsUtf8()) {
-        if (!std::setlocale(LC_CTYPE, "") || !codesetIsUtf8())
-            std::setlocale(LC_CTYPE, "C.UTF-8");
+        if (!std::setlocale(LC_CTYPE, "") || !codesetIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
     }
     if (XSupportsLocale()) {
         XSetLocaleModifiers("");
@@ -301,8 +297,7 @@ void X11Backend::openInputMethod() {
         }
     }
     std::setlocale(LC_CTYPE, saved.c_str());
-    if (!inputMethod_)
-        return;
+    if (!inputMethod_) return;
 
     XIMStyles* styles = nullptr;
     if (XGetIMValues(inputMethod_, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
@@ -334,8 +329,7 @@ void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
     inputMethodOpened_ = true;
     openInputMethod();
     for (auto& entry : surfaces_)
-        if (entry.second.kind != SurfaceKind::Popup)
-            createInputContext(entry.second);
+        if (entry.second.kind != SurfaceKind::Popup) createInputContext(entry.second);
     // A key arrives only where the keyboard focus is, which the context did not see come.
     Surface* surface = findByWindow(event.xany.window);
     if (surface && surface->inputContext && event.type != xFocusIn)
@@ -347,17 +341,14 @@ void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
 void X11Backend::inputMethodDestroyed(XIM, XPointer client, XPointer) {
     auto* self = reinterpret_cast<X11Backend*>(client);
     self->inputMethod_ = nullptr;
-    for (auto& entry : self->surfaces_)
-        entry.second.inputContext = nullptr;
+    for (auto& entry : self->surfaces_) entry.second.inputContext = nullptr;
 }
 
 void X11Backend::createInputContext(Surface& surface) {
-    if (!inputMethod_)
-        return;
+    if (!inputMethod_) return;
     surface.inputContext = XCreateIC(inputMethod_, XNInputStyle, inputStyle_, XNClientWindow,
                                      surface.window, XNFocusWindow, surface.window, nullptr);
-    if (!surface.inputContext)
-        return;
+    if (!surface.inputContext) return;
     long filterMask = 0;
     XGetICValues(surface.inputContext, XNFilterEvents, &filterMask, nullptr);
     XWindowAttributes attributes;
@@ -376,8 +367,7 @@ Surface* X11Backend::find(SurfaceId surface) {
 
 Surface* X11Backend::findByWindow(Window window) {
     for (auto& entry : surfaces_)
-        if (entry.second.window == window)
-            return &entry.second;
+        if (entry.second.window == window) return &entry.second;
     return nullptr;
 }
 
@@ -515,7 +505,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
 
     const char* type = settings.kind == SurfaceKind::Popup    ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
                        : settings.kind == SurfaceKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG"
-                                                          : "_NET_WM_WINDOW_TYPE_NORMAL";
+                                                              : "_NET_WM_WINDOW_TYPE_NORMAL";
     Atom windowType = atom(type);
     XChangeProperty(display_, surface.window, netWmWindowType_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&windowType), 1);
@@ -539,21 +529,17 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     const SurfaceId id = surface.id;
     Surface& stored = surfaces_[id] = surface;
     setTitle(id, settings.title);
-    if (settings.kind != SurfaceKind::Popup && inputMethodOpened_)
-        createInputContext(stored);
+    if (settings.kind != SurfaceKind::Popup && inputMethodOpened_) createInputContext(stored);
     return id;
 }
 
 void X11Backend::destroySurface(SurfaceId id) {
     Surface* surface = find(id);
-    if (!surface)
-        return;
-    if (surface->inputContext)
-        XDestroyIC(surface->inputContext);
+    if (!surface) return;
+    if (surface->inputContext) XDestroyIC(surface->inputContext);
     releaseImage(*surface);
     // Destroying the window also ends its grab.
-    if (pointerGrab_ == surface->window)
-        pointerGrab_ = 0;
+    if (pointerGrab_ == surface->window) pointerGrab_ = 0;
     XDestroyWindow(display_, surface->window);
     XFlush(display_);
     surfaces_.erase(id);
@@ -563,8 +549,7 @@ void X11Backend::destroySurface(SurfaceId id) {
 
 void X11Backend::setTitle(SurfaceId id, const std::string& title) {
     Surface* surface = find(id);
-    if (!surface)
-        return;
+    if (!surface) return;
     const std::string utf8 = x11::utf8FromWindows1252(title);
     // WM_NAME is Latin-1 when the title allows it; UTF-8 otherwise, which managers read.
     std::string latin1;
@@ -583,8 +568,7 @@ void X11Backend::setTitle(SurfaceId id, const std::string& title) {
 
 void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
     Surface* surface = find(id);
-    if (!surface)
-        return;
+    if (!surface) return;
     if (!icon || icon->width <= 0 || icon->height <= 0) {
         XDeleteProperty(display_, surface->window, netWmIcon_);
     } else {
@@ -602,14 +586,12 @@ void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
 
 void X11Backend::setGeometry(SurfaceId id, const Rect& frame, const Rect& content) {
     Surface* surface = find(id);
-    if (!surface)
-        return;
+    if (!surface) return;
     surface->content = content;
     int x = 0;
     int y = 0;
     place(*surface, frame, content, x, y);
-    if (surface->kind != SurfaceKind::Popup)
-        setSizeHints(*surface, x, y);
+    if (surface->kind != SurfaceKind::Popup) setSizeHints(*surface, x, y);
     XMoveResizeWindow(display_, surface->window, x, y,
                       static_cast<unsigned>(std::max(1, content.width())),
                       static_cast<unsigned>(std::max(1, content.height())));
@@ -618,8 +600,7 @@ void X11Backend::setGeometry(SurfaceId id, const Rect& frame, const Rect& conten
 
 void X11Backend::setMaximizable(SurfaceId id, bool maximizable) {
     Surface* surface = find(id);
-    if (!surface || surface->kind == SurfaceKind::Popup)
-        return;
+    if (!surface || surface->kind == SurfaceKind::Popup) return;
     surface->maximizable = maximizable;
     setMotifHints(*surface);
     XFlush(display_);
@@ -627,8 +608,7 @@ void X11Backend::setMaximizable(SurfaceId id, bool maximizable) {
 
 void X11Backend::setVisible(SurfaceId id, bool visible) {
     Surface* surface = find(id);
-    if (!surface)
-        return;
+    if (!surface) return;
     surface->wantVisible = visible;
     surface->unmappedByDisplay = false;
     surface->visibilitySerial = NextRequest(display_);
@@ -658,8 +638,7 @@ void X11Backend::setVisible(SurfaceId id, bool visible) {
 }
 
 void X11Backend::releaseImage(Surface& surface) {
-    if (!surface.image)
-        return;
+    if (!surface.image) return;
     if (surface.usesShm) {
         XShmDetach(display_, &surface.shm);
         XSync(display_, False);
@@ -708,8 +687,7 @@ bool X11Backend::allocateImage(Surface& surface, int width, int height) {
     XImage* image =
         XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                      static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!image)
-        return false;
+    if (!image) return false;
     image->data =
         static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
     if (!image->data) {
@@ -751,12 +729,10 @@ void X11Backend::putImage(Surface& surface, const Rect& area) {
 
 void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
     Surface* surface = find(id);
-    if (!surface || pixels.width <= 0 || pixels.height <= 0)
-        return;
+    if (!surface || pixels.width <= 0 || pixels.height <= 0) return;
     if (!surface->image || surface->image->width != pixels.width ||
         surface->image->height != pixels.height) {
-        if (!allocateImage(*surface, pixels.width, pixels.height))
-            return;
+        if (!allocateImage(*surface, pixels.width, pixels.height)) return;
         copyPixels(surface->image, pixels, pixels.bounds());
     } else {
         for (const Rect& area : dirty)
@@ -764,8 +740,7 @@ void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<R
     }
     for (const Rect& area : dirty) {
         const Rect clipped = area.intersect(pixels.bounds());
-        if (!clipped.empty())
-            putImage(*surface, clipped);
+        if (!clipped.empty()) putImage(*surface, clipped);
     }
     // Shared memory may be written again only once the server has read it.
     if (surface->usesShm)
@@ -781,12 +756,9 @@ void X11Backend::beep() {
 
 unsigned X11Backend::modifiersOf(unsigned state) const {
     unsigned modifiers = 0;
-    if (state & ShiftMask)
-        modifiers |= ShiftKey;
-    if (state & ControlMask)
-        modifiers |= ControlKey;
-    if (state & altMask_)
-        modifiers |= AltKey;
+    if (state & ShiftMask) modifiers |= ShiftKey;
+    if (state & ControlMask) modifiers |= ControlKey;
+    if (state & altMask_) modifiers |= AltKey;
     return modifiers;
 }
 
@@ -808,8 +780,7 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
         if (timeoutMs >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
+            if (left.count() <= 0) return false;
             wait = static_cast<int>(left.count()) + 1;
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
@@ -819,8 +790,7 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
 
 void X11Backend::handle(XEvent& xevent) {
     openInputMethodOnFirstUse(xevent);
-    if (XFilterEvent(&xevent, None))
-        return;
+    if (XFilterEvent(&xevent, None)) return;
     switch (xevent.type) {
         case SelectionRequest:
             answerSelectionRequest(xevent.xselectionrequest);
@@ -841,8 +811,7 @@ void X11Backend::handle(XEvent& xevent) {
     }
 
     Surface* surface = findByWindow(xevent.xany.window);
-    if (!surface)
-        return;
+    if (!surface) return;
     Event event;
     event.surface = surface->id;
     switch (xevent.type) {
@@ -869,8 +838,7 @@ void X11Backend::handle(XEvent& xevent) {
         case ButtonRelease:
             lastTime_ = xevent.xbutton.time;
             // Buttons 4 and up are the wheel, which the program does not use.
-            if (xevent.xbutton.button < 1 || xevent.xbutton.button > 3)
-                break;
+            if (xevent.xbutton.button < 1 || xevent.xbutton.button > 3) break;
             event.type =
                 xevent.type == ButtonPress ? Event::Type::ButtonDown : Event::Type::ButtonUp;
             event.button = static_cast<int>(xevent.xbutton.button);
@@ -956,8 +924,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
             length = Xutf8LookupString(surface.inputContext, &key, buffer.data(), length, &keysym,
                                        &status);
         }
-        if (status == XLookupNone || status == XLookupChars)
-            keysym = NoSymbol;
+        if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
             !x11::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
             characters = U"\uFFFD";
@@ -980,10 +947,8 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
             XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
                                static_cast<int>((key.state >> 13) & 3), 0));
     // Windows types no character for Delete, and a tab for Shift+Tab.
-    if (keysym == XK_Delete || keysym == XK_KP_Delete)
-        characters.clear();
-    if (keysym == XK_ISO_Left_Tab && characters.empty())
-        characters = U"\t";
+    if (keysym == XK_Delete || keysym == XK_KP_Delete) characters.clear();
+    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters = U"\t";
 
     Event event;
     event.type = Event::Type::KeyDown;
@@ -1016,8 +981,7 @@ void X11Backend::handleExpose(Surface& surface, const XExposeEvent& expose) {
                      : std::vector<Rect>{{kept.right, area.top, area.right, area.bottom},
                                          {area.left, kept.bottom, kept.right, area.bottom}};
     for (const Rect& lost : missing) {
-        if (lost.empty())
-            continue;
+        if (lost.empty()) continue;
         Event event;
         event.type = Event::Type::Exposed;
         event.surface = surface.id;
@@ -1035,8 +999,7 @@ void X11Backend::handleConfigure(Surface& surface, const XConfigureEvent& config
     if (!configure.send_event)
         XTranslateCoordinates(display_, surface.window, root_, 0, 0, &x, &y, &child);
     const Rect content{x, y, x + configure.width, y + configure.height};
-    if (content == surface.content)
-        return;
+    if (content == surface.content) return;
     surface.content = content;
     Event event;
     event.type = Event::Type::Configured;
@@ -1050,8 +1013,7 @@ void X11Backend::setSelectionText(Selection which, const std::string& text) {
     ownedText_[index] = text;
     XSetSelectionOwner(display_, selectionAtom(which), selectionWindow_, lastTime_);
     owns_[index] = XGetSelectionOwner(display_, selectionAtom(which)) == selectionWindow_;
-    if (!owns_[index])
-        ownedText_[index].clear();
+    if (!owns_[index]) ownedText_[index].clear();
 }
 
 void X11Backend::answerSelectionRequest(const XSelectionRequestEvent& request) {
@@ -1068,8 +1030,7 @@ void X11Backend::answerSelectionRequest(const XSelectionRequestEvent& request) {
 
     int index = -1;
     for (int i = 0; i < 2; ++i)
-        if (owns_[i] && request.selection == selectionAtom(static_cast<Selection>(i)))
-            index = i;
+        if (owns_[i] && request.selection == selectionAtom(static_cast<Selection>(i))) index = i;
     if (index >= 0 && request.owner == selectionWindow_) {
         const std::string& text = ownedText_[index];
         std::string latin1;
@@ -1101,14 +1062,12 @@ bool X11Backend::waitForEvent(Clock::time_point deadline,
     for (;;) {
         while (XPending(display_) > 0) {
             XNextEvent(display_, &found);
-            if (found.xany.window == selectionWindow_ && wanted(found))
-                return true;
+            if (found.xany.window == selectionWindow_ && wanted(found)) return true;
             handle(found);
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
+        if (left.count() <= 0) return false;
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
@@ -1126,16 +1085,14 @@ bool X11Backend::readSelectionProperty(Atom type, std::string& data, Clock::time
                                &bytes) != Success)
             return false;
         if (bytes) {
-            if (format == 8)
-                chunk.assign(reinterpret_cast<char*>(bytes), count);
+            if (format == 8) chunk.assign(reinterpret_cast<char*>(bytes), count);
             XFree(bytes);
         }
         return true;
     };
     Atom actualType = None;
     std::string chunk;
-    if (!take(actualType, chunk))
-        return false;
+    if (!take(actualType, chunk)) return false;
     if (actualType != incr_) {
         data = chunk;
         return actualType == type;
@@ -1148,12 +1105,9 @@ bool X11Backend::readSelectionProperty(Atom type, std::string& data, Clock::time
             return e.type == PropertyNotify && e.xproperty.atom == transfer_ &&
                    e.xproperty.state == PropertyNewValue;
         };
-        if (!waitForEvent(deadline, newValue, event))
-            return false;
-        if (!take(actualType, chunk) || actualType != type)
-            return false;
-        if (chunk.empty())
-            return true;
+        if (!waitForEvent(deadline, newValue, event)) return false;
+        if (!take(actualType, chunk) || actualType != type) return false;
+        if (chunk.empty()) return true;
         data += chunk;
         deadline = Clock::now() + selectionWait;
     }
@@ -1166,8 +1120,7 @@ bool X11Backend::selectionText(Selection which, std::string& text) {
         text = ownedText_[index];
         return true;
     }
-    if (XGetSelectionOwner(display_, selection) == None)
-        return false;
+    if (XGetSelectionOwner(display_, selection) == None) return false;
     for (Atom target : {utf8String_, static_cast<Atom>(XA_STRING)}) {
         const auto deadline = Clock::now() + selectionWait;
         XDeleteProperty(display_, selectionWindow_, transfer_);
@@ -1178,13 +1131,10 @@ bool X11Backend::selectionText(Selection which, std::string& text) {
                    e.xselection.target == target;
         };
         XEvent event;
-        if (!waitForEvent(deadline, answer, event))
-            return false;
-        if (event.xselection.property == None)
-            continue;
+        if (!waitForEvent(deadline, answer, event)) return false;
+        if (event.xselection.property == None) continue;
         std::string data;
-        if (!readSelectionProperty(target, data, deadline))
-            return false;
+        if (!readSelectionProperty(target, data, deadline)) return false;
         return target == utf8String_ ? x11::windows1252FromUtf8(data, text)
                                      : x11::windows1252FromLatin1(data, text);
     }
@@ -1206,8 +1156,7 @@ std::unique_ptr<Backend> openX11Backend(std::string& error) {
     int count = 0;
     XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
     const bool trueColour = info && count > 0 && info->c_class == TrueColor;
-    if (info)
-        XFree(info);
+    if (info) XFree(info);
     if (!trueColour) {
         error = std::string("display \"") + DisplayString(display) +
                 "\" has no true-colour default visual";

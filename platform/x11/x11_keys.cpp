@@ -158,30 +158,22 @@ void appendUtf8(char32_t c, std::string& out) {
 }  // namespace
 
 unsigned virtualKeyForKeysym(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z)
-        return static_cast<unsigned>('A' + (keysym - XK_a));
-    if (keysym >= XK_A && keysym <= XK_Z)
-        return static_cast<unsigned>('A' + (keysym - XK_A));
-    if (keysym >= XK_0 && keysym <= XK_9)
-        return static_cast<unsigned>('0' + (keysym - XK_0));
+    if (keysym >= XK_a && keysym <= XK_z) return static_cast<unsigned>('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<unsigned>('A' + (keysym - XK_A));
+    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<unsigned>('0' + (keysym - XK_0));
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
         return static_cast<unsigned>(vkNumpad0 + (keysym - XK_KP_0));
-    if (keysym >= XK_F1 && keysym <= XK_F24)
-        return static_cast<unsigned>(vkF1 + (keysym - XK_F1));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<unsigned>(vkF1 + (keysym - XK_F1));
     for (const KeysymKey& entry : keysymKeys)
-        if (entry.keysym == keysym)
-            return entry.key;
+        if (entry.keysym == keysym) return entry.key;
     return 0;
 }
 
 unsigned char windows1252FromCodePoint(char32_t codePoint) {
-    if (codePoint == 0 || (codePoint >= 0x80 && codePoint < 0xA0))
-        return 0;
-    if (codePoint < 0x100)
-        return static_cast<unsigned char>(codePoint);
+    if (codePoint == 0 || (codePoint >= 0x80 && codePoint < 0xA0)) return 0;
+    if (codePoint < 0x100) return static_cast<unsigned char>(codePoint);
     for (int i = 0; i < 32; ++i)
-        if (windows1252High[i] == codePoint)
-            return static_cast<unsigned char>(0x80 + i);
+        if (windows1252High[i] == codePoint) return static_cast<unsigned char>(0x80 + i);
     return 0;
 }
 
@@ -216,17 +208,14 @@ bool decodeUtf8(const std::string& utf8, std::u32string& codePoints) {
         } else {
             return false;
         }
-        if (i + extra >= utf8.size() && extra > 0)
-            return false;
+        if (i + extra >= utf8.size() && extra > 0) return false;
         for (int k = 1; k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
+            if ((next & 0xC0) != 0x80) return false;
             c = (c << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and values past Unicode are not text.
-        if (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
-            return false;
+        if (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return false;
         codePoints += c;
         i += extra + 1;
     }
@@ -235,21 +224,18 @@ bool decodeUtf8(const std::string& utf8, std::u32string& codePoints) {
 
 std::string utf8FromWindows1252(const std::string& text) {
     std::string utf8;
-    for (char c : text)
-        appendUtf8(codePointFromWindows1252(static_cast<unsigned char>(c)), utf8);
+    for (char c : text) appendUtf8(codePointFromWindows1252(static_cast<unsigned char>(c)), utf8);
     return utf8;
 }
 
 bool windows1252FromUtf8(const std::string& utf8, std::string& text) {
     text.clear();
     std::u32string codePoints;
-    if (!decodeUtf8(utf8, codePoints))
-        return false;
+    if (!decodeUtf8(utf8, codePoints)) return false;
     std::string converted;
     for (char32_t c : codePoints) {
         const unsigned char character = windows1252FromCodePoint(c);
-        if (character == 0)
-            return false;
+        if (character == 0) return false;
         converted += static_cast<char>(character);
     }
     text.swap(converted);
@@ -260,8 +246,7 @@ bool latin1FromWindows1252(const std::string& text, std::string& latin1) {
     latin1.clear();
     for (char c : text) {
         const auto character = static_cast<unsigned char>(c);
-        if (character >= 0x80 && character < 0xA0)
-            return false;
+        if (character >= 0x80 && character < 0xA0) return false;
     }
     latin1 = text;
     return true;
@@ -271,8 +256,7 @@ bool windows1252FromLatin1(const std::string& latin1, std::string& text) {
     text.clear();
     for (char c : latin1) {
         const auto character = static_cast<unsigned char>(c);
-        if (character == 0 || (character >= 0x80 && character < 0xA0))
-            return false;
+        if (character == 0 || (character >= 0x80 && character < 0xA0)) return false;
     }
     text = latin1;
     return true;

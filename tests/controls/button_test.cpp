@@ -10,7 +10,7 @@ namespace {
 
 constexpr int buttonId = 1;
 constexpr ControlSettings submitButton{"BUTTON",          "Submit", WS_CHILD | WS_VISIBLE,
-                                   {85, 100, 80, 20}, buttonId, 0};
+                                       {85, 100, 80, 20}, buttonId, 0};
 
 struct Look {
     platform::Pixel face;

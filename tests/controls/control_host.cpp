@@ -47,10 +47,10 @@ int hostMain(const ControlSettings& settings) {
                                275, nullptr, nullptr, instance, nullptr);
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);
-    HWND control =
-        CreateWindowExA(0, settings.className, settings.text, settings.style, settings.place.left, settings.place.top,
-                        settings.place.right, settings.place.bottom, top,
-                        reinterpret_cast<HMENU>(static_cast<intptr_t>(settings.id)), instance, nullptr);
+    HWND control = CreateWindowExA(
+        0, settings.className, settings.text, settings.style, settings.place.left,
+        settings.place.top, settings.place.right, settings.place.bottom, top,
+        reinterpret_cast<HMENU>(static_cast<intptr_t>(settings.id)), instance, nullptr);
     if (settings.limit != 0)
         SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(settings.limit), 0);
     SetFocus(control);
@@ -70,7 +70,8 @@ int hostMain(const ControlSettings& settings) {
 
 }  // namespace
 
-ControlHost::ControlHost(const ControlSettings& settings) : session_([settings] { return hostMain(settings); }) {}
+ControlHost::ControlHost(const ControlSettings& settings)
+    : session_([settings] { return hostMain(settings); }) {}
 
 HWND ControlHost::top() const {
     std::lock_guard<std::mutex> lock(scene().mutex);
@@ -128,8 +129,7 @@ std::vector<Notification> ControlHost::notifications() const {
 int ControlHost::count(int code) const {
     int matching = 0;
     for (const Notification& n : notifications())
-        if (n.code == code)
-            ++matching;
+        if (n.code == code) ++matching;
     return matching;
 }
 

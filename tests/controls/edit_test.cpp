@@ -13,8 +13,8 @@ using platform::ShiftKey;
 namespace {
 
 constexpr int editId = 7;
-constexpr ControlSettings entryField{"EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, {85, 65, 150, 20},
-                                 editId, 9};
+constexpr ControlSettings entryField{
+    "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, {85, 65, 150, 20}, editId, 9};
 // Where the control puts its text inside the client area.
 constexpr int textLeft = 2;
 constexpr int textTop = 1;
@@ -139,8 +139,7 @@ TEST(EditKeys, EditingKeysGiveTextAndSelection) {
 TEST(EditKeys, EightBitCharactersAreKeptAsTheyAre) {
     ControlHost host(entryField);
     const std::string typedBytes = "\xE9\xFC\xA0\x80\xFF ~";
-    for (char c : typedBytes)
-        typeCharacter(host.session(), static_cast<unsigned char>(c));
+    for (char c : typedBytes) typeCharacter(host.session(), static_cast<unsigned char>(c));
     // DEL and other control characters are not text.
     typeCharacter(host.session(), 0x7F);
     typeCharacter(host.session(), 0x1F);

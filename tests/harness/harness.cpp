@@ -24,7 +24,8 @@ struct KeyStroke {
 
 // The key a US keyboard types a character with.
 KeyStroke strokeFor(unsigned char character) {
-    if (character >= 'a' && character <= 'z') return {static_cast<unsigned>(character - 'a' + 'A'), 0u};
+    if (character >= 'a' && character <= 'z')
+        return {static_cast<unsigned>(character - 'a' + 'A'), 0u};
     if (character >= 'A' && character <= 'Z') return {character, platform::ShiftKey};
     if (character >= '0' && character <= '9') return {character, 0u};
     switch (character) {
@@ -75,7 +76,9 @@ platform::Window* windowOf(HWND handle) {
 
 }  // namespace
 
-int runProgram() { return WinMain(programInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); }
+int runProgram() {
+    return WinMain(programInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
+}
 
 Session::Session(std::function<int()> guiMain, const std::string& directory) {
     char previous[4096];
@@ -113,7 +116,9 @@ Session::~Session() {
     }
 }
 
-void Session::idle() { display_->waitIdle(); }
+void Session::idle() {
+    display_->waitIdle();
+}
 
 bool Session::waitFinished(int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -234,16 +239,16 @@ void Session::resizeContent(HWND window, int width, int height) {
     platform::Event event;
     event.type = platform::Event::Type::Configured;
     event.surface = top->surface;
-    event.content = platform::Rect{content.left, content.top, content.left + width,
-                                   content.top + height};
+    event.content =
+        platform::Rect{content.left, content.top, content.left + width, content.top + height};
     display_->push(event);
     idle();
 }
 
 HWND Session::findTopLevel(const std::string& className) {
     for (platform::Window* window : platform::allWindows())
-        if (window->parent == nullptr && strcasecmp(window->windowClass->name.c_str(),
-                                                    className.c_str()) == 0)
+        if (window->parent == nullptr &&
+            strcasecmp(window->windowClass->name.c_str(), className.c_str()) == 0)
             return window->handle;
     return nullptr;
 }
@@ -257,7 +262,9 @@ HWND Session::findChild(HWND parent, const std::string& className) {
     return nullptr;
 }
 
-HWND Session::focus() { return GetFocus(); }
+HWND Session::focus() {
+    return GetFocus();
+}
 
 platform::SurfaceId Session::surfaceOf(HWND window) {
     return platform::topLevelOf(windowOf(window))->surface;
@@ -320,8 +327,7 @@ platform::Pixmap crop(const platform::Pixmap& image, const platform::Rect& area)
     return part;
 }
 
-int countPixels(const platform::Pixmap& image, const platform::Rect& area,
-                platform::Pixel colour) {
+int countPixels(const platform::Pixmap& image, const platform::Rect& area, platform::Pixel colour) {
     platform::Rect r = area.intersect(image.bounds());
     int count = 0;
     for (int y = r.top; y < r.bottom; ++y)
@@ -330,8 +336,7 @@ int countPixels(const platform::Pixmap& image, const platform::Rect& area,
     return count;
 }
 
-bool allPixels(const platform::Pixmap& image, const platform::Rect& area,
-               platform::Pixel colour) {
+bool allPixels(const platform::Pixmap& image, const platform::Rect& area, platform::Pixel colour) {
     platform::Rect r = area.intersect(image.bounds());
     return countPixels(image, r, colour) == r.width() * r.height();
 }

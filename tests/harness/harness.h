@@ -19,7 +19,7 @@ namespace harness {
 int runProgram();
 
 class Session {
-public:
+  public:
     // Runs `guiMain` on its own thread over a fresh headless display, in `directory`
     // (the folder with Prime.ico when empty), and waits until it is idle.
     explicit Session(std::function<int()> guiMain = runProgram, const std::string& directory = "");
@@ -76,7 +76,7 @@ public:
     // Waits for the program's thread to end; false if it is still running after `ms`.
     bool waitFinished(int ms = 5000);
 
-private:
+  private:
     void pushMouse(HWND window, platform::Event::Type type, int x, int y, int button);
 
     platform::HeadlessBackend* display_ = nullptr;

@@ -190,8 +190,7 @@ TEST_F(FontTest, ClipLimitsThePixelsTouched) {
             for (int y = 0; y < 30; ++y) {
                 for (int x = 0; x < 120; ++x) {
                     bool inside = false;
-                    for (const Rect& r : c.clip)
-                        inside = inside || r.contains(x, y);
+                    for (const Rect& r : c.clip) inside = inside || r.contains(x, y);
                     ASSERT_EQ(clipped.at(x, y), inside ? reference.at(x, y) : kRed)
                         << "at " << x << ", " << y << (opaque ? " opaque" : " transparent");
                 }
@@ -229,8 +228,7 @@ TEST_F(FontTest, TextPartlyOutsideTheTargetIsCutCleanly) {
         Pixmap small = canvas(10, 10, kRed);
         draw(small, x, 0, text);
         draw(small, 0, x, text);
-        for (Pixel p : small.pixels)
-            ASSERT_EQ(p, kRed);
+        for (Pixel p : small.pixels) ASSERT_EQ(p, kRed);
     }
 }
 
@@ -242,8 +240,7 @@ TEST_F(FontTest, WidthIsTheSumOfWholePixelAdvances) {
     }
     const std::string prompt = "Display the highest prime less than or equal to:";
     int sum = 0;
-    for (char c : prompt)
-        sum += font().advance(static_cast<unsigned char>(c));
+    for (char c : prompt) sum += font().advance(static_cast<unsigned char>(c));
     EXPECT_EQ(width(prompt), sum);
     EXPECT_EQ(width(""), 0);
     EXPECT_GT(font().advance(' '), 0);

@@ -28,8 +28,7 @@ void putU16(Bytes& b, size_t at, uint32_t v) {
 }
 
 void putU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // What a test image holds at a pixel, top-down, as straight-alpha ARGB.
@@ -58,8 +57,7 @@ Bytes bitmapEntry(const BitmapSettings& s) {
     putU16(b, 12, 1);
     putU16(b, 14, static_cast<uint32_t>(s.bitCount));
     putU32(b, 32, s.coloursUsed);
-    for (size_t i = 0; i < s.palette.size(); ++i)
-        putU32(b, 40 + i * 4, s.palette[i]);
+    for (size_t i = 0; i < s.palette.size(); ++i) putU32(b, 40 + i * 4, s.palette[i]);
     const size_t colours = 40 + paletteBytes;
     const size_t mask = colours + colourStride * s.height;
     for (int y = 0; y < s.height; ++y) {
@@ -578,15 +576,13 @@ TEST(DecodeIcon, SurvivesEveryByteDamaged) {
 
 TEST(DecodeIcon, ProjectIconDecodes) {
     const std::string path = std::string(LOQUARN_SOURCE_DIR) + "/res/Prime.ico";
-    if (access(path.c_str(), F_OK) != 0)
-        GTEST_SKIP() << path << " is not there yet";
+    if (access(path.c_str(), F_OK) != 0) GTEST_SKIP() << path << " is not there yet";
     IconImage image;
     ASSERT_TRUE(platform::loadIconFile(path.c_str(), image));
     EXPECT_EQ(image.width, 175);
     EXPECT_EQ(image.height, 148);
     size_t opaque = 0;
-    for (uint32_t p : image.argb)
-        opaque += (p >> 24) == 0xFF;
+    for (uint32_t p : image.argb) opaque += (p >> 24) == 0xFF;
     EXPECT_GT(opaque, 0u);
 }
 
@@ -598,8 +594,7 @@ class IconFileTest : public ::testing::Test {
         directory_ = pattern;
     }
     void TearDown() override {
-        for (const std::string& name : created_)
-            std::remove(name.c_str());
+        for (const std::string& name : created_) std::remove(name.c_str());
         rmdir(directory_.c_str());
     }
     std::string path(const std::string& name) {

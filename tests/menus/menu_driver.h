@@ -79,8 +79,7 @@ inline int hotPopupItem(harness::Session& session, HWND popup) {
     int found = -1;
     for (int i = 0; platform::popupItemRect(pixels.width, i).bottom <= pixels.height; ++i)
         if (harness::countPixels(pixels, platform::popupItemRect(pixels.width, i), hot) > 0) {
-            if (found >= 0)
-                return -2;  // more than one
+            if (found >= 0) return -2;  // more than one
             found = i;
         }
     return found;
@@ -89,11 +88,9 @@ inline int hotPopupItem(harness::Session& session, HWND popup) {
 // Writes a picture for the documentation when LOQUARN_SCREENSHOT_DIR names a folder.
 inline void screenshot(const std::string& name, const platform::Pixmap& pixels) {
     const char* folder = std::getenv("LOQUARN_SCREENSHOT_DIR");
-    if (folder == nullptr || *folder == '\0')
-        return;
+    if (folder == nullptr || *folder == '\0') return;
     std::string path = std::string(folder) + "/" + name + ".png";
-    if (!platform::writePng(path, pixels))
-        ADD_FAILURE() << "cannot write " << path;
+    if (!platform::writePng(path, pixels)) ADD_FAILURE() << "cannot write " << path;
 }
 
 }  // namespace menus

@@ -180,8 +180,7 @@ TEST_F(ProgramMenus, MovingAlongTheBarSwitchesPopups) {
     // One popup at a time.
     int popups = 0;
     for (platform::Window* window : platform::allWindows())
-        if (window->windowClass->name == menus::popupClass)
-            ++popups;
+        if (window->windowClass->name == menus::popupClass) ++popups;
     EXPECT_EQ(popups, 1);
 
     menus::clickPopupItem(session, 1);
@@ -259,8 +258,7 @@ Journal journal;
 
 bool popupExists() {
     for (platform::Window* window : platform::allWindows())
-        if (window->windowClass->name == menus::popupClass)
-            return true;
+        if (window->windowClass->name == menus::popupClass) return true;
     return false;
 }
 
@@ -327,8 +325,7 @@ int journalMain() {
 std::vector<UINT> journalled(UINT message) {
     std::vector<UINT> found;
     for (const MSG& entry : journal.messages)
-        if (entry.message == message)
-            found.push_back(static_cast<UINT>(entry.wParam));
+        if (entry.message == message) found.push_back(static_cast<UINT>(entry.wParam));
     return found;
 }
 
@@ -346,8 +343,7 @@ class OwnMenus : public ::testing::Test {
 TEST_F(OwnMenus, AChosenItemArrivesAsACommandOnceTheMenuHasClosed) {
     menus::choose(session, window, 0, 1);
     std::vector<UINT> order;
-    for (const MSG& entry : journal.messages)
-        order.push_back(entry.message);
+    for (const MSG& entry : journal.messages) order.push_back(entry.message);
     EXPECT_EQ(order, (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP,
                                         WM_EXITMENULOOP, WM_COMMAND}));
     const MSG& init = journal.messages[1];
@@ -433,8 +429,7 @@ struct KeyCase {
 class KeyboardMenus : public OwnMenus, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyboardMenus, ReachTheItemAsOnWindows) {
-    for (unsigned key : GetParam().keys)
-        session.key(key);
+    for (unsigned key : GetParam().keys) session.key(key);
     EXPECT_EQ(commands(), GetParam().commands);
     // Whatever the keys, the menu has gone by the end of each sequence.
     EXPECT_EQ(openPopup(session), nullptr);

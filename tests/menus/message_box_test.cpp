@@ -28,8 +28,7 @@ int lineHeight() {
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
 }
 
@@ -101,8 +100,7 @@ TEST_P(InformationBox, ShowsItsCaptionTextAndIcon) {
     for (int y = icon.top; y < icon.bottom; ++y)
         for (int x = icon.left; x < icon.right; ++x) {
             platform::Pixel p = pixels.at(x, y);
-            if ((p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 80)
-                ++blue;
+            if ((p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 80) ++blue;
         }
     EXPECT_GT(blue, 500);
     EXPECT_EQ(pixels.at(40, 46), white);  // the stem of the "i"
@@ -122,8 +120,7 @@ TEST_P(InformationBox, ShowsItsCaptionTextAndIcon) {
     EXPECT_EQ(session.focus(), ok);
     EXPECT_EQ(GetActiveWindow(), box);
 
-    if (GetParam().item == 1)
-        menus::screenshot("box-about", session.clientPixels(box));
+    if (GetParam().item == 1) menus::screenshot("box-about", session.clientPixels(box));
 }
 
 INSTANTIATE_TEST_SUITE_P(HelpMenu, InformationBox,
@@ -323,8 +320,7 @@ TEST_F(OwnBox, WithoutTheIconFlagTheTextStartsAtTheMargin) {
     EXPECT_EQ(textPlace.left - origin.x, 24);
     platform::Pixmap pixels = session->clientPixels(box);
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x)
-            ASSERT_EQ(pixels.at(x, y), white);
+        for (int x = 0; x < 24; ++x) ASSERT_EQ(pixels.at(x, y), white);
 }
 
 TEST_F(OwnBox, GrowsWithItsLongestLineAndItsLineCount) {
@@ -347,8 +343,7 @@ TEST_F(OwnBox, GrowsWithItsLongestLineAndItsLineCount) {
 TEST_F(OwnBox, VeryLongLinesWrapAtSpacesToStayOnTheScreen) {
     BoxCall setup;
     std::string words;
-    for (int i = 0; i < 120; ++i)
-        words += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 120; ++i) words += "word" + std::to_string(i) + " ";
     words += "end";
     std::string unbroken(400, 'x');
     setup.text = words + "\n" + unbroken;

@@ -46,8 +46,8 @@ int plainProgram() {
     RegisterClassA(&windowClass);
     plainWindow = CreateWindowExA(0, "Plain", "plain", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150,
                                   nullptr, nullptr, nullptr, nullptr);
-    plainChild = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20,
-                                 plainWindow, nullptr, nullptr, nullptr);
+    plainChild = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, plainWindow,
+                                 nullptr, nullptr, nullptr);
     ShowWindow(plainWindow, SW_SHOWDEFAULT);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -58,7 +58,7 @@ int plainProgram() {
 }
 
 class Layer : public ::testing::Test {
-protected:
+  protected:
     Record seen;
     // The window procedure records into `seen` from the first message on.
     Record* installed = (record = &seen);
@@ -134,8 +134,8 @@ TEST_F(Layer, GetWindowTextCopiesAtMostCountMinusOne) {
         const char* expected;
         int length;
     };
-    const Case cases[] = {{0, "untouched", 0}, {1, "", 0}, {3, "he", 2}, {6, "hello", 5},
-                          {64, "hello", 5}};
+    const Case cases[] = {
+        {0, "untouched", 0}, {1, "", 0}, {3, "he", 2}, {6, "hello", 5}, {64, "hello", 5}};
     for (const Case& c : cases) {
         char buffer[64] = "untouched";
         int length = -1;

@@ -28,9 +28,8 @@ platform::Pixmap expectedBand(int clientWidth, const std::string& line) {
     int height = platform::Font::defaultFont().metrics().height;
     bool isNotNumeric = line == notNumeric;
     std::string blanks(isNotNumeric ? 40 : 50, ' ');
-    platform::Pixmap band = harness::renderText(blanks, clientWidth, height,
-                                                isNotNumeric ? 75 : 70, 0, RGB(0, 0, 0),
-                                                background);
+    platform::Pixmap band = harness::renderText(blanks, clientWidth, height, isNotNumeric ? 75 : 70,
+                                                0, RGB(0, 0, 0), background);
     platform::Font::defaultFont().draw(band, {band.bounds()}, isNotNumeric ? 85 : 80, 0,
                                        line.data(), static_cast<int>(line.size()), 0,
                                        backgroundPixel, true);
@@ -38,7 +37,7 @@ platform::Pixmap expectedBand(int clientWidth, const std::string& line) {
 }
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     harness::Session session;
     HWND main = session.mainWindow();
     HWND edit = session.findChild(main, "EDIT");
@@ -92,8 +91,8 @@ TEST_F(Program, OpensAsTheWindowItIsMeantToBe) {
     // The prompt, black on the background, where the program draws it.
     platform::Pixmap pixels = session.clientPixels(main);
     int height = platform::Font::defaultFont().metrics().height;
-    platform::Pixmap expected = harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0),
-                                                    background);
+    platform::Pixmap expected =
+        harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0), background);
     EXPECT_EQ(harness::crop(pixels, {0, 40, 334, 40 + height}).pixels, expected.pixels);
     EXPECT_TRUE(harness::allPixels(pixels, resultBand(334), backgroundPixel));
 }
@@ -124,7 +123,8 @@ TEST_F(Program, EachLineWipesTheOneBefore) {
     const char* entries[] = {"999999999", "xyz", "999999999", "1", "2", "xyz", "1"};
     const char* lines[] = {"Highest Prime Is: 999999937", notNumeric,
                            "Highest Prime Is: 999999937", "Entry must be 2 or greater.",
-                           "Highest Prime Is: 2", notNumeric, "Entry must be 2 or greater."};
+                           "Highest Prime Is: 2",         notNumeric,
+                           "Entry must be 2 or greater."};
     for (size_t i = 0; i < std::size(entries); ++i) {
         submitEntry(entries[i]);
         EXPECT_EQ(band().pixels, expectedBand(334, lines[i]).pixels) << "after " << entries[i];
@@ -151,8 +151,8 @@ TEST_F(Program, RestoringRepaintsThePromptButLosesTheResult) {
     platform::Pixmap pixels = session.clientPixels(main);
     EXPECT_TRUE(harness::allPixels(pixels, resultBand(334), backgroundPixel));
     int height = platform::Font::defaultFont().metrics().height;
-    platform::Pixmap expected = harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0),
-                                                    background);
+    platform::Pixmap expected =
+        harness::renderText(prompt, 334, height, 15, 0, RGB(0, 0, 0), background);
     EXPECT_EQ(harness::crop(pixels, {0, 40, 334, 40 + height}).pixels, expected.pixels);
     EXPECT_EQ(entryText(), "100");
 }

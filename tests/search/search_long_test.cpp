@@ -32,8 +32,7 @@ TEST(SieveCrossCheck, EveryEntryInTopMillionOfNineDigits) {
     auto work = [&] {
         for (;;) {
             int begin = nextBlock.fetch_add(blockSize);
-            if (begin >= high)
-                return;
+            if (begin >= high) return;
             int end = std::min(begin + blockSize, high);
             for (int entry = begin; entry < end; ++entry) {
                 int found = loQuarn(std::to_string(entry).c_str());
@@ -48,10 +47,8 @@ TEST(SieveCrossCheck, EveryEntryInTopMillionOfNineDigits) {
 
     unsigned threadCount = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < threadCount; ++i)
-        threads.emplace_back(work);
-    for (std::thread& thread : threads)
-        thread.join();
+    for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
 
     EXPECT_EQ(mismatches.size(), 0u);
     std::sort(mismatches.begin(), mismatches.end(),

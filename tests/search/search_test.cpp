@@ -187,8 +187,7 @@ void expectSearchMatchesSieve(const std::vector<int>& entries, const std::vector
         if (found != expected) {
             ADD_FAILURE() << "loQuarn(\"" << entry << "\") = " << found << ", sieve says "
                           << expected;
-            if (++failures == 10)
-                return;
+            if (++failures == 10) return;
         }
     }
 }
@@ -198,8 +197,7 @@ TEST(SieveCrossCheck, EveryEntryUpToOneHundredThousand) {
     const int high = 100001;
     std::vector<int> answers = highestPrimesFromSieve(low, high);
     std::vector<int> entries;
-    for (int n = low; n < high; ++n)
-        entries.push_back(n);
+    for (int n = low; n < high; ++n) entries.push_back(n);
     expectSearchMatchesSieve(entries, answers, low);
 
     int failures = 0;
@@ -218,10 +216,8 @@ TEST(SieveCrossCheck, SampleAtTopOfNineDigits) {
     std::vector<int> answers = highestPrimesFromSieve(low, high);
     std::vector<int> entries;
     // An odd stride that is no multiple of a small prime reaches entries of every residue.
-    for (int n = low; n < high; n += 251)
-        entries.push_back(n);
-    for (int n = high - 100; n < high; ++n)
-        entries.push_back(n);
+    for (int n = low; n < high; n += 251) entries.push_back(n);
+    for (int n = high - 100; n < high; ++n) entries.push_back(n);
     expectSearchMatchesSieve(entries, answers, low);
 }
 

@@ -14,13 +14,11 @@ inline std::vector<int> highestPrimesFromSieve(std::int64_t low, std::int64_t hi
     const std::int64_t start = std::max<std::int64_t>(2, low - margin);
 
     std::int64_t root = 1;
-    while ((root + 1) * (root + 1) < high)
-        ++root;
+    while ((root + 1) * (root + 1) < high) ++root;
     std::vector<bool> smallComposite(static_cast<std::size_t>(root) + 1, false);
     std::vector<std::int64_t> smallPrimes;
     for (std::int64_t p = 2; p <= root; ++p) {
-        if (smallComposite[p])
-            continue;
+        if (smallComposite[p]) continue;
         smallPrimes.push_back(p);
         for (std::int64_t multiple = p * p; multiple <= root; multiple += p) {
             smallComposite[multiple] = true;
@@ -38,10 +36,8 @@ inline std::vector<int> highestPrimesFromSieve(std::int64_t low, std::int64_t hi
     std::vector<int> answers(static_cast<std::size_t>(high - low));
     std::int64_t lastPrime = 0;
     for (std::int64_t n = start; n < high; ++n) {
-        if (!composite[n - start])
-            lastPrime = n;
-        if (n >= low)
-            answers[n - low] = static_cast<int>(lastPrime);
+        if (!composite[n - start]) lastPrime = n;
+        if (n >= low) answers[n - low] = static_cast<int>(lastPrime);
     }
     return answers;
 }

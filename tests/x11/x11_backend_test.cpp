@@ -84,7 +84,8 @@ class X11Backend : public ::testing::Test {
     SurfaceId showMain(const Rect& content, const std::string& title = "loQuarn") {
         SurfaceSettings settings;
         settings.kind = SurfaceKind::Main;
-        settings.frame = {content.left - 8, content.top - 31, content.right + 8, content.bottom + 8};
+        settings.frame = {content.left - 8, content.top - 31, content.right + 8,
+                          content.bottom + 8};
         settings.content = content;
         settings.title = title;
         settings.resizable = settings.maximizable = settings.minimizable = true;
