@@ -123,7 +123,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             if (wParam != VK_SPACE) backend().beep();
             return 0;
         case WM_NCLBUTTONDOWN:
-            if (wParam == 5 && window->parent == nullptr && window->menu != nullptr) {
+            if (wParam == HTMENU && window->parent == nullptr && window->menu != nullptr) {
                 Rect content = contentRect(window);
                 trackMenuBarClick(window, static_cast<short>(LOWORD(lParam)) - content.left,
                                   static_cast<short>(HIWORD(lParam)) - content.top);

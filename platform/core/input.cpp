@@ -13,8 +13,6 @@ MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
-constexpr WPARAM hitMenu = 5;  // HTMENU
-
 HWND hoverWindow = nullptr;
 
 void applyModifiers(unsigned modifiers) {
@@ -88,7 +86,7 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
             if (onMenuBar && down && event.button == 1 && acceptsInput(top)) {
                 Rect content = contentRect(top);
                 activate(top);
-                input.push_back(makeMessage(top->handle, WM_NCLBUTTONDOWN, hitMenu,
+                input.push_back(makeMessage(top->handle, WM_NCLBUTTONDOWN, HTMENU,
                                             MAKELPARAM(content.left + x, content.top + y)));
             }
             return;

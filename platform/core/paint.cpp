@@ -63,22 +63,35 @@ void paintFrame(Window* window) {
     releaseDeviceContext(dc);
 }
 
-void updateNow(Window* window, bool children) {
+LRESULT sendPaint(Window* window) {
+    HWND handle = window->handle;
+    LRESULT result = sendMessage(window, WM_PAINT, 0, 0);
+    // A window that does not validate itself on WM_PAINT would be asked again forever.
+    if ((window = findWindow(handle)) != nullptr) {
+        window->update.clear();
+        window->erasePending = false;
+    }
+    return result;
+}
+
+namespace {
+
+// Draws the frame and sends WM_PAINT where needed, to the window and then its children.
+void updateNow(Window* window) {
     HWND handle = window->handle;
     if (!isShowing(window)) return;
     if (window->frameDirty) paintFrame(window);
     if (!window->update.empty()) {
-        sendMessage(window, WM_PAINT, 0, 0);
+        sendPaint(window);
         if ((window = findWindow(handle)) == nullptr) return;
-        window->update.clear();
-        window->erasePending = false;
     }
-    if (!children) return;
     std::vector<HWND> handles;
     for (Window* child : window->children) handles.push_back(child->handle);
     for (HWND child : handles)
-        if (Window* found = findWindow(child)) updateNow(found, true);
+        if (Window* found = findWindow(child)) updateNow(found);
 }
+
+}  // namespace
 
 void presentAll() {
     for (Window* window : allWindows()) {
@@ -165,6 +178,6 @@ int WINAPI ReleaseDC(HWND, HDC dc) {
 BOOL WINAPI UpdateWindow(HWND handle) {
     Window* window = findWindow(handle);
     if (window == nullptr) return FALSE;
-    updateNow(window, true);
+    updateNow(window);
     return TRUE;
 }

@@ -170,14 +170,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (message == nullptr) return 0;
     Window* window = findWindow(message->hwnd);
     if (window == nullptr) return 0;
-    LRESULT result = sendMessage(window, message->message, message->wParam, message->lParam);
-    // A window that does not validate itself on WM_PAINT would be asked again forever.
-    if (message->message == WM_PAINT && (window = findWindow(message->hwnd)) != nullptr &&
-        !window->update.empty()) {
-        window->update.clear();
-        window->erasePending = false;
-    }
-    return result;
+    if (message->message == WM_PAINT) return sendPaint(window);
+    return sendMessage(window, message->message, message->wParam, message->lParam);
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

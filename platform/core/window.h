@@ -114,8 +114,8 @@ void paintFrame(Window* window);
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
 void resizeSurfacePixels(Window* window);
-// Draws the frame and sends WM_PAINT to the window if it needs it, then its children.
-void updateNow(Window* window, bool children);
+// Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
+LRESULT sendPaint(Window* window);
 
 // Focus and activation.
 void activate(Window* window);

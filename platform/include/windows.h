@@ -281,6 +281,9 @@ typedef struct tagTEXTMETRICA {
 #define WM_CLEAR 0x0303
 #define WM_USER 0x0400
 
+// Hit-test codes of the non-client mouse messages.
+#define HTMENU 5
+
 // WM_ACTIVATE states.
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
