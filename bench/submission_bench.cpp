@@ -2,7 +2,6 @@
 // the frame that shows its answer is presented, and the text that frame draws.
 #include <benchmark/benchmark.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <windows.h>
 
@@ -11,10 +10,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "bench.h"
 #include "font.h"
+#include "harness.h"
 #include "headless.h"
 #include "search.h"
 #include "window.h"
@@ -55,8 +54,6 @@ BOOL WINAPI __wrap_TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
 
 namespace {
 
-HINSTANCE const programInstance = reinterpret_cast<HINSTANCE>(0x400000);
-
 // The headless display, noting when each frame has been presented and how long that took.
 class TimedDisplay : public platform::HeadlessBackend {
   public:
@@ -96,56 +93,10 @@ platform::Window* childOfClass(platform::Window* parent, const char* className) 
 // waits for it to be idle, so the hand-over between the threads is never inside a timing.
 class RunningProgram {
   public:
-    RunningProgram() {
-        char previous[4096];
-        if (getcwd(previous, sizeof previous) != nullptr) previousDirectory_ = previous;
-        if (chdir(LOQUARN_RESOURCE_DIR) != 0)
-            throw std::runtime_error("cannot enter " LOQUARN_RESOURCE_DIR);
-        auto display = std::make_unique<TimedDisplay>();
-        display_ = display.get();
-        platform::installBackend(std::move(display));
-        std::string error;
-        if (!platform::Font::loadDefault(error)) throw std::runtime_error(error);
-        thread_ = std::thread([this] {
-            WinMain(programInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
-            display_->markStopped();
-        });
-        onGui([this] {
-            for (platform::Window* window : platform::allWindows()) {
-                if (window->parent != nullptr || window->windowClass->name != "MyClass") continue;
-                edit_ = childOfClass(window, "EDIT")->handle;
-                platform::Window* button = childOfClass(window, "BUTTON");
-                platform::Rect client = platform::clientInSurface(button);
-                surface_ = platform::topLevelOf(button)->surface;
-                submitX_ = (client.left + client.right) / 2;
-                submitY_ = (client.top + client.bottom) / 2;
-                main_ = window->handle;
-            }
-        });
-        if (main_ == nullptr) throw std::runtime_error("the program showed no main window");
-    }
-
-    ~RunningProgram() {
-        display_->runOnLayerThread([] {
-            for (platform::Window* window : platform::allWindows())
-                if (window->parent == nullptr) DestroyWindow(window->handle);
-            PostQuitMessage(0);
-        });
-        thread_.join();
-        platform::resetLayer();
-        platform::removeBackend();
-        if (!previousDirectory_.empty() && chdir(previousDirectory_.c_str()) != 0)
-            std::perror("cannot return to the working folder");
-    }
-
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
+    RunningProgram() : RunningProgram(std::make_unique<TimedDisplay>()) {}
 
     // Runs `call` on the program's thread and waits until the program is idle again.
-    void onGui(std::function<void()> call) {
-        display_->runOnLayerThread(std::move(call));
-        display_->waitIdle();
-    }
+    void onGui(std::function<void()> call) { session_.onGui(std::move(call)); }
 
     void setEntry(const std::string& text) {
         onGui([&] { SetWindowTextA(edit_, text.c_str()); });
@@ -189,9 +140,25 @@ class RunningProgram {
     HWND mainWindow() const { return main_; }
 
   private:
-    TimedDisplay* display_ = nullptr;
-    std::thread thread_;
-    std::string previousDirectory_;
+    explicit RunningProgram(std::unique_ptr<TimedDisplay> display)
+        : display_(display.get()), session_(harness::runProgram, "", std::move(display)) {
+        onGui([this] {
+            for (platform::Window* window : platform::allWindows()) {
+                if (window->parent != nullptr || window->windowClass->name != "MyClass") continue;
+                edit_ = childOfClass(window, "EDIT")->handle;
+                platform::Window* button = childOfClass(window, "BUTTON");
+                platform::Rect client = platform::clientInSurface(button);
+                surface_ = platform::topLevelOf(button)->surface;
+                submitX_ = (client.left + client.right) / 2;
+                submitY_ = (client.top + client.bottom) / 2;
+                main_ = window->handle;
+            }
+        });
+        if (main_ == nullptr) throw std::runtime_error("the program showed no main window");
+    }
+
+    TimedDisplay* display_;
+    harness::Session session_;
     HWND main_ = nullptr;
     HWND edit_ = nullptr;
     platform::SurfaceId surface_ = 0;

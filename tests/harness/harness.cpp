@@ -80,13 +80,14 @@ int runProgram() {
     return WinMain(programInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
 }
 
-Session::Session(std::function<int()> guiMain, const std::string& directory) {
+Session::Session(std::function<int()> guiMain, const std::string& directory,
+                 std::unique_ptr<platform::HeadlessBackend> display) {
     char previous[4096];
     if (getcwd(previous, sizeof previous) != nullptr) previousDirectory_ = previous;
     std::string folder = directory.empty() ? std::string(LOQUARN_RESOURCE_DIR) : directory;
     if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
 
-    auto display = std::make_unique<platform::HeadlessBackend>();
+    if (!display) display = std::make_unique<platform::HeadlessBackend>();
     display_ = display.get();
     platform::installBackend(std::move(display));
     std::string error;

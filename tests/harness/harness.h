@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <atomic>
 #include <thread>
@@ -20,9 +21,10 @@ int runProgram();
 
 class Session {
   public:
-    // Runs `guiMain` on its own thread over a fresh headless display, in `directory`
-    // (the folder with Prime.ico when empty), and waits until it is idle.
-    explicit Session(std::function<int()> guiMain = runProgram, const std::string& directory = "");
+    // Runs `guiMain` on its own thread over a fresh headless display (or the one given),
+    // in `directory` (the folder with Prime.ico when empty), and waits until it is idle.
+    explicit Session(std::function<int()> guiMain = runProgram, const std::string& directory = "",
+                     std::unique_ptr<platform::HeadlessBackend> display = nullptr);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
