@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "x11_observer.h"
 #include "xvfb.h"
 
 namespace bench {
@@ -288,17 +289,6 @@ void sendKey(Display* display, Window window, KeySym symbol) {
     XSendEvent(display, window, False, KeyReleaseMask, &event);
 }
 
-void sendClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 struct StartTimes {
     std::vector<double> floor, program, ratios, fontconfig, font, inputMethod;
 };
@@ -358,7 +348,7 @@ MemoryRun measureMemory(Watcher& watcher) {
         XSync(display, False);
         waitAsleep(child.pid());
     }
-    sendClose(display, window);
+    x11test::sendDeleteWindow(display, window);
     rusage usage{};
     if (!child.waitExit(Clock::now() + std::chrono::seconds(120), usage)) return result;
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
