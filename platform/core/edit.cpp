@@ -7,6 +7,7 @@
 
 #include "clipboard.h"
 #include "controls.h"
+#include "window.h"
 
 namespace platform {
 
@@ -481,6 +482,37 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 }  // namespace
+
+bool editView(HWND window, EditView& view) {
+    Window* record = findWindow(window);
+    if (record == nullptr || record->procedure != editProcedure) return false;
+    EditState* state = stateOf(window);
+    if (state == nullptr) return false;
+    view.text = state->text;
+    view.anchor = state->anchor;
+    view.caret = state->caret;
+    return true;
+}
+
+Rect editCharacterBox(HWND window, size_t offset) {
+    EditState* state = stateOf(window);
+    if (state == nullptr) return {};
+    offset = std::min(offset, state->text.size());
+    Measure measure(window);
+    int left = leftMargin + measure.width(state->text, offset);
+    int right = offset < state->text.size() ? leftMargin + measure.width(state->text, offset + 1)
+                                            : left + 1;
+    TEXTMETRICA metrics{};
+    HDC dc = GetDC(window);
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(window, dc);
+    return Rect{left, topMargin, right, topMargin + static_cast<int>(metrics.tmHeight)};
+}
+
+size_t editPositionAt(HWND window, int x) {
+    EditState* state = stateOf(window);
+    return state != nullptr ? positionAt(window, *state, x) : 0;
+}
 
 void registerEditClass() {
     WNDCLASSA windowClass{};

@@ -1,6 +1,7 @@
 // Keyboard focus, the active window, mouse capture and the keyboard state.
 #include <bitset>
 
+#include "accessibility_core.h"
 #include "window.h"
 
 namespace platform {
@@ -57,6 +58,7 @@ void forgetWindow(Window* window) {
     for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
         if (inside == window) {
             focus.focus = nullptr;
+            a11y::noteFocus(nullptr);
             break;
         }
     if (focus.capture == window->handle) focus.capture = nullptr;
@@ -88,6 +90,7 @@ HWND WINAPI SetFocus(HWND handle) {
     HWND previous = focus.focus;
     if (previous == handle) return previous;
     focus.focus = handle;
+    a11y::noteFocus(handle);
     if (target != nullptr) activate(topLevelOf(target));
     if (Window* old = findWindow(previous))
         sendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);

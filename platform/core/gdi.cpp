@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "accessibility_core.h"
 #include "font.h"
 
 namespace platform {
@@ -50,16 +51,26 @@ Window* targetOf(DeviceContext* dc) {
     return window != nullptr ? topLevelOf(window) : nullptr;
 }
 
+// The window whose drawn text a context's drawing changes: a window of the program's own,
+// while accessibility is on. The layer's controls tell their text themselves.
+Window* drawnTextWindow(DeviceContext* dc) {
+    if (!a11y::accessibilityOn() || !dc->clientArea) return nullptr;
+    Window* window = findWindow(dc->window);
+    return window != nullptr && !window->windowClass->system ? window : nullptr;
+}
+
 // Fills a rectangle given in the context's logical coordinates, clipped.
 void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
     Window* top = targetOf(dc);
     if (top == nullptr) return;
+    Window* drawn = drawnTextWindow(dc);
     Rect area = Rect{rect.left, rect.top, rect.right, rect.bottom}.offset(dc->originX, dc->originY);
     for (const Rect& clip : dc->clip.rects()) {
         Rect part = area.intersect(clip);
         if (part.empty()) continue;
         top->pixels.fill(part, colour);
         markDirty(top, part);
+        if (drawn != nullptr) eraseDrawnText(drawn, part.offset(-dc->originX, -dc->originY));
     }
 }
 
@@ -96,6 +107,7 @@ HDC createWindowDeviceContext(Window* window) {
     Rect outer = windowInSurface(window);
     context.originX = outer.left;
     context.originY = outer.top;
+    context.clientArea = false;
     if (isShowing(window)) {
         context.clip = Region(outer);
         for (Window* up = window->parent; up != nullptr; up = up->parent)
@@ -212,6 +224,11 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     Rect drawn{left - 2, top_, left + font.textWidth(text, length) + 2,
                top_ + font.metrics().height};
     for (const Rect& clip : dc->clip.rects()) markDirty(top, drawn.intersect(clip));
+    if (Window* window = drawnTextWindow(dc)) {
+        Region clip = dc->clip;
+        clip.offset(-dc->originX, -dc->originY);
+        recordDrawnRun(window, x, y, text, length, clip);
+    }
     return TRUE;
 }
 

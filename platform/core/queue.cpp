@@ -2,6 +2,7 @@
 // WM_PAINT when something is invalid, and WM_QUIT.
 #include <deque>
 
+#include "accessibility_core.h"
 #include "window.h"
 
 namespace platform {
@@ -102,6 +103,7 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
                 return true;
             }
         }
+        a11y::flushAccessibility();
         presentAll();
         if (!wait) return false;
         if (!state.events.empty()) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "drawn_text.h"
 #include "region.h"
 
 namespace platform {
@@ -48,6 +49,8 @@ struct Window {
     SurfaceId surface = 0;
     Pixmap pixels;
     Region dirty;  // in surface pixels, waiting to be presented
+
+    std::vector<DrawnRun> drawnText;  // kept only while accessibility is on
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     bool enabled() const { return (style & WS_DISABLED) == 0; }
