@@ -22,6 +22,7 @@ struct AccessibleClass {
 };
 
 Tree* currentTree = nullptr;
+GObjectClass* atkObjectClass = nullptr;  // the class the objects' own derives from
 
 std::map<NodeId, AtkObject*>& objects() {
     static std::map<NodeId, AtkObject*> table;
@@ -164,7 +165,7 @@ AtkAttributeSet* getAttributes(AtkObject* object) {
 
 void finalize(GObject* object) {
     g_free(accessibleOf(object)->name);
-    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+    atkObjectClass->finalize(object);
 }
 
 // AtkComponent.
@@ -274,7 +275,9 @@ void initEditableTextInterface(gpointer iface, gpointer) {
     initEditableText(static_cast<AtkEditableTextIface*>(iface));
 }
 
+// Runs once, for the base type; the others inherit what it sets.
 void initClass(gpointer klass, gpointer) {
+    atkObjectClass = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
     AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
     object->get_name = getName;
     object->get_parent = getParent;

@@ -109,6 +109,12 @@ void announceText(Bridge& bridge, NodeId id, const std::string& before, const st
     if (!inserted.empty()) bridge.textInserted(id, static_cast<int>(prefix), inserted);
 }
 
+void announceWholeText(Bridge& bridge, NodeId id, const std::string& before,
+                       const std::string& after) {
+    if (!before.empty()) bridge.textRemoved(id, 0, before);
+    if (!after.empty()) bridge.textInserted(id, 0, after);
+}
+
 void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& after) {
     const Description& was = before.description;
     const Description& now = after.description;
@@ -121,7 +127,14 @@ void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& 
         else
             bridge.stateChanged(id, flag, on);
     }
-    if (now.hasText && was.text != now.text) announceText(bridge, id, was.text, now.text);
+    if (now.hasText && was.text != now.text) {
+        // An edit is told as what went out and what came in; a label's new text as a whole,
+        // which is what a live region reads out.
+        if (now.states & Editable)
+            announceText(bridge, id, was.text, now.text);
+        else
+            announceWholeText(bridge, id, was.text, now.text);
+    }
     if (now.hasText && now.caret >= 0 && was.caret != now.caret && (now.states & Editable) != 0)
         bridge.caretMoved(id, now.caret);
 }
@@ -195,11 +208,14 @@ void flushAccessibility() {
         if (before != s.nodes.end())
             announceChanges(bridge, entry.first, before->second, entry.second);
     }
-    // A line that appears is news too, read out like text that changed.
     for (NodeId id : added) {
-        const Description& d = next[id].description;
-        if (d.role == Role::Label && next[id].key.kind == Key::Kind::DrawnLine && !d.text.empty())
+        const Node& node = next[id];
+        const Description& d = node.description;
+        // A line that appears is news too, read out like text that changed.
+        if (node.key.kind == Key::Kind::DrawnLine && !d.text.empty())
             bridge.textInserted(id, 0, d.text);
+        // A window that comes up active is activated.
+        if (d.states & Active) bridge.windowActivated(id, true);
     }
     announceFocus(bridge, s, next);
 
@@ -435,9 +451,9 @@ void startAccessibility() {
     std::string error;
     Bridge* bridge = open != nullptr ? open(&accessibleTree(), error) : nullptr;
     if (bridge == nullptr) {
-        // No bus after all, or no registry on it: the program runs as it would without.
+        // No bus after all: the program runs as it would without. The module stays loaded,
+        // since the types it registered with GLib point into it.
         if (!error.empty()) std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
-        dlclose(module);
         return;
     }
     attachBridge(bridge);

@@ -33,7 +33,8 @@ struct Key {
     int second = 0;
 
     bool operator<(const Key& o) const {
-        return std::tie(kind, handle, first, second) < std::tie(o.kind, o.handle, o.first, o.second);
+        return std::tie(kind, handle, first, second) <
+               std::tie(o.kind, o.handle, o.first, o.second);
     }
     bool operator==(const Key& o) const {
         return kind == o.kind && handle == o.handle && first == o.first && second == o.second;
