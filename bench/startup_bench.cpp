@@ -290,7 +290,40 @@ void sendKey(Display* display, Window window, KeySym symbol) {
 }
 
 struct StartTimes {
-    std::vector<double> floor, program, ratios, fontconfig, font, inputMethod;
+    std::vector<double> floor, program, ratios, fontconfig, font, inputMethod, accessibility;
+};
+
+// The environment of a desktop without an accessibility bus, for as long as it lives: no
+// bus addresses and a runtime folder with no bus socket in it.
+class NoAccessibilityBus {
+  public:
+    NoAccessibilityBus() {
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                                 "XDG_RUNTIME_DIR", "NO_AT_BRIDGE"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::string(value) : std::string());
+            if (value != nullptr) ::unsetenv(name);
+            set_.push_back(value != nullptr);
+        }
+        char folder[] = "/tmp/loquarn-bench-runtime-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            folder_ = folder;
+            setenv("XDG_RUNTIME_DIR", folder, 1);
+        }
+    }
+    ~NoAccessibilityBus() {
+        if (!folder_.empty()) rmdir(folder_.c_str());
+        ::unsetenv("XDG_RUNTIME_DIR");
+        for (size_t i = 0; i < saved_.size(); ++i)
+            if (set_[i]) setenv(saved_[i].first.c_str(), saved_[i].second.c_str(), 1);
+    }
+    NoAccessibilityBus(const NoAccessibilityBus&) = delete;
+    NoAccessibilityBus& operator=(const NoAccessibilityBus&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+    std::vector<bool> set_;
+    std::string folder_;
 };
 
 void measureStartUp(Watcher& watcher, StartTimes& times) {
@@ -313,6 +346,7 @@ void measureStartUp(Watcher& watcher, StartTimes& times) {
         times.fontconfig.push_back(probe("fontconfig"));
         times.font.push_back(probe("font"));
         times.inputMethod.push_back(probe("input-method"));
+        times.accessibility.push_back(probe("accessibility"));
     }
 }
 
@@ -362,7 +396,9 @@ MemoryRun measureMemory(Watcher& watcher) {
 }  // namespace
 
 void measureStartUpAndMemory() {
-    std::printf("\nStart-up and memory: the program's process on X11 (a private Xvfb)\n");
+    std::printf(
+        "\nStart-up and memory: the program's process on X11 (a private Xvfb), no accessibility "
+        "bus\n");
     x11test::Xvfb server;
     std::string error;
     if (!server.start(error)) {
@@ -372,6 +408,7 @@ void measureStartUpAndMemory() {
     }
     setenv("DISPLAY", server.display().c_str(), 1);
     unsetenv("LOQUARN_BACKEND");
+    NoAccessibilityBus noBus;
     Watcher watcher(server.display());
     if (!watcher.connected()) {
         std::printf("  skipped: cannot connect to %s\n", server.display().c_str());
@@ -388,6 +425,7 @@ void measureStartUpAndMemory() {
         const double ratio = median(times.ratios);
         const double fontconfig = median(times.fontconfig), font = median(times.font);
         const double inputMethod = median(times.inputMethod);
+        const double accessibility = median(times.accessibility);
         const double rest = program - font;
         std::printf("  runs: %zu of each, alternating; the screen is looked at every %.1f ms\n",
                     times.program.size(), 1e-3 * static_cast<double>(pollInterval.count()));
@@ -400,6 +438,8 @@ void measureStartUpAndMemory() {
                     rest * 1e3, rest / floor);
         std::printf("  the X input method, opened at the first key  %8.2f ms  (not in the above)\n",
                     inputMethod * 1e3);
+        std::printf("  the look for an accessibility bus (none)     %8.4f ms  (%.3f %% of it)\n",
+                    accessibility * 1e3, 100 * accessibility / program);
         summarise("start-up to the first frame: floor, loQuarn",
                   format("%.2f ms, %.2f ms: %.2f x", floor * 1e3, program * 1e3, ratio),
                   ratio <= 3 ? "goal <= 3 x: met" : "goal <= 3 x: NOT MET");
@@ -410,6 +450,9 @@ void measureStartUpAndMemory() {
                                     : "without the font <= 3 x: NOT MET");
         summarise("  the X input method, opened at the first key or focus",
                   format("%.2f ms", inputMethod * 1e3));
+        summarise("  of loQuarn's: the look for an accessibility bus, with none",
+                  format("%.1f us = %.3f %%", accessibility * 1e6, 100 * accessibility / program),
+                  accessibility <= 0.01 * program ? "goal <= 1 %: met" : "goal <= 1 %: NOT MET");
     }
 
     MemoryRun memory = measureMemory(watcher);

@@ -1,8 +1,12 @@
 // Times, in a fresh process as at the program's start, the parts of its start-up that are
 // not its own: "fontconfig" finding the sans-serif face as the layer asks for it, "font"
 // the layer's whole Font::loadDefault (fontconfig and FreeType), "input-method" opening
-// the X input method as the X11 backend does on the first key or focus. Prints
+// the X input method as the X11 backend does on the first key or focus, "accessibility"
+// the look for an accessibility bus that the start-up makes (run it without a bus). Prints
 // microseconds.
+// The layer's headers come before Xlib's, whose macros clash with its names.
+#include "accessibility_core.h"
+
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
 #include <langinfo.h>
@@ -62,6 +66,14 @@ int main(int argc, char** argv) {
         double microseconds = openInputMethod();
         if (microseconds < 0) return 1;
         std::printf("%.0f\n", microseconds);
+        return 0;
+    }
+    if (mode == "accessibility") {
+        auto start = std::chrono::steady_clock::now();
+        platform::a11y::startAccessibility();
+        auto end = std::chrono::steady_clock::now();
+        if (platform::a11y::hooks() != nullptr) return 1;  // a bus was found after all
+        std::printf("%.1f\n", std::chrono::duration<double, std::micro>(end - start).count());
         return 0;
     }
     auto start = std::chrono::steady_clock::now();

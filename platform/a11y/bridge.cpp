@@ -3,7 +3,9 @@
 // context the bridge uses, served from the layer's own wait for events.
 #include <atk-bridge.h>
 
+#include "core_functions.h"
 #include "objects.h"
+#include "tree.h"
 
 namespace platform {
 namespace a11y {
@@ -145,19 +147,22 @@ class AtkBridge final : public Bridge {
 }  // namespace a11y
 }  // namespace platform
 
-extern "C" __attribute__((visibility("default"))) platform::a11y::Bridge*
-loquarnOpenAccessibilityBridge(platform::a11y::Tree* tree, std::string& error) {
+extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
+    const platform::a11y::CoreFunctions* core, std::string& error) {
     using namespace platform::a11y;
-    setTree(tree);
+    useCoreFunctions(core);
+    static AtkBridge bridge;
+    attachBridge(&bridge);
+    setTree(&accessibleTree());
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = getRoot;
     util->get_toolkit_name = getToolkitName;
     util->get_toolkit_version = getToolkitVersion;
-    applicationObject = objectFor(tree->root());
+    applicationObject = objectFor(accessibleTree().root());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        attachBridge(nullptr);
         error = "the accessibility bus cannot be reached";
-        return nullptr;
+        return false;
     }
-    static AtkBridge bridge;
-    return &bridge;
+    return true;
 }

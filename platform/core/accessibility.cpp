@@ -1,17 +1,16 @@
-// The accessible tree as the bridge last heard of it, what changed since, and loading the
-// bridge when there is an accessibility bus to speak to.
+// Loading the accessibility module when there is a bus to speak to, and the hooks it installs.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <string>
 
 #include "accessibility_core.h"
-#include "accessible_nodes.h"
 #include "controls.h"
+#include "font.h"
+#include "menu.h"
 #include "window.h"
 
 namespace platform {
@@ -19,227 +18,7 @@ namespace a11y {
 
 namespace {
 
-// One object as last announced.
-struct Node {
-    Key key;
-    NodeId parent = 0;
-    std::vector<NodeId> children;
-    Description description;
-};
-
-struct AccessibilityState {
-    Bridge* bridge = nullptr;
-    std::map<Key, NodeId> ids;
-    std::map<NodeId, Node> nodes;
-    NodeId nextId = 1;
-    std::vector<HWND> focusSteps;  // since the last flush
-    HWND announcedFocus = nullptr;
-    bool flushing = false;
-};
-
-AccessibilityState& state() {
-    static AccessibilityState s;
-    return s;
-}
-
-const Key applicationKey{};
-
-NodeId idFor(const Key& key) {
-    AccessibilityState& s = state();
-    auto it = s.ids.find(key);
-    if (it != s.ids.end()) return it->second;
-    NodeId id = s.nextId++;
-    s.ids[key] = id;
-    return id;
-}
-
-const Node* nodeOf(NodeId id) {
-    auto it = state().nodes.find(id);
-    return it == state().nodes.end() ? nullptr : &it->second;
-}
-
-// The key of a node that is still there, announced or not yet.
-bool liveKey(NodeId id, Key& key) {
-    if (const Node* node = nodeOf(id)) {
-        key = node->key;
-        return exists(key);
-    }
-    for (const auto& entry : state().ids)
-        if (entry.second == id) {
-            key = entry.first;
-            return exists(key);
-        }
-    return false;
-}
-
-NodeId idOfWindow(HWND window) {
-    if (window == nullptr) return 0;
-    auto it = state().ids.find(Key{Key::Kind::Window, reinterpret_cast<uintptr_t>(window), 0, 0});
-    return it == state().ids.end() ? 0 : it->second;
-}
-
-void collect(const Key& key, NodeId parent, std::map<NodeId, Node>& into) {
-    NodeId id = idFor(key);
-    Node node;
-    node.key = key;
-    node.parent = parent;
-    node.description = describe(key);
-    std::vector<Key> children = childrenOf(key);
-    for (const Key& child : children) node.children.push_back(idFor(child));
-    into[id] = node;
-    for (const Key& child : children) collect(child, id, into);
-}
-
-// The states whose changes are announced as they are compared; focus is announced step by
-// step from the notes SetFocus takes.
-constexpr State comparedStates[] = {Visible,   Showing, Enabled, Active,    Editable,  SingleLine,
-                                    MultiLine, Default, Modal,   Resizable, Iconified, Selected};
-
-void announceText(Bridge& bridge, NodeId id, const std::string& before, const std::string& after) {
-    size_t prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    std::string removed = before.substr(prefix, before.size() - prefix - suffix);
-    std::string inserted = after.substr(prefix, after.size() - prefix - suffix);
-    if (!removed.empty()) bridge.textRemoved(id, static_cast<int>(prefix), removed);
-    if (!inserted.empty()) bridge.textInserted(id, static_cast<int>(prefix), inserted);
-}
-
-void announceWholeText(Bridge& bridge, NodeId id, const std::string& before,
-                       const std::string& after) {
-    if (!before.empty()) bridge.textRemoved(id, 0, before);
-    if (!after.empty()) bridge.textInserted(id, 0, after);
-}
-
-void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& after) {
-    const Description& was = before.description;
-    const Description& now = after.description;
-    if (was.name != now.name) bridge.nameChanged(id);
-    for (State flag : comparedStates) {
-        bool on = (now.states & flag) != 0;
-        if (((was.states & flag) != 0) == on) continue;
-        if (flag == Active)
-            bridge.windowActivated(id, on);
-        else
-            bridge.stateChanged(id, flag, on);
-    }
-    if (now.hasText && was.text != now.text) {
-        // An edit is told as what went out and what came in; a label's new text as a whole,
-        // which is what a live region reads out.
-        if (now.states & Editable)
-            announceText(bridge, id, was.text, now.text);
-        else
-            announceWholeText(bridge, id, was.text, now.text);
-    }
-    if (now.hasText && now.caret >= 0 && was.caret != now.caret && (now.states & Editable) != 0)
-        bridge.caretMoved(id, now.caret);
-}
-
-void announceFocus(Bridge& bridge, AccessibilityState& s, const std::map<NodeId, Node>& next) {
-    std::vector<HWND> steps;
-    steps.swap(s.focusSteps);
-    steps.push_back(GetFocus());
-    for (HWND step : steps) {
-        if (step == s.announcedFocus) continue;
-        NodeId was = idOfWindow(s.announcedFocus);
-        NodeId now = idOfWindow(step);
-        // A window that is already gone lost the focus with its going.
-        if (was != 0 && next.count(was)) bridge.stateChanged(was, Focused, false);
-        if (now != 0 && next.count(now)) bridge.stateChanged(now, Focused, true);
-        s.announcedFocus = step;
-    }
-}
-
-}  // namespace
-
-bool accessibilityOn() {
-    return state().bridge != nullptr;
-}
-
-void attachBridge(Bridge* bridge) {
-    state().bridge = bridge;
-}
-
-void noteFocus(HWND focus) {
-    AccessibilityState& s = state();
-    if (s.bridge != nullptr) s.focusSteps.push_back(focus);
-}
-
-void flushAccessibility() {
-    AccessibilityState& s = state();
-    if (s.bridge == nullptr || s.flushing) return;
-    s.flushing = true;
-    Bridge& bridge = *s.bridge;
-    // The bridge's own work runs in the display's wait from here on.
-    if (backend().waitSource() != &bridge) backend().setWaitSource(&bridge);
-
-    std::map<NodeId, Node> next;
-    collect(applicationKey, 0, next);
-
-    // Objects that went: each announced once, from the parent that stays.
-    for (auto& entry : s.nodes) {
-        if (next.count(entry.first)) continue;
-        NodeId parent = entry.second.parent;
-        auto stays = next.find(parent);
-        if (parent == 0 || stays == next.end()) continue;
-        const std::vector<NodeId>& old = s.nodes[parent].children;
-        int index = static_cast<int>(std::find(old.begin(), old.end(), entry.first) - old.begin());
-        bridge.childRemoved(parent, index, entry.first);
-    }
-    // Objects that came (a window's own children come with it), then what changed in those
-    // that stayed.
-    std::vector<NodeId> added;
-    for (auto& entry : next) {
-        const Node& node = entry.second;
-        if (!s.nodes.count(entry.first)) continue;
-        for (size_t i = 0; i < node.children.size(); ++i) {
-            NodeId child = node.children[i];
-            if (s.nodes.count(child) && s.nodes[child].parent == entry.first) continue;
-            bridge.childAdded(entry.first, static_cast<int>(i), child);
-            added.push_back(child);
-        }
-    }
-    for (auto& entry : next) {
-        auto before = s.nodes.find(entry.first);
-        if (before != s.nodes.end())
-            announceChanges(bridge, entry.first, before->second, entry.second);
-    }
-    for (NodeId id : added) {
-        const Node& node = next[id];
-        const Description& d = node.description;
-        // A line that appears is news too, read out like text that changed.
-        if (node.key.kind == Key::Kind::DrawnLine && !d.text.empty())
-            bridge.textInserted(id, 0, d.text);
-        // A window that comes up active is activated.
-        if (d.states & Active) bridge.windowActivated(id, true);
-    }
-    announceFocus(bridge, s, next);
-
-    std::vector<NodeId> gone;
-    for (auto& entry : s.nodes)
-        if (!next.count(entry.first)) gone.push_back(entry.first);
-    for (NodeId id : gone) {
-        s.ids.erase(s.nodes[id].key);
-        bridge.nodeGone(id);
-    }
-    s.nodes.swap(next);
-    s.flushing = false;
-}
-
-void resetAccessibility() {
-    AccessibilityState& s = state();
-    s.ids.clear();
-    s.nodes.clear();
-    s.focusSteps.clear();
-    s.announcedFocus = nullptr;
-    s.bridge = nullptr;
-}
-
-namespace {
+const Hooks* installed = nullptr;
 
 // Whether a session bus, or the accessibility bus itself, can be reached: a look at the
 // environment and at most one file, so that a desktop without one pays nothing.
@@ -258,186 +37,65 @@ bool busReachable() {
            S_ISSOCK(socketStat.st_mode);
 }
 
-// The bridge module lies beside the executable.
+// The module lies beside the executable.
 std::string modulePath() {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return bridgeModuleName;
+    if (length <= 0) return moduleName;
     std::string folder(path, static_cast<size_t>(length));
     folder.erase(folder.rfind('/') + 1);
-    return folder + bridgeModuleName;
+    return folder + moduleName;
 }
 
-}  // namespace
-
-namespace {
-
-// Edits go to the entry field as the keyboard's would: the caret placed, then characters.
-void typeInto(HWND entry, const std::string& text) {
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) continue;  // would be a control key, not text
-        SendMessageA(entry, WM_CHAR, byte, 1);
-        if (!IsWindow(entry)) return;
-    }
+Font& defaultFont() {
+    return Font::defaultFont();
 }
 
-bool usableEntry(HWND entry) {
-    Window* window = findWindow(entry);
-    return window != nullptr && isShowing(window) && acceptsInput(window);
+Backend& currentBackend() {
+    return backend();
 }
 
-class LiveTree final : public Tree {
-  public:
-    NodeId root() override { return idFor(applicationKey); }
-    NodeId parent(NodeId node) override {
-        const Node* n = nodeOf(node);
-        return n != nullptr ? n->parent : 0;
-    }
-    std::vector<NodeId> children(NodeId node) override {
-        const Node* n = nodeOf(node);
-        return n != nullptr ? n->children : std::vector<NodeId>();
-    }
-    Role role(NodeId node) override {
-        if (const Node* n = nodeOf(node)) return n->description.role;
-        Key key;
-        return liveKey(node, key) ? describe(key).role : Role::Panel;
-    }
-    std::string name(NodeId node) override {
-        Key key;
-        return liveKey(node, key) ? describe(key).name : std::string();
-    }
-    uint32_t states(NodeId node) override {
-        Key key;
-        return liveKey(node, key) ? describe(key).states : 0;
-    }
-    bool liveRegion(NodeId node) override {
-        const Node* n = nodeOf(node);
-        return n != nullptr && n->key.kind == Key::Kind::DrawnLine;
-    }
-    Rect extents(NodeId node, Origin origin) override {
-        Key key;
-        if (!liveKey(node, key)) return {};
-        return relative(key, screenExtents(key), origin);
-    }
-    bool grabFocus(NodeId node) override {
-        Key key;
-        return liveKey(node, key) && after(focusOn(key));
-    }
-    std::string actionName(NodeId node) override {
-        Key key;
-        return liveKey(node, key) ? actionOf(key) : std::string();
-    }
-    bool doAction(NodeId node) override {
-        Key key;
-        return liveKey(node, key) && after(act(key));
-    }
-    bool hasText(NodeId node) override {
-        Key key;
-        return liveKey(node, key) && describe(key).hasText;
-    }
-    std::string text(NodeId node) override {
-        Key key;
-        return liveKey(node, key) ? describe(key).text : std::string();
-    }
-    int caret(NodeId node) override {
-        Key key;
-        return liveKey(node, key) ? describe(key).caret : -1;
-    }
-    bool selection(NodeId node, int& start, int& end) override {
-        Key key;
-        return liveKey(node, key) && selectionOf(key, start, end);
-    }
-    Rect characterExtents(NodeId node, int offset, Origin origin) override {
-        Key key;
-        if (!liveKey(node, key)) return {};
-        return relative(key, characterBox(key, offset), origin);
-    }
-    int offsetAt(NodeId node, int x, int y, Origin origin) override {
-        Key key;
-        if (!liveKey(node, key)) return -1;
-        fromDisplay(x, y);
-        int originX = 0, originY = 0;
-        if (origin == Origin::Window && windowOrigin(key, originX, originY)) {
-            x += originX;
-            y += originY;
-        }
-        return offsetAtPoint(key, x, y);
-    }
-    bool setCaret(NodeId node, int offset) override { return setSelection(node, offset, offset); }
-    bool setSelection(NodeId node, int start, int end) override {
-        HWND entry = entryFor(node);
-        if (entry == nullptr || start < 0 || end < 0) return false;
-        SendMessageA(entry, EM_SETSEL, static_cast<WPARAM>(start), end);
-        return after(true);
-    }
-    bool insertText(NodeId node, int& position, const std::string& text) override {
-        HWND entry = entryFor(node);
-        if (entry == nullptr || !usableEntry(entry) || position < 0) return false;
-        SendMessageA(entry, EM_SETSEL, static_cast<WPARAM>(position), position);
-        typeInto(entry, text);
-        EditView view;
-        if (editView(entry, view)) position = static_cast<int>(view.caret);
-        return after(true);
-    }
-    bool deleteText(NodeId node, int start, int end) override {
-        HWND entry = entryFor(node);
-        if (entry == nullptr || !usableEntry(entry) || start < 0) return false;
-        if (end < 0) end = GetWindowTextLengthA(entry);
-        if (end <= start) return true;
-        SendMessageA(entry, EM_SETSEL, static_cast<WPARAM>(start), end);
-        SendMessageA(entry, WM_CHAR, VK_BACK, 1);
-        return after(true);
-    }
-    bool setText(NodeId node, const std::string& text) override {
-        HWND entry = entryFor(node);
-        if (entry == nullptr || !usableEntry(entry)) return false;
-        SendMessageA(entry, EM_SETSEL, 0, -1);
-        if (GetWindowTextLengthA(entry) > 0) SendMessageA(entry, WM_CHAR, VK_BACK, 1);
-        typeInto(entry, text);
-        return after(true);
-    }
-    bool copyText(NodeId node, int start, int end) override {
-        return clipboardCommand(node, start, end, WM_COPY);
-    }
-    bool cutText(NodeId node, int start, int end) override {
-        return clipboardCommand(node, start, end, WM_CUT);
-    }
-    bool pasteText(NodeId node, int position) override {
-        return clipboardCommand(node, position, position, WM_PASTE);
-    }
-
-  private:
-    // Announces what the step changed before the screen reader hears back.
-    static bool after(bool done) {
-        flushAccessibility();
-        return done;
-    }
-    static HWND entryFor(NodeId node) {
-        Key key;
-        return liveKey(node, key) ? entryOf(key) : nullptr;
-    }
-    static Rect relative(const Key& key, Rect area, Origin origin) {
-        if (area.empty()) return {};
-        int x = 0, y = 0;
-        if (origin == Origin::Window && windowOrigin(key, x, y)) area = area.offset(-x, -y);
-        return toDisplay(area);
-    }
-    bool clipboardCommand(NodeId node, int start, int end, UINT command) {
-        HWND entry = entryFor(node);
-        if (entry == nullptr || start < 0 || end < start) return false;
-        if (command != WM_COPY && !usableEntry(entry)) return false;
-        SendMessageA(entry, EM_SETSEL, static_cast<WPARAM>(start), end);
-        SendMessageA(entry, command, 0, 0);
-        return after(true);
-    }
+const CoreFunctions coreFunctions = {
+    findWindow,
+    allWindows,
+    topLevelOf,
+    isShowing,
+    acceptsInput,
+    contentRect,
+    focusWindow,
+    activeWindow,
+    findMenu,
+    menuBarItemRect,
+    popupItemRect,
+    menuOfPopupWindow,
+    hotItemOfPopupWindow,
+    isPopupMenuWindow,
+    chooseOpenMenuItem,
+    editView,
+    editCharacterBox,
+    editPositionAt,
+    defaultFont,
+    currentBackend,
+    setHooks,
+    SendMessageA,
+    PostMessageA,
+    GetWindowRect,
+    ClientToScreen,
+    SetFocus,
+    GetFocus,
+    GetCapture,
+    GetWindowTextLengthA,
+    IsWindow,
 };
 
 }  // namespace
 
-Tree& accessibleTree() {
-    static LiveTree tree;
-    return tree;
+void setHooks(const Hooks* hooks) {
+    installed = hooks;
+}
+
+const Hooks* hooks() {
+    return installed;
 }
 
 void startAccessibility() {
@@ -447,16 +105,11 @@ void startAccessibility() {
         std::fprintf(stderr, "loQuarn: no accessibility: %s\n", dlerror());
         return;
     }
-    auto open = reinterpret_cast<OpenBridge>(dlsym(module, openBridgeSymbol));
+    auto open = reinterpret_cast<OpenModule>(dlsym(module, openModuleSymbol));
     std::string error;
-    Bridge* bridge = open != nullptr ? open(&accessibleTree(), error) : nullptr;
-    if (bridge == nullptr) {
-        // No bus after all: the program runs as it would without. The module stays loaded,
-        // since the types it registered with GLib point into it.
-        if (!error.empty()) std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
-        return;
-    }
-    attachBridge(bridge);
+    // On failure the module stays loaded: the types it registered with GLib point into it.
+    if (open != nullptr && !open(&coreFunctions, error) && !error.empty())
+        std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
 }
 
 }  // namespace a11y

@@ -58,7 +58,7 @@ void forgetWindow(Window* window) {
     for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
         if (inside == window) {
             focus.focus = nullptr;
-            a11y::noteFocus(nullptr);
+            if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(nullptr);
             break;
         }
     if (focus.capture == window->handle) focus.capture = nullptr;
@@ -90,7 +90,7 @@ HWND WINAPI SetFocus(HWND handle) {
     HWND previous = focus.focus;
     if (previous == handle) return previous;
     focus.focus = handle;
-    a11y::noteFocus(handle);
+    if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(handle);
     if (target != nullptr) activate(topLevelOf(target));
     if (Window* old = findWindow(previous))
         sendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);

@@ -51,10 +51,10 @@ Window* targetOf(DeviceContext* dc) {
     return window != nullptr ? topLevelOf(window) : nullptr;
 }
 
-// The window whose drawn text a context's drawing changes: a window of the program's own,
-// while accessibility is on. The layer's controls tell their text themselves.
+// The window whose drawn text a context's drawing changes, for a screen reader: a window of
+// the program's own. The layer's controls tell their text themselves.
 Window* drawnTextWindow(DeviceContext* dc) {
-    if (!a11y::accessibilityOn() || !dc->clientArea) return nullptr;
+    if (a11y::hooks() == nullptr || !dc->clientArea) return nullptr;
     Window* window = findWindow(dc->window);
     return window != nullptr && !window->windowClass->system ? window : nullptr;
 }
@@ -70,7 +70,8 @@ void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
         if (part.empty()) continue;
         top->pixels.fill(part, colour);
         markDirty(top, part);
-        if (drawn != nullptr) eraseDrawnText(drawn, part.offset(-dc->originX, -dc->originY));
+        if (drawn != nullptr)
+            a11y::hooks()->areaFilled(drawn->handle, part.offset(-dc->originX, -dc->originY));
     }
 }
 
@@ -227,7 +228,7 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     if (Window* window = drawnTextWindow(dc)) {
         Region clip = dc->clip;
         clip.offset(-dc->originX, -dc->originY);
-        recordDrawnRun(window, x, y, text, length, clip);
+        a11y::hooks()->textDrawn(window->handle, x, y, text, length, clip);
     }
     return TRUE;
 }

@@ -35,7 +35,7 @@ void ensureStarted() {
 }
 
 void resetLayer() {
-    a11y::resetAccessibility();
+    if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
     resetWindows();
     resetQueue();
     resetFocus();

@@ -103,7 +103,7 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
                 return true;
             }
         }
-        a11y::flushAccessibility();
+        if (const a11y::Hooks* hooks = a11y::hooks()) hooks->atRest();
         presentAll();
         if (!wait) return false;
         if (!state.events.empty()) continue;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "backend.h"
-#include "drawn_text.h"
 #include "region.h"
 
 namespace platform {
@@ -49,8 +48,6 @@ struct Window {
     SurfaceId surface = 0;
     Pixmap pixels;
     Region dirty;  // in surface pixels, waiting to be presented
-
-    std::vector<DrawnRun> drawnText;  // kept only while accessibility is on
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     bool enabled() const { return (style & WS_DISABLED) == 0; }

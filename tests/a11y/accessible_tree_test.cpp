@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "accessibility_core.h"
+#include "tree.h"
 #include "harness.h"
 #include "window.h"
 
@@ -356,16 +356,6 @@ TEST_F(AccessibleProgram, OpenMenuIsAWindowWhoseItemsChoose) {
     EXPECT_EQ(onGui([&] { return find(Role::PopupMenu, "Help"); }), 0u);
     EXPECT_NE(onGui([&] { return find(Role::Alert, "Help"); }), 0u);
     EXPECT_TRUE(bridge.heardLine("remove popup menu \"\" from application \"a11y-tests\""));
-}
-
-TEST(AccessibilityOff, KeepsNothing) {
-    harness::Session session;
-    HWND main = session.mainWindow();
-    session.type("100");
-    session.click(session.findChild(main, "BUTTON"), 40, 10);
-    bool empty = false;
-    session.onGui([&] { empty = platform::findWindow(main)->drawnText.empty(); });
-    EXPECT_TRUE(empty) << "drawn text is kept while no screen reader can read it";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "drawn_text.h"
 #include "font.h"
 #include "region.h"
-#include "window.h"
 
 namespace {
 
@@ -92,18 +91,18 @@ std::vector<Case> cases() {
 }
 
 TEST_P(DrawnText, ReadsAsOnTheScreen) {
-    platform::Window window;
+    platform::DrawnText drawn;
     for (const Step& step : GetParam().steps) {
         if (step.kind == Step::Fill) {
-            platform::eraseDrawnText(&window, step.area);
+            platform::eraseDrawnText(drawn, step.area);
             continue;
         }
         platform::Region clip(step.area.empty() ? everything : step.area);
-        platform::recordDrawnRun(&window, step.x, step.y, step.text.data(),
+        platform::recordDrawnRun(drawn, step.x, step.y, step.text.data(),
                                  static_cast<int>(step.text.size()), clip);
     }
     std::vector<std::string> lines;
-    for (const platform::DrawnLine& line : platform::drawnLines(&window))
+    for (const platform::DrawnLine& line : platform::drawnLines(drawn))
         lines.push_back(line.text());
     EXPECT_EQ(lines, GetParam().lines);
 }
@@ -114,12 +113,12 @@ INSTANTIATE_TEST_SUITE_P(Runs, DrawnText, ::testing::ValuesIn(cases()),
                          });
 
 TEST_F(DrawnText, RunsKeepTheirCells) {
-    platform::Window window;
+    platform::DrawnText drawn;
     const std::string line = "  Highest Prime Is: 97";
-    platform::recordDrawnRun(&window, 80, 95, line.data(), static_cast<int>(line.size()),
+    platform::recordDrawnRun(drawn, 80, 95, line.data(), static_cast<int>(line.size()),
                              platform::Region(everything));
-    ASSERT_EQ(window.drawnText.size(), 1u);
-    const platform::DrawnRun& run = window.drawnText.front();
+    ASSERT_EQ(drawn.size(), 1u);
+    const platform::DrawnRun& run = drawn.front();
     const int left = 80 + width("  ");
     EXPECT_EQ(run.rect(), (platform::Rect{left, 95, 80 + width(line),
                                           95 + platform::Font::defaultFont().metrics().height}));

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "accessible_nodes.h"
 #include "controls.h"
 #include "menu.h"
+#include "tree.h"
+#include "tree_nodes.h"
 #include "window.h"
 
 namespace platform {
@@ -92,7 +93,7 @@ const DrawnRun* firstRun(const DrawnLine& line) {
 bool findLine(const Key& key, DrawnLine& found) {
     Window* window = windowOf(key);
     if (window == nullptr) return false;
-    for (DrawnLine& line : drawnLines(window))
+    for (DrawnLine& line : drawnLines(drawnTextOf(window->handle)))
         if (line.top == key.first && firstRun(line) != nullptr) {
             found = std::move(line);
             return true;
@@ -264,7 +265,7 @@ std::vector<Key> childrenOf(const Key& key) {
                 if (child->visible() && !child->destroying)
                     placed.emplace_back(child->rect, windowKey(child));
             if (!window->windowClass->system)
-                for (const DrawnLine& line : drawnLines(window))
+                for (const DrawnLine& line : drawnLines(drawnTextOf(window->handle)))
                     placed.emplace_back(line.rect(), Key{Kind::DrawnLine, key.handle, line.top, 0});
             std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
                 return a.first.top != b.first.top ? a.first.top < b.first.top

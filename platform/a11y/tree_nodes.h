@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accessibility.h"
+#include "drawn_text.h"
 #include "geometry.h"
 
 namespace platform {
@@ -73,6 +74,9 @@ Rect characterBox(const Key& key, int offset);  // on the screen, layer units
 int offsetAtPoint(const Key& key, int screenX, int screenY);
 bool selectionOf(const Key& key, int& start, int& end);
 HWND entryOf(const Key& key);
+
+// What the program drew in a window's client area.
+const DrawnText& drawnTextOf(HWND window);
 
 }  // namespace a11y
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The text the program drew with TextOutA, kept per window so that a screen reader can read
 // what a sighted user sees: a run drawn over another replaces what it covers, and a filled
-// (erased) area drops the characters under it. Kept only while accessibility is on.
+// (erased) area drops the characters under it.
 #pragma once
 
 #include <string>
@@ -23,13 +23,15 @@ struct DrawnRun {
     Rect rect() const { return {edges.front(), top, edges.back(), bottom}; }
 };
 
-struct Window;
+// One window's runs, in no particular order.
+using DrawnText = std::vector<DrawnRun>;
 
 // A run drawn at client (x, y) with the given clip (client coordinates): what it covers is
 // replaced by the characters of it that the clip lets through.
-void recordDrawnRun(Window* window, int x, int y, const char* text, int length, const Region& clip);
+void recordDrawnRun(DrawnText& drawn, int x, int y, const char* text, int length,
+                    const Region& clip);
 // An area filled with a brush: the characters under it are gone.
-void eraseDrawnText(Window* window, const Rect& area);
+void eraseDrawnText(DrawnText& drawn, const Rect& area);
 // The runs on each line, left to right, lines top to bottom, and each line's text: runs that
 // do not touch are joined by one space.
 struct DrawnLine {
@@ -38,6 +40,6 @@ struct DrawnLine {
     std::string text() const;
     Rect rect() const;
 };
-std::vector<DrawnLine> drawnLines(const Window* window);
+std::vector<DrawnLine> drawnLines(const DrawnText& drawn);
 
 }  // namespace platform

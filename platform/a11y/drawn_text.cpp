@@ -6,7 +6,6 @@
 
 #include "font.h"
 #include "region.h"
-#include "window.h"
 
 namespace platform {
 
@@ -74,10 +73,10 @@ bool touches(const Region& clip, const Rect& cell) {
 
 }  // namespace
 
-void eraseDrawnText(Window* window, const Rect& area) {
-    if (area.empty() || window->drawnText.empty()) return;
+void eraseDrawnText(DrawnText& drawn, const Rect& area) {
+    if (area.empty() || drawn.empty()) return;
     std::vector<DrawnRun> kept;
-    for (const DrawnRun& run : window->drawnText) {
+    for (const DrawnRun& run : drawn) {
         if (!overlapsRows(run, area)) {
             kept.push_back(run);
             continue;
@@ -87,10 +86,10 @@ void eraseDrawnText(Window* window, const Rect& area) {
             drop[i] = run.edges[i] < area.right && area.left < run.edges[i + 1];
         keepUnmarked(run, drop, kept);
     }
-    window->drawnText.swap(kept);
+    drawn.swap(kept);
 }
 
-void recordDrawnRun(Window* window, int x, int y, const char* text, int length,
+void recordDrawnRun(DrawnText& drawn, int x, int y, const char* text, int length,
                     const Region& clip) {
     if (length <= 0 || clip.empty()) return;
     Font& font = Font::defaultFont();
@@ -109,12 +108,12 @@ void recordDrawnRun(Window* window, int x, int y, const char* text, int length,
     // Only what the clip lets through changes on the screen: what lay there is replaced by
     // the characters the clip lets through, wholly or in part.
     Rect whole{run.edges.front(), run.top, run.edges.back(), run.bottom};
-    for (const Rect& part : clip.rects()) eraseDrawnText(window, whole.intersect(part));
+    for (const Rect& part : clip.rects()) eraseDrawnText(drawn, whole.intersect(part));
     std::vector<bool> hidden(run.text.size());
     for (size_t i = 0; i < run.text.size(); ++i)
         hidden[i] = !touches(clip, Rect{run.edges[i], run.top, run.edges[i + 1], run.bottom});
-    keepUnmarked(run, hidden, window->drawnText);
-    joinTouching(window->drawnText);
+    keepUnmarked(run, hidden, drawn);
+    joinTouching(drawn);
 }
 
 std::string DrawnLine::text() const {
@@ -136,9 +135,9 @@ Rect DrawnLine::rect() const {
     return box;
 }
 
-std::vector<DrawnLine> drawnLines(const Window* window) {
+std::vector<DrawnLine> drawnLines(const DrawnText& drawn) {
     std::map<int, DrawnLine> lines;
-    for (const DrawnRun& run : window->drawnText) {
+    for (const DrawnRun& run : drawn) {
         DrawnLine& line = lines[run.top];
         line.top = run.top;
         line.runs.push_back(&run);
