@@ -1,12 +1,14 @@
 // The thread's message queue: posted and sent messages, input from the display,
 // WM_PAINT when something is invalid, and WM_QUIT.
 #include <deque>
+#include <vector>
 
 #include "window.h"
 
 namespace platform {
 
-void collectDestroyedWindows();
+uintptr_t lastWindowHandle();
+void collectDestroyedWindows(uintptr_t createdAfter);
 void translateEvent(const Event& event, std::deque<MSG>& input);
 
 namespace {
@@ -17,7 +19,9 @@ struct QueueState {
     std::deque<MSG> input;
     bool quitPosted = false;
     int quitCode = 0;
-    int callDepth = 0;  // window procedures running on the stack
+    // For each window procedure running on the stack, the last window handle given out
+    // when it was called: callers up the stack can only hold windows made before.
+    std::vector<uintptr_t> calls;
 };
 
 QueueState& queue() {
@@ -78,7 +82,9 @@ Window* windowToPaint(HWND filter) {
 bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, bool wait) {
     QueueState& state = queue();
     for (;;) {
-        if (state.callDepth == 0) collectDestroyedWindows();
+        // Windows made and destroyed inside the innermost call (the popups of an open menu,
+        // say) can be freed while it runs; older ones once every call has returned.
+        collectDestroyedWindows(state.calls.empty() ? 0 : state.calls.back());
         if (takeFrom(state.posted, message, window, first, last, remove)) return true;
         if (state.quitPosted) {
             message = MSG{nullptr, WM_QUIT,       static_cast<WPARAM>(state.quitCode),
@@ -114,9 +120,9 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
 LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || window->procedure == nullptr) return 0;
     QueueState& state = queue();
-    ++state.callDepth;
+    state.calls.push_back(lastWindowHandle());
     LRESULT result = window->procedure(window->handle, message, wParam, lParam);
-    --state.callDepth;
+    state.calls.pop_back();
     return result;
 }
 

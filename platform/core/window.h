@@ -89,6 +89,10 @@ void setSurfaceIcon(Window* window, HICON icon);
 // and the update regions.
 void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay);
 
+// Asks the display where a top-level window is and takes that position, since a window
+// manager may move a window without telling it.
+void takeDisplayPlace(Window* window);
+
 // Window classes.
 WindowClass* findClass(const char* name);
 
@@ -113,7 +117,8 @@ void invalidateAll(Window* window);
 void paintFrame(Window* window);
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
-void resizeSurfacePixels(Window* window);
+// Sizes a top-level window's pixels to its content; false when there is no memory for them.
+bool resizeSurfacePixels(Window* window);
 // Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
 LRESULT sendPaint(Window* window);
 
@@ -124,6 +129,14 @@ Window* focusWindow();
 Window* activeWindow();
 Window* captureWindow();
 void setKeyState(unsigned virtualKey, bool down);
+
+// The screen menus and boxes are kept on: the display's, as it last reported it.
+Rect screenRect();
+// The display says the screen changed: top-level windows hear of it as on Windows.
+void screenChanged(const Rect& screen);
+// Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
+// takes it, without touching the display's surface again.
+void surfaceLost(Window* window);
 
 // The layer's life: started once per process or test, reset between tests.
 void ensureStarted();
