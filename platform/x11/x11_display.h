@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <bitset>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -70,6 +71,7 @@ class X11Backend : public Backend {
 
     const char* name() const override { return "x11"; }
     Rect screen() const override;
+    bool locateSurface(SurfaceId surface, Rect& content) override;
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -91,6 +93,9 @@ class X11Backend : public Backend {
     Surface* findByWindow(Window window);
     void handle(XEvent& event);
     void push(Event event) { queue_.push_back(std::move(event)); }
+    // Whether an event may be acted on at all; other clients can send anything.
+    bool admit(const XEvent& event);
+    void readScreen();
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -100,6 +105,7 @@ class X11Backend : public Backend {
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
     void handleMapping(Surface& surface, const XEvent& event);
+    void handleDestroyed(Surface& surface);
 
     // Pixels.
     void initPixelFormat();
@@ -135,6 +141,7 @@ class X11Backend : public Backend {
     bool waitForEvent(Clock::time_point deadline, const std::function<bool(const XEvent&)>& wanted,
                       XEvent& found);
     bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
+    void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
     int screen_;
@@ -146,6 +153,10 @@ class X11Backend : public Backend {
     bool fastPixels_ = false;
     ChannelFormat red_, green_, blue_;
     unsigned altMask_ = Mod1Mask;
+    // The keycodes the server can send, and those held down now (repeats come as presses).
+    int minKeycode_ = 8;
+    int maxKeycode_ = 255;
+    std::bitset<256> keysDown_;
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
@@ -155,6 +166,16 @@ class X11Backend : public Backend {
     Window pointerGrab_ = 0;
     std::string ownedText_[2];
     bool owns_[2] = {false, false};
+    // A request for a selection that its owner never answered, one for each selection.
+    struct PendingRequest {
+        Atom selection = None;
+        Window owner = None;
+    };
+    PendingRequest pendingRequests_[2];
+    bool waitingForSelection_ = false;
+    // The screen's size, as the server last gave it, and the RandR events' base (or -1).
+    Rect screenArea_;
+    int randrEventBase_ = -1;
 
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
