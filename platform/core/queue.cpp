@@ -19,6 +19,7 @@ struct QueueState {
     std::deque<MSG> input;
     bool quitPosted = false;
     int quitCode = 0;
+    unsigned long posts = 0;  // messages ever posted, to notice ones posted meanwhile
     // For each window procedure running on the stack, the last window handle given out
     // when it was called: callers up the stack can only hold windows made before.
     std::vector<uintptr_t> calls;
@@ -82,6 +83,7 @@ Window* windowToPaint(HWND filter) {
 bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, bool wait) {
     QueueState& state = queue();
     for (;;) {
+        unsigned long posts = state.posts;
         // Windows made and destroyed inside the innermost call (the popups of an open menu,
         // say) can be freed while it runs; older ones once every call has returned.
         collectDestroyedWindows(state.calls.empty() ? 0 : state.calls.back());
@@ -110,7 +112,8 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         }
         presentAll();
         if (!wait) return false;
-        if (!state.events.empty()) continue;
+        // Turning display events into input may post messages (WM_QUIT among them).
+        if (!state.events.empty() || state.posts != posts) continue;
         pumpDisplay(-1);
     }
 }
@@ -128,6 +131,7 @@ LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     queue().posted.push_back(MSG{window, message, wParam, lParam, messageTime(), {0, 0}});
+    ++queue().posts;
 }
 
 // Key messages from the display carry their character in the top byte of the time
@@ -196,6 +200,7 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
+    ++queue().posts;
     queue().quitPosted = true;
     queue().quitCode = exitCode;
 }

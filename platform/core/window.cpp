@@ -166,6 +166,8 @@ void screenChanged(const Rect& screen) {
 void surfaceLost(Window* window) {
     window->surface = 0;
     DestroyWindow(window->handle);
+    // A modal loop waiting for its next message then looks at its windows again.
+    PostMessageA(nullptr, WM_NULL, 0, 0);
 }
 
 Window* findWindow(HWND handle) {
