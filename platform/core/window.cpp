@@ -10,8 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr int captionHeight = 23;  // Windows 10 at 96 dpi
-constexpr int sizingFrame = 8;     // the sizing border and its padding
 constexpr int defaultLeft = 120;
 constexpr int defaultTop = 90;
 constexpr int defaultWidth = 640;
@@ -32,9 +30,6 @@ std::vector<std::unique_ptr<Window>>& destroyedWindows() {
 }
 
 uintptr_t nextHandle = 0x10000;
-
-// The screen as the display last reported it; empty until first asked.
-Rect knownScreen;
 
 Window* createWindowRecord() {
     auto window = std::make_unique<Window>();
@@ -146,28 +141,6 @@ void collectDestroyedWindows(uintptr_t createdAfter) {
 void resetWindows() {
     windowTable().clear();
     destroyedWindows().clear();
-    knownScreen = Rect{};
-}
-
-Rect screenRect() {
-    if (knownScreen.empty()) knownScreen = backend().screen();
-    return knownScreen;
-}
-
-void screenChanged(const Rect& screen) {
-    if (screen.empty() || screen == knownScreen) return;
-    knownScreen = screen;
-    for (Window* window : allWindows())
-        if (window->parent == nullptr)
-            PostMessageA(window->handle, WM_DISPLAYCHANGE, 32,
-                         MAKELPARAM(screen.width(), screen.height()));
-}
-
-void surfaceLost(Window* window) {
-    window->surface = 0;
-    DestroyWindow(window->handle);
-    // A modal loop waiting for its next message then looks at its windows again.
-    PostMessageA(nullptr, WM_NULL, 0, 0);
 }
 
 Window* findWindow(HWND handle) {
@@ -310,16 +283,6 @@ void moveWindowTo(Window* window, const Rect& asked, bool repaint, bool fromDisp
         invalidateAll(window);
     }
     notifyMoveAndSize(window, moved, resized);
-}
-
-void takeDisplayPlace(Window* window) {
-    Rect content;
-    if (window->surface == 0 || !backend().locateSurface(window->surface, content)) return;
-    Rect current = contentRect(window);
-    if (content.left == current.left && content.top == current.top) return;
-    moveWindowTo(window,
-                 window->rect.offset(content.left - current.left, content.top - current.top), true,
-                 true);
 }
 
 }  // namespace platform
@@ -631,27 +594,4 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
     Window* window = findWindow(handle);
     if (window == nullptr) return FALSE;
     return sendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
-}
-
-int WINAPI GetSystemMetrics(int index) {
-    ensureStarted();
-    Rect screen = screenRect();
-    switch (index) {
-        case SM_CXSCREEN:
-            return screen.width();
-        case SM_CYSCREEN:
-            return screen.height();
-        case SM_CYCAPTION:
-            return captionHeight;
-        case SM_CXBORDER:
-        case SM_CYBORDER:
-            return 1;
-        case SM_CYMENU:
-            return menuBarHeight;
-        case SM_CXFRAME:
-        case SM_CYFRAME:
-            return sizingFrame;
-        default:
-            return 0;
-    }
 }

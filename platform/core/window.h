@@ -96,6 +96,10 @@ void takeDisplayPlace(Window* window);
 // Window classes.
 WindowClass* findClass(const char* name);
 
+// Window metrics of Windows 10 at 96 dpi.
+constexpr int captionHeight = 23;
+constexpr int sizingFrame = 8;  // the sizing border and its padding
+
 // Non-client geometry of a top-level window.
 struct FrameMetrics {
     int left = 0, top = 0, right = 0, bottom = 0;  // frame and caption around the content
