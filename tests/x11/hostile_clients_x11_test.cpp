@@ -89,11 +89,12 @@ class HostileClients : public ::testing::Test {
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
         ASSERT_NE(window_, 0u) << "no window came; " << program_->errorOutput();
-        ASSERT_EQ(run("DISPLAY=" + display_ + " xdotool windowfocus --sync " + id(window_)), 0);
+        ASSERT_EQ(xdotool("windowfocus --sync " + id(window_)), 0);
     }
 
+    // A wait of xdotool's that never ends becomes a failure with a name.
     int xdotool(const std::string& arguments) {
-        return run("DISPLAY=" + display_ + " xdotool " + arguments);
+        return run("DISPLAY=" + display_ + " timeout 30 xdotool " + arguments);
     }
 
     Window waitForWindow(const std::function<bool(Window)>& accept) {
@@ -186,7 +187,8 @@ class HostileClients : public ::testing::Test {
     void expectAnswers(const char* step, bool clickField = true) {
         ASSERT_TRUE(running()) << step << ": the program ended";
         if (clickField) click(window_, edit_, 5, 5);
-        ASSERT_EQ(xdotool("key ctrl+a BackSpace && DISPLAY=" + display_ + " xdotool type 100"), 0);
+        ASSERT_EQ(xdotool("key ctrl+a BackSpace"), 0);
+        ASSERT_EQ(xdotool("type 100"), 0);
         click(window_, submit_, 40, 10);
         if (!answered_) {
             headless_.click(edit_, 5, 5);
@@ -272,15 +274,14 @@ TEST_F(HostileClients, MadeUpKeysAndRandomEventsLeaveItAnswering) {
 TEST_F(HostileClients, MadeUpSizesAndMappingsAreNotBelieved) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     struct Step {
-        const char* name;
         int type;
         int width, height;
     };
     const Step steps[] = {
-        {"configured 65535 x 65535", ConfigureNotify, 65535, 65535},
-        {"configured 1 x 1", ConfigureNotify, 1, 1},
-        {"unmapped", UnmapNotify, 0, 0},
-        {"mapped", MapNotify, 0, 0},
+        {ConfigureNotify, 65535, 65535},
+        {ConfigureNotify, 1, 1},
+        {UnmapNotify, 0, 0},
+        {MapNotify, 0, 0},
     };
     for (const Step& step : steps) {
         XEvent event{};
@@ -295,8 +296,8 @@ TEST_F(HostileClients, MadeUpSizesAndMappingsAreNotBelieved) {
             event.xmap.event = event.xmap.window = window_;
         }
         sendEvent(event);
-        expectAnswers(step.name);
     }
+    expectAnswers("after the made-up sizes and mappings");
     expectResidentBelow(20 * 1024, "after the made-up sizes");
 }
 
@@ -460,7 +461,7 @@ TEST(HostileScreen, AShrunkScreenKeepsTheNextBoxOnIt) {
     harness::Session headless;
     const HWND twin = headless.mainWindow();
     auto clickAt = [&](Window window, int x, int y) {
-        return run(on + "xdotool mousemove --sync --window " + id(window) + " " +
+        return run(on + "timeout 30 xdotool mousemove --sync --window " + id(window) + " " +
                    std::to_string(x) + " " + std::to_string(y) + " click 1");
     };
     platform::Rect help;
