@@ -260,8 +260,8 @@ FaceSource& defaultSource() {
     return source;
 }
 
-std::unique_ptr<Font> openFace(const std::string& file, int faceIndex, int pixelSize,
-                               Font* layout, int scale, std::string& error) {
+std::unique_ptr<Font> openFace(const std::string& file, int faceIndex, int pixelSize, Font* layout,
+                               int scale, std::string& error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";

@@ -79,8 +79,8 @@ void drawText(Window* top, const std::vector<Rect>& clip, int x, int y, const ch
               int length, Pixel foreground, Pixel background, bool opaque) {
     int scale = deviceScale();
     Font& font = Font::deviceFont(scale);
-    font.draw(top->pixels, deviceRects(clip, scale), x * scale, y * scale, text, length,
-              foreground, background, opaque);
+    font.draw(top->pixels, deviceRects(clip, scale), x * scale, y * scale, text, length, foreground,
+              background, opaque);
     // The text paints its row of cells and nothing outside it.
     Font& logical = Font::defaultFont();
     Rect drawn{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
@@ -174,8 +174,8 @@ void fillSurface(Window* top, const Rect& area, Pixel colour) {
 void drawSurfaceText(Window* top, const Rect& clip, int x, int y, const std::string& text,
                      Pixel foreground, Pixel background, bool opaque) {
     if (text.empty()) return;
-    drawText(top, {clip}, x, y, text.data(), static_cast<int>(text.size()), foreground,
-             background, opaque);
+    drawText(top, {clip}, x, y, text.data(), static_cast<int>(text.size()), foreground, background,
+             opaque);
 }
 
 void drawDeviceImage(HDC handle, int x, int y, const Pixmap& image) {
@@ -260,8 +260,7 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     if (top == nullptr) return FALSE;
     if (length == 0 || dc->clip.empty()) return TRUE;
     drawText(top, dc->clip.rects(), dc->originX + x, dc->originY + y, text, length,
-             pixelOf(dc->textColour), pixelOf(dc->backgroundColour),
-             dc->backgroundMode == OPAQUE);
+             pixelOf(dc->textColour), pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
     return TRUE;
 }
 

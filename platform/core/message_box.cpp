@@ -167,8 +167,7 @@ void drawInformationIcon(HDC dc, int left, int top) {
             int disc, mark;
             iconCoverage(static_cast<double>(x) / scale, static_cast<double>(y) / scale,
                          1.0 / scale, disc, mark);
-            image.at(x, y) =
-                pixelOf(mix(textAreaColour, iconColour, disc, iconMarkColour, mark));
+            image.at(x, y) = pixelOf(mix(textAreaColour, iconColour, disc, iconMarkColour, mark));
         }
     drawDeviceImage(dc, left, top, image);
 }
