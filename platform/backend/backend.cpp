@@ -19,19 +19,6 @@ std::unique_ptr<Backend>& current() {
 
 }  // namespace
 
-int scaleForDpi(double dpi) {
-    if (dpi >= 240) return 3;
-    if (dpi >= 144) return 2;
-    return 1;
-}
-
-int chosenDeviceScale(int fromDisplay) {
-    const char* value = std::getenv("LOQUARN_SCALE");
-    if (value != nullptr && value[0] >= '1' && value[0] <= '4' && value[1] == '\0')
-        return value[0] - '0';
-    return fromDisplay;
-}
-
 std::unique_ptr<Backend> openBackend(std::string& error) {
     const char* name = std::getenv("LOQUARN_BACKEND");
     if (name == nullptr || *name == '\0' || std::strcmp(name, "x11") == 0)

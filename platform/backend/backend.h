@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,11 +114,22 @@ class Backend {
 };
 
 // The whole device scale for a display of `dpi` dots per inch: 1 up to 143, 2 from 144,
-// 3 from 240, the steps desktops offer.
-int scaleForDpi(double dpi);
+// 3 from 240, the steps desktops offer. Inline, so that a backend library needs nothing
+// of the core's.
+inline int scaleForDpi(double dpi) {
+    if (dpi >= 240) return 3;
+    if (dpi >= 144) return 2;
+    return 1;
+}
+
 // The device scale LOQUARN_SCALE asks for (a whole number from 1 to 4), or `fromDisplay`
 // when it is unset or holds anything else.
-int chosenDeviceScale(int fromDisplay);
+inline int chosenDeviceScale(int fromDisplay) {
+    const char* value = std::getenv("LOQUARN_SCALE");
+    if (value != nullptr && value[0] >= '1' && value[0] <= '4' && value[1] == '\0')
+        return value[0] - '0';
+    return fromDisplay;
+}
 
 // Opens the backend named by LOQUARN_BACKEND ("x11" or "headless"; x11 when unset).
 // On failure returns null and says why in `error`.
