@@ -2,6 +2,7 @@
 // while the program keeps its 96-dpi coordinates and sizes everywhere.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "font.h"
@@ -200,6 +201,66 @@ TEST_F(ProgramAtScale2, TheSelectionCoversTwiceTheCellsOfItsText) {
     EXPECT_GT(inside, cells.width() * cells.height() / 2);
     EXPECT_EQ(harness::countPixels(pixels, platform::toDevice(entryPlace, kScale), highlight),
               inside);
+}
+
+TEST_F(ProgramAtScale2, ResizingByTheDisplayIsSeenInNinetySixDpi) {
+    // The display makes the drawn area an odd number of device pixels: the window covers it.
+    platform::SurfaceId surface = session.surfaceOf(main);
+    Rect content = session.display().surface(surface).settings.content;
+    platform::Event event;
+    event.type = platform::Event::Type::Configured;
+    event.surface = surface;
+    event.content = {content.left, content.top, content.left + 749, content.top + 533};
+    session.display().push(event);
+    session.idle();
+    RECT clientRect;
+    GetClientRect(main, &clientRect);
+    EXPECT_EQ(clientRect.right, 375);
+    EXPECT_EQ(clientRect.bottom, 267 - 20);
+    platform::Pixmap pixels = session.surfacePixels(surface);
+    EXPECT_EQ(pixels.width, 750);
+    EXPECT_EQ(pixels.height, 534);
+    // The new strips are painted, up to the last device pixel the display shows.
+    EXPECT_TRUE(harness::allPixels(pixels, {668, 40, 749, 533}, backgroundPixel));
+    EXPECT_TRUE(harness::allPixels(pixels, {0, 472, 749, 533}, backgroundPixel));
+}
+
+TEST_F(ProgramAtScale2, AnExposedAreaIsDrawnAgainToItsLastDevicePixel) {
+    // Pixels the display lost, at device pixels that split the 96-dpi ones.
+    Rect lost = platform::toDevice(session.clientArea(main), kScale).offset(31, 81);
+    lost = {lost.left, lost.top, lost.left + 2, lost.top + 2};
+    session.onGui([&] {
+        platform::Window* window = platform::findWindow(main);
+        window->pixels.fill(lost, 0xFF0000);
+        window->dirty.add(lost);
+    });
+    ASSERT_EQ(session.surfacePixels(session.surfaceOf(main)).at(lost.left + 1, lost.top + 1),
+              0xFF0000u);
+    platform::Event event;
+    event.type = platform::Event::Type::Exposed;
+    event.surface = session.surfaceOf(main);
+    event.area = lost;
+    session.display().push(event);
+    session.idle();
+
+    platform::Pixmap expected =
+        harness::renderText(prompt, 334, textHeight(), 15, 0, RGB(0, 0, 0), background, kScale);
+    platform::Pixmap shown =
+        harness::crop(client(), platform::toDevice({0, 40, 334, 40 + textHeight()}, kScale));
+    EXPECT_EQ(shown.pixels, expected.pixels);
+}
+
+TEST(HeadlessDisplay, TakesItsScaleFromLoquarnScale) {
+    setenv("LOQUARN_BACKEND", "headless", 1);
+    setenv("LOQUARN_SCALE", "2", 1);
+    std::string error;
+    std::unique_ptr<platform::Backend> display = platform::openBackend(error);
+    unsetenv("LOQUARN_SCALE");
+    unsetenv("LOQUARN_BACKEND");
+    ASSERT_TRUE(display) << error;
+    EXPECT_EQ(display->deviceScale(), 2);
+    // As big a screen in 96-dpi units as at scale 1.
+    EXPECT_EQ(display->screen(), (Rect{0, 0, 3840, 2160}));
 }
 
 }  // namespace
