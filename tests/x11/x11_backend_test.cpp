@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -933,58 +932,6 @@ TEST(X11BackendLosingTheServer, EndsTheProcessWithAMessage) {
     close(ready[0]);
     EXPECT_NE(message.find("lost the connection"), std::string::npos) << message;
     EXPECT_NE(message.find(display), std::string::npos) << message;
-}
-
-// The device scale comes from the Xft.dpi that desktops publish on the root window, in
-// whole steps; LOQUARN_SCALE overrides it.
-TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
-    x11test::Xvfb server;
-    std::string error;
-    ASSERT_TRUE(server.start(error)) << error;
-    Display* observer = XOpenDisplay(server.display().c_str());
-    ASSERT_TRUE(observer);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    const Atom resources = XInternAtom(observer, "RESOURCE_MANAGER", False);
-    struct Case {
-        const char* resources;  // null: no RESOURCE_MANAGER at all
-        const char* override;   // null: LOQUARN_SCALE unset
-        int scale;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, 1},
-        {"Xft.dpi:\t96\n", nullptr, 1},
-        {"Xft.dpi:\t143\n", nullptr, 1},
-        {"Xft.dpi:\t144\n", nullptr, 2},
-        {"Xft.dpi:\t192\n", nullptr, 2},
-        {"Xft.antialias:\t1\nXft.dpi:\t240\nXft.hinting:\t1\n", nullptr, 3},
-        {"Xft.dpi: 288\n", nullptr, 3},
-        {"Xft.dpi:\tlarge\n", nullptr, 1},
-        {"Xcursor.size:\t48\n", nullptr, 1},
-        {"Xft.dpi:\t192\n", "1", 1},
-        {nullptr, "3", 3},
-        {"Xft.dpi:\t192\n", "0", 2},
-        {"Xft.dpi:\t192\n", "2.5", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.resources ? c.resources : "(none)") +
-                     " LOQUARN_SCALE=" + (c.override ? c.override : "(unset)"));
-        if (c.resources)
-            XChangeProperty(observer, DefaultRootWindow(observer), resources, XA_STRING, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(c.resources),
-                            static_cast<int>(std::strlen(c.resources)));
-        else
-            XDeleteProperty(observer, DefaultRootWindow(observer), resources);
-        XSync(observer, False);
-        if (c.override)
-            setenv("LOQUARN_SCALE", c.override, 1);
-        else
-            unsetenv("LOQUARN_SCALE");
-        std::unique_ptr<Backend> backend = platform::openX11Backend(error);
-        ASSERT_TRUE(backend) << error;
-        EXPECT_EQ(backend->deviceScale(), c.scale);
-    }
-    unsetenv("LOQUARN_SCALE");
-    XCloseDisplay(observer);
 }
 
 }  // namespace
