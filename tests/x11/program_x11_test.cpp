@@ -146,26 +146,13 @@ class ProgramOnX11 : public ::testing::Test {
         server_ = nullptr;
     }
 
-    // Publishes Xft.dpi in the root window's RESOURCE_MANAGER, as desktops do, or none at 1.
-    void publishDpi() {
-        const Window root = DefaultRootWindow(observer_);
-        const Atom resources = XInternAtom(observer_, "RESOURCE_MANAGER", False);
-        if (scale_ == 1) {
-            XDeleteProperty(observer_, root, resources);
-        } else {
-            const std::string text = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
-            XChangeProperty(observer_, root, resources, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-        }
-        XSync(observer_, False);
-    }
-
     void SetUp() override {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(observer_);
-        publishDpi();
+        // Xft.dpi, as desktops publish it; none at scale 1.
+        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
         program_ = std::make_unique<ProgramProcess>(server_->display());
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);

@@ -6,14 +6,13 @@
 
 #include "x11_backend.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "x11_observer.h"
 #include "xvfb.h"
 
 namespace {
@@ -27,7 +26,6 @@ TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
     Display* observer = XOpenDisplay(server.display().c_str());
     ASSERT_TRUE(observer);
     setenv("DISPLAY", server.display().c_str(), 1);
-    const Atom resources = XInternAtom(observer, "RESOURCE_MANAGER", False);
     struct Case {
         const char* resources;  // null: no RESOURCE_MANAGER at all
         const char* override;   // null: LOQUARN_SCALE unset
@@ -51,13 +49,7 @@ TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.resources ? c.resources : "(none)") +
                      " LOQUARN_SCALE=" + (c.override ? c.override : "(unset)"));
-        if (c.resources)
-            XChangeProperty(observer, DefaultRootWindow(observer), resources, XA_STRING, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(c.resources),
-                            static_cast<int>(std::strlen(c.resources)));
-        else
-            XDeleteProperty(observer, DefaultRootWindow(observer), resources);
-        XSync(observer, False);
+        x11test::setResources(observer, c.resources);
         if (c.override)
             setenv("LOQUARN_SCALE", c.override, 1);
         else
