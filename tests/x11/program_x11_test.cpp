@@ -6,7 +6,6 @@
 #include "harness.h"
 #include "menu.h"
 #include "png.h"
-#include "scale.h"
 #include "window.h"
 #include "x11_observer.h"
 #include "xvfb.h"
