@@ -126,7 +126,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         std::exit(1);
     }
     if (event.type == Event::Type::ScreenChanged) {
-        screenChanged(event.area);
+        screenChanged();
         return;
     }
     Window* top = windowOfSurface(event.surface);

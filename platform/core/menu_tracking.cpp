@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "font.h"
 #include "menu.h"
+#include "scale.h"
 
 namespace platform {
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -54,8 +55,9 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
 
 void pumpDisplay(int timeoutMs) {
     Event event;
+    int scale = deviceScale();
     while (backend().nextEvent(event, timeoutMs)) {
-        queue().events.push_back(event);
+        queue().events.push_back(toLogical(event, scale));
         timeoutMs = 0;
     }
 }

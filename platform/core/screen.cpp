@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "menu.h"
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -19,11 +20,12 @@ void resetScreen() {
 }
 
 Rect screenRect() {
-    if (knownScreen.empty()) knownScreen = backend().screen();
+    if (knownScreen.empty()) knownScreen = logicalScreen();
     return knownScreen;
 }
 
-void screenChanged(const Rect& screen) {
+void screenChanged() {
+    Rect screen = logicalScreen();
     if (screen.empty() || screen == knownScreen) return;
     knownScreen = screen;
     for (Window* window : allWindows())
@@ -40,8 +42,9 @@ void surfaceLost(Window* window) {
 }
 
 void takeDisplayPlace(Window* window) {
-    Rect content;
-    if (window->surface == 0 || !backend().locateSurface(window->surface, content)) return;
+    Rect device;
+    if (window->surface == 0 || !backend().locateSurface(window->surface, device)) return;
+    Rect content = coveringLogical(device, deviceScale());
     Rect current = contentRect(window);
     if (content.left == current.left && content.top == current.top) return;
     moveWindowTo(window,

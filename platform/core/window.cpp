@@ -5,6 +5,7 @@
 #include <map>
 
 #include "menu.h"
+#include "scale.h"
 
 namespace platform {
 
@@ -52,11 +53,12 @@ void releaseWindowRecord(Window* window) {
     table.erase(it);
 }
 
-// The content size a top-level window may have: at most maxSurfaceSide a side.
+// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
 Rect limitTopLevelRect(const Window* window, const Rect& rect) {
     FrameMetrics m = frameMetrics(window);
-    int width = std::min(rect.width(), maxSurfaceSide + m.left + m.right);
-    int height = std::min(rect.height(), maxSurfaceSide + m.top + m.bottom);
+    int most = maxSurfaceSide / deviceScale();
+    int width = std::min(rect.width(), most + m.left + m.right);
+    int height = std::min(rect.height(), most + m.top + m.bottom);
     return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
 }
 
@@ -72,8 +74,8 @@ SurfaceSettings surfaceSettingsOf(const Window* window) {
     SurfaceSettings settings;
     settings.kind = surfaceKindOf(window);
     settings.owner = window->owner != nullptr ? window->owner->surface : 0;
-    settings.frame = window->rect;
-    settings.content = contentRect(window);
+    settings.frame = toDevice(window->rect);
+    settings.content = toDevice(contentRect(window));
     settings.title = window->text;
     settings.resizable = (window->style & WS_THICKFRAME) != 0;
     settings.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
@@ -240,7 +242,7 @@ Window* childAt(Window* window, int x, int y) {
 }
 
 bool resizeSurfacePixels(Window* window) {
-    Rect content = contentRect(window);
+    Rect content = toDevice(contentRect(window));
     try {
         window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
     } catch (const std::bad_alloc&) {
@@ -264,11 +266,13 @@ void moveWindowTo(Window* window, const Rect& asked, bool repaint, bool fromDisp
             window->rect = oldRect;
             updateClientRect(window);
             if (fromDisplay && window->surface != 0)
-                backend().setGeometry(window->surface, window->rect, contentRect(window));
+                backend().setGeometry(window->surface, toDevice(window->rect),
+                                      toDevice(contentRect(window)));
             return;
         }
         if ((!fromDisplay || !(rect == asked)) && window->surface != 0)
-            backend().setGeometry(window->surface, window->rect, contentRect(window));
+            backend().setGeometry(window->surface, toDevice(window->rect),
+                                  toDevice(contentRect(window)));
     }
     if (resized) window->frameDirty = true;
     if (repaint && resized) {

@@ -46,8 +46,8 @@ struct Window {
 
     // Only top-level windows have a surface and its pixels.
     SurfaceId surface = 0;
-    Pixmap pixels;
-    Region dirty;  // in surface pixels, waiting to be presented
+    Pixmap pixels;  // in device pixels: the content area times the device scale
+    Region dirty;   // in device pixels, waiting to be presented
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     bool enabled() const { return (style & WS_DISABLED) == 0; }
@@ -119,6 +119,7 @@ void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void invalidate(Window* window, const Rect& clientArea, bool erase, bool children);
 void invalidateAll(Window* window);
 void paintFrame(Window* window);
+// Marks an area of the surface, in 96-dpi units, to be presented.
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
 // Sizes a top-level window's pixels to its content; false when there is no memory for them.
@@ -136,8 +137,9 @@ void setKeyState(unsigned virtualKey, bool down);
 
 // The screen menus and boxes are kept on: the display's, as it last reported it.
 Rect screenRect();
-// The display says the screen changed: top-level windows hear of it as on Windows.
-void screenChanged(const Rect& screen);
+// The display says the screen changed: it is read again, and top-level windows hear of
+// it as on Windows.
+void screenChanged();
 // Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
 // takes it, without touching the display's surface again.
 void surfaceLost(Window* window);

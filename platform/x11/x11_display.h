@@ -72,6 +72,7 @@ class X11Backend : public Backend {
     const char* name() const override { return "x11"; }
     Rect screen() const override;
     bool locateSurface(SurfaceId surface, Rect& content) override;
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -144,6 +145,7 @@ class X11Backend : public Backend {
     void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
+    int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
     int screen_;
     Window root_;
     Visual* visual_;

@@ -25,8 +25,8 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-bool Xvfb::start(std::string& error) {
-    return launch("Xvfb", {"-screen", "0", "1280x1024x24"}, "", error);
+bool Xvfb::start(std::string& error, const std::string& screen) {
+    return launch("Xvfb", {"-screen", "0", screen}, "", error);
 }
 
 bool Xvfb::startResizable(const std::string& host, std::string& error) {

@@ -15,8 +15,9 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb() { stop(); }
 
-    // Starts the server and waits until it accepts connections. On failure says why.
-    bool start(std::string& error);
+    // Starts the server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH") and waits until it
+    // accepts connections. On failure says why.
+    bool start(std::string& error, const std::string& screen = "1280x1024x24");
     // Starts instead a server whose screen can change size (RandR), as a window on the
     // display `host`: Xephyr, since Xvfb keeps its screen's size.
     bool startResizable(const std::string& host, std::string& error);
