@@ -182,6 +182,7 @@ TEST_F(OutsideChanges, SweepingAnOpenMenuKeepsMemoryFlat) {
     sweep(2000);
     const long after = residentKiB();
     ASSERT_NE(session.findTopLevel(popupClass), nullptr) << "the menu closed on the way";
+    RecordProperty("resident_growth_kib", std::to_string(after - before));
     EXPECT_LT(after - before, 2048) << "from " << before << " KiB to " << after << " KiB";
 }
 
