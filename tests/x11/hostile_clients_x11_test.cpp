@@ -385,6 +385,23 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeOffer{"EightMegabytesAtOnce", 8000000, 0}),
     [](const ::testing::TestParamInfo<HugeOffer>& info) { return std::string(info.param.name); });
 
+// Only the first line is kept, so a character that the field could not hold on a later
+// line does not refuse the paste.
+TEST_F(HostileClients, ACharacterOutsideWindows1252OnALaterLineLeavesThePasteAlone) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const pid_t peer = x11test::startSelectionOwner(display_, "CLIPBOARD",
+                                                    "123\n\xD0\x96"
+                                                    "4");
+    ASSERT_GT(peer, 0);
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(xdotool("key ctrl+v"), 0);
+    headless_.click(edit_, 5, 5);
+    headless_.type("123");
+    expectSameWindow(window_, main_, "pasted");
+    kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+}
+
 TEST_F(HostileClients, DestroyingTheMainWindowEndsTheProgramWithZero) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     XDestroyWindow(observer_, window_);
