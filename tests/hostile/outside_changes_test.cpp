@@ -2,6 +2,8 @@
 // make it: windows destroyed by someone else, a screen that shrinks, a window manager
 // that moves the window without saying so, and a menu swept back and forth for long.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -26,18 +28,22 @@ constexpr int fileMenu = 0;
 constexpr int helpMenu = 1;
 constexpr int aboutItem = 1;
 
-// The resident memory of this process, in KiB.
-long residentKiB() {
+// A field of this process's status, in KiB.
+long statusKiB(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
-        if (field == "VmRSS:") {
+        if (field == name) {
             long kib = 0;
             status >> kib;
             return kib;
         }
     }
     return -1;
+}
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
 }
 
 class OutsideChanges : public ::testing::Test {
@@ -184,6 +190,38 @@ TEST_F(OutsideChanges, SweepingAnOpenMenuKeepsMemoryFlat) {
     ASSERT_NE(session.findTopLevel(popupClass), nullptr) << "the menu closed on the way";
     RecordProperty("resident_growth_kib", std::to_string(after - before));
     EXPECT_LT(after - before, 2048) << "from " << before << " KiB to " << after << " KiB";
+}
+
+// Resizes the main window to the largest size there may be under a memory limit that has
+// no room for its pixels; ends the process with 0 when the window kept its old size and
+// still takes typing.
+void resizeWithoutMemory() {
+    harness::Session session;
+    HWND main = session.mainWindow();
+    platform::SurfaceId surface = session.surfaceOf(main);
+    platform::Rect before = session.display().surface(surface).settings.content;
+    // Room for the program, not for a gigabyte of pixels.
+    rlim_t room = static_cast<rlim_t>(statusKiB("VmSize:") + 256 * 1024) * 1024;
+    rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    session.resizeContent(main, 16384, 16384);
+    platform::Rect after = session.display().surface(surface).settings.content;
+    RECT client{};
+    GetClientRect(main, &client);
+    bool kept = after == before && client.right == 334 && client.bottom == 216;
+    session.type("7");
+    char text[16] = {};
+    GetWindowTextA(session.findChild(main, "EDIT"), text, sizeof text);
+    _exit(kept && std::string(text) == "7" ? 0 : 1);
+}
+
+// An unhandled failure to allocate would end the program; the window keeps its size instead.
+TEST(OutsideChangesDeathTest, AWindowWithoutMemoryForItsNewSizeKeepsTheOldOne) {
+#if defined(LOQUARN_ASAN)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(resizeWithoutMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
