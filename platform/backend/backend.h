@@ -40,8 +40,8 @@ struct Event {
         Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
         Exposed,     // pixels in `area` were lost and must be drawn again
         Configured,  // the display moved or resized the surface: `content` is its new place
-        Mapped,      // the surface is visible again after being iconified
-        Unmapped,    // the surface was iconified or hidden by the display
+        Minimized,   // the display's window manager minimized (iconified) the surface
+        Restored,    // the window manager brought a minimized surface back
         KeyDown,     // `key` is a virtual-key code, `character` the 8-bit character it types
         KeyUp,
         ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
