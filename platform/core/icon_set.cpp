@@ -103,8 +103,12 @@ IconImage squareIcon(const IconImage& source, int side) {
 
 std::vector<IconImage> windowIconSet(const IconImage& source) {
     std::vector<IconImage> set;
-    if (source.width <= 0 || source.height <= 0) return set;
-    for (int side : kWindowIconSides) set.push_back(squareIcon(source, side));
+    for (int side : kWindowIconSides) {
+        IconImage square = squareIcon(source, side);
+        // An image squareIcon refuses at one size it refuses at all.
+        if (square.argb.empty()) return {};
+        set.push_back(std::move(square));
+    }
     return set;
 }
 
