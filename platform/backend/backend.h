@@ -78,7 +78,8 @@ class Backend {
     virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
     virtual void destroySurface(SurfaceId surface) = 0;
     virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
-    // A null icon removes the surface's icon.
+    // The icon as its file holds it; a display that wants it at other sizes makes them with
+    // windowIconSet (icon_set.h). A null icon removes the surface's icon.
     virtual void setIcon(SurfaceId surface, const IconImage* icon) = 0;
     virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
     virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;
