@@ -13,69 +13,76 @@ namespace {
 // How much of source pixel `index` lies under one target pixel, in source pixels.
 struct Share {
     int index;
-    double weight;
+    float weight;
 };
 
-// For each of `to` target pixels along an axis of `from` source pixels, the source
-// pixels it covers and by how much. Target pixel t spans [t·from/to, (t+1)·from/to).
-std::vector<std::vector<Share>> sharesAlong(int from, int to) {
+// For each of `to` target pixels along an axis of `from` pixels of the square, the image
+// pixels it covers and by how much; the image lies at [offset, offset + length) of the
+// square. Target pixel t spans [t·from/to, (t+1)·from/to).
+std::vector<std::vector<Share>> sharesAlong(int from, int to, int offset, int length) {
     std::vector<std::vector<Share>> shares(static_cast<size_t>(to));
     const double step = static_cast<double>(from) / to;
     for (int t = 0; t < to; ++t) {
         const double start = t * step;
         const double end = (t + 1) * step;
-        const int first = static_cast<int>(std::floor(start));
-        const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+        const int first = std::max(offset, static_cast<int>(std::floor(start)));
+        const int last = std::min(offset + length, static_cast<int>(std::ceil(end))) - 1;
         for (int s = first; s <= last; ++s) {
             const double covered = std::min(end, s + 1.0) - std::max(start, static_cast<double>(s));
-            if (covered > 0) shares[static_cast<size_t>(t)].push_back({s, covered});
+            if (covered > 0)
+                shares[static_cast<size_t>(t)].push_back({s - offset, static_cast<float>(covered)});
         }
     }
     return shares;
 }
 
-using Premultiplied = std::array<double, 4>;  // alpha, then red, green, blue times alpha
+// Alpha, then red, green and blue times alpha.
+using Premultiplied = std::array<float, 4>;
 
-Premultiplied premultiply(uint32_t argb) {
-    const double alpha = (argb >> 24) / 255.0;
-    return {alpha, (argb >> 16 & 0xFF) * alpha, (argb >> 8 & 0xFF) * alpha, (argb & 0xFF) * alpha};
-}
-
-uint32_t toStraight(const Premultiplied& sum, double area) {
-    const double alpha = sum[0] / area;
-    const auto channel = [](double value) {
-        return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+uint32_t toStraight(const Premultiplied& sum, float area) {
+    // Rounded to the nearest; the values are never negative.
+    const auto channel = [](float value) {
+        return static_cast<uint32_t>(std::min(value, 255.0f) + 0.5f);
     };
-    const uint32_t a = channel(alpha * 255.0);
+    const uint32_t a = channel(sum[0] / area * 255.0f);
     if (a == 0) return 0;
-    return a << 24 | channel(sum[1] / sum[0]) << 16 | channel(sum[2] / sum[0]) << 8 |
-           channel(sum[3] / sum[0]);
+    const float unweight = 1.0f / sum[0];
+    return a << 24 | channel(sum[1] * unweight) << 16 | channel(sum[2] * unweight) << 8 |
+           channel(sum[3] * unweight);
 }
 
-}  // namespace
+bool usable(const IconImage& source) {
+    return source.width > 0 && source.height > 0 &&
+           source.argb.size() == static_cast<size_t>(source.width) * source.height;
+}
 
-IconImage squareIcon(const IconImage& source, int side) {
-    if (side <= 0 || source.width <= 0 || source.height <= 0 ||
-        source.argb.size() != static_cast<size_t>(source.width) * source.height)
-        return {};
+// The source, premultiplied once for all the sizes made from it.
+std::vector<Premultiplied> premultiplied(const IconImage& source) {
+    std::vector<Premultiplied> pixels(source.argb.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t argb = source.argb[i];
+        const float alpha = static_cast<float>(argb >> 24) / 255.0f;
+        pixels[i] = {alpha, static_cast<float>(argb >> 16 & 0xFF) * alpha,
+                     static_cast<float>(argb >> 8 & 0xFF) * alpha,
+                     static_cast<float>(argb & 0xFF) * alpha};
+    }
+    return pixels;
+}
+
+IconImage scaleToSquare(const std::vector<Premultiplied>& pixels, int width, int height, int side) {
     // The square the image is centred on; the space around it stays transparent.
-    const int square = std::max(source.width, source.height);
-    const int left = (square - source.width) / 2;
-    const int top = (square - source.height) / 2;
-    const auto shares = sharesAlong(square, side);
+    const int square = std::max(width, height);
+    const auto columns = sharesAlong(square, side, (square - width) / 2, width);
+    const auto rows = sharesAlong(square, side, (square - height) / 2, height);
 
     // Rows of the source image averaged into `side` columns of the square.
-    std::vector<Premultiplied> narrowed(static_cast<size_t>(source.height) * side);
-    for (int y = 0; y < source.height; ++y) {
-        const uint32_t* row = &source.argb[static_cast<size_t>(y) * source.width];
+    std::vector<Premultiplied> narrowed(static_cast<size_t>(height) * side);
+    for (int y = 0; y < height; ++y) {
+        const Premultiplied* row = &pixels[static_cast<size_t>(y) * width];
         for (int t = 0; t < side; ++t) {
             Premultiplied sum{};
-            for (const Share& share : shares[static_cast<size_t>(t)]) {
-                const int x = share.index - left;
-                if (x < 0 || x >= source.width) continue;
-                const Premultiplied p = premultiply(row[x]);
-                for (size_t c = 0; c < 4; ++c) sum[c] += p[c] * share.weight;
-            }
+            for (const Share& share : columns[static_cast<size_t>(t)])
+                for (size_t c = 0; c < 4; ++c) sum[c] += row[share.index][c] * share.weight;
             narrowed[static_cast<size_t>(y) * side + t] = sum;
         }
     }
@@ -84,31 +91,35 @@ IconImage squareIcon(const IconImage& source, int side) {
     result.width = side;
     result.height = side;
     result.argb.assign(static_cast<size_t>(side) * side, 0);
-    const double step = static_cast<double>(square) / side;
-    const double area = step * step;
+    const float step = static_cast<float>(square) / static_cast<float>(side);
+    const float area = step * step;
+    std::vector<Premultiplied> sums(static_cast<size_t>(side));
     for (int t = 0; t < side; ++t) {
-        for (int x = 0; x < side; ++x) {
-            Premultiplied sum{};
-            for (const Share& share : shares[static_cast<size_t>(t)]) {
-                const int y = share.index - top;
-                if (y < 0 || y >= source.height) continue;
-                const Premultiplied& p = narrowed[static_cast<size_t>(y) * side + x];
-                for (size_t c = 0; c < 4; ++c) sum[c] += p[c] * share.weight;
-            }
-            result.argb[static_cast<size_t>(t) * side + x] = toStraight(sum, area);
+        std::fill(sums.begin(), sums.end(), Premultiplied{});
+        for (const Share& share : rows[static_cast<size_t>(t)]) {
+            const Premultiplied* row = &narrowed[static_cast<size_t>(share.index) * side];
+            for (int x = 0; x < side; ++x)
+                for (size_t c = 0; c < 4; ++c) sums[x][c] += row[x][c] * share.weight;
         }
+        for (int x = 0; x < side; ++x)
+            result.argb[static_cast<size_t>(t) * side + x] = toStraight(sums[x], area);
     }
     return result;
 }
 
+}  // namespace
+
+IconImage squareIcon(const IconImage& source, int side) {
+    if (side <= 0 || !usable(source)) return {};
+    return scaleToSquare(premultiplied(source), source.width, source.height, side);
+}
+
 std::vector<IconImage> windowIconSet(const IconImage& source) {
+    if (!usable(source)) return {};
+    const std::vector<Premultiplied> pixels = premultiplied(source);
     std::vector<IconImage> set;
-    for (int side : kWindowIconSides) {
-        IconImage square = squareIcon(source, side);
-        // An image squareIcon refuses at one size it refuses at all.
-        if (square.argb.empty()) return {};
-        set.push_back(std::move(square));
-    }
+    for (int side : kWindowIconSides)
+        set.push_back(scaleToSquare(pixels, source.width, source.height, side));
     return set;
 }
 
