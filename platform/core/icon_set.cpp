@@ -69,7 +69,15 @@ std::vector<Premultiplied> premultiplied(const IconImage& source) {
     return pixels;
 }
 
-IconImage scaleToSquare(const std::vector<Premultiplied>& pixels, int width, int height, int side) {
+// The premultiplied sums over each pixel of a square of `side`, each covering `area`
+// pixels of the source's square.
+struct Coverage {
+    int side = 0;
+    float area = 0;
+    std::vector<Premultiplied> sums;
+};
+
+Coverage coverSquare(const std::vector<Premultiplied>& pixels, int width, int height, int side) {
     // The square the image is centred on; the space around it stays transparent.
     const int square = std::max(width, height);
     const auto columns = sharesAlong(square, side, (square - width) / 2, width);
@@ -87,39 +95,72 @@ IconImage scaleToSquare(const std::vector<Premultiplied>& pixels, int width, int
         }
     }
 
-    IconImage result;
-    result.width = side;
-    result.height = side;
-    result.argb.assign(static_cast<size_t>(side) * side, 0);
+    Coverage cover;
+    cover.side = side;
     const float step = static_cast<float>(square) / static_cast<float>(side);
-    const float area = step * step;
-    std::vector<Premultiplied> sums(static_cast<size_t>(side));
+    cover.area = step * step;
+    cover.sums.assign(static_cast<size_t>(side) * side, Premultiplied{});
     for (int t = 0; t < side; ++t) {
-        std::fill(sums.begin(), sums.end(), Premultiplied{});
+        Premultiplied* sums = &cover.sums[static_cast<size_t>(t) * side];
         for (const Share& share : rows[static_cast<size_t>(t)]) {
             const Premultiplied* row = &narrowed[static_cast<size_t>(share.index) * side];
             for (int x = 0; x < side; ++x)
                 for (size_t c = 0; c < 4; ++c) sums[x][c] += row[x][c] * share.weight;
         }
-        for (int x = 0; x < side; ++x)
-            result.argb[static_cast<size_t>(t) * side + x] = toStraight(sums[x], area);
     }
-    return result;
+    return cover;
+}
+
+// Half the side: each pixel covers exactly four of the larger one, so adding them gives
+// what averaging the source at the smaller size gives, at a fraction of the cost.
+Coverage halve(const Coverage& larger) {
+    Coverage cover;
+    cover.side = larger.side / 2;
+    cover.area = larger.area * 4;
+    cover.sums.resize(static_cast<size_t>(cover.side) * cover.side);
+    for (int y = 0; y < cover.side; ++y) {
+        const Premultiplied* top = &larger.sums[static_cast<size_t>(2 * y) * larger.side];
+        const Premultiplied* bottom = top + larger.side;
+        for (int x = 0; x < cover.side; ++x)
+            for (size_t c = 0; c < 4; ++c)
+                cover.sums[static_cast<size_t>(y) * cover.side + x][c] =
+                    top[2 * x][c] + top[2 * x + 1][c] + bottom[2 * x][c] + bottom[2 * x + 1][c];
+    }
+    return cover;
+}
+
+IconImage toIcon(const Coverage& cover) {
+    IconImage icon;
+    icon.width = cover.side;
+    icon.height = cover.side;
+    icon.argb.resize(cover.sums.size());
+    for (size_t i = 0; i < cover.sums.size(); ++i)
+        icon.argb[i] = toStraight(cover.sums[i], cover.area);
+    return icon;
 }
 
 }  // namespace
 
 IconImage squareIcon(const IconImage& source, int side) {
     if (side <= 0 || !usable(source)) return {};
-    return scaleToSquare(premultiplied(source), source.width, source.height, side);
+    return toIcon(coverSquare(premultiplied(source), source.width, source.height, side));
 }
 
 std::vector<IconImage> windowIconSet(const IconImage& source) {
     if (!usable(source)) return {};
     const std::vector<Premultiplied> pixels = premultiplied(source);
+    // Largest first, so that a size with its double already made is halved from it.
+    std::vector<Coverage> covers;
+    for (auto side = std::rbegin(kWindowIconSides); side != std::rend(kWindowIconSides); ++side) {
+        auto twice = std::find_if(covers.begin(), covers.end(),
+                                  [&](const Coverage& c) { return c.side == 2 * *side; });
+        covers.push_back(twice != covers.end()
+                             ? halve(*twice)
+                             : coverSquare(pixels, source.width, source.height, *side));
+    }
     std::vector<IconImage> set;
-    for (int side : kWindowIconSides)
-        set.push_back(scaleToSquare(pixels, source.width, source.height, side));
+    for (auto cover = covers.rbegin(); cover != covers.rend(); ++cover)
+        set.push_back(toIcon(*cover));
     return set;
 }
 

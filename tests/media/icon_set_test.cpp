@@ -2,6 +2,7 @@
 // colours weighted by their alpha, at the sizes managers ask for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ico.h"
@@ -121,6 +122,15 @@ TEST(WindowIconSet, MakesEverySizeOfTheProjectsIcon) {
             }
         }
         EXPECT_EQ(at(set[i], side / 2, side / 2) >> 24, 0xFFu);
+        // The set may make a size from a larger one; it must come out as scaling the
+        // icon itself does, but for rounding.
+        const IconImage direct = platform::squareIcon(prime, side);
+        for (size_t p = 0; p < direct.argb.size(); ++p)
+            for (int shift : {0, 8, 16, 24}) {
+                const int a = static_cast<int>(set[i].argb[p] >> shift & 0xFF);
+                const int b = static_cast<int>(direct.argb[p] >> shift & 0xFF);
+                ASSERT_LE(std::abs(a - b), 1) << "pixel " << p;
+            }
     }
 }
 
