@@ -8,7 +8,7 @@ using namespace x11program;
 
 class ProgramUnderIceWm : public ProgramOnX11 {
   protected:
-    static void SetUpTestSuite() { startServer(true); }
+    static void SetUpTestSuite() { startServer("1280x1024x24", true); }
 
     std::vector<unsigned long> atomsOf(Window window, const char* property) {
         std::vector<unsigned long> atoms;

@@ -18,7 +18,8 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& fo
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
-        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0)
+        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0 &&
+            variable.rfind("LOQUARN_SCALE=", 0) != 0)
             environment.push_back(variable);
     }
     if (!display.empty()) environment.push_back("DISPLAY=" + display);

@@ -11,7 +11,8 @@ namespace x11test {
 class ProgramProcess {
   public:
     // Starts `program` in `folder` on `display` (none when empty), with the rest of this
-    // process's environment but LOQUARN_BACKEND. Its standard error goes to a pipe.
+    // process's environment but LOQUARN_BACKEND and LOQUARN_SCALE. Its standard error goes to a
+    // pipe.
     ProgramProcess(const std::string& program, const std::string& folder,
                    const std::string& display);
     ProgramProcess(const ProgramProcess&) = delete;

@@ -10,8 +10,8 @@
 #include "png.h"
 #include "program_process.h"
 #include "window.h"
-#include "x11_observer.h"
 #include "window_manager.h"
+#include "x11_observer.h"
 #include "xvfb.h"
 
 #include <X11/Xatom.h>
@@ -24,9 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -53,9 +53,27 @@ inline std::string testName() {
     return name;
 }
 
+// The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
+// through Xft.dpi, beside the headless display at the same scale.
 class ProgramOnX11 : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { startServer(false); }
+    explicit ProgramOnX11(int scale = 1)
+        : scale_(scale),
+          headless_(
+              harness::runProgram, "",
+              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
+
+    // A private X server with a screen of `screen`, and IceWM on it when `withManager`.
+    static void startServer(const std::string& screen, bool withManager = false) {
+        server_ = new x11test::Xvfb;
+        if (!server_->start(startError_, screen)) return;
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        if (withManager) {
+            manager_ = new x11test::IceWm;
+            manager_->start(server_->display(), startError_);
+        }
+    }
+    static void SetUpTestSuite() { startServer("1280x1024x24"); }
     static void TearDownTestSuite() {
         delete manager_;
         manager_ = nullptr;
@@ -63,21 +81,13 @@ class ProgramOnX11 : public ::testing::Test {
         server_ = nullptr;
     }
 
-    // A private X server, with IceWM on it when `withManager`.
-    static void startServer(bool withManager) {
-        server_ = new x11test::Xvfb;
-        if (!server_->start(startError_)) return;
-        setenv("DISPLAY", server_->display().c_str(), 1);
-        if (withManager) {
-            manager_ = new x11test::IceWm;
-            manager_->start(server_->display(), startError_);
-        }
-    }
-
     void SetUp() override {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(observer_);
+        // Xft.dpi, as desktops publish it; none at scale 1.
+        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
         program_ = std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
                                                              server_->display());
         ASSERT_GT(program_->pid(), 0);
@@ -157,17 +167,19 @@ class ProgramOnX11 : public ::testing::Test {
         expectSamePixels(window, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
     }
 
-    // A left click at client coordinates of `hwnd`, on both displays.
+    // A left click at client coordinates of `hwnd`, on both displays: on the middle of
+    // the device pixels that make up the 96-dpi point.
     void click(Window window, HWND hwnd, int x, int y) {
         const platform::Rect client = headless_.clientArea(hwnd);
+        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
+        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
-                      std::to_string(client.left + x) + " " + std::to_string(client.top + y) +
-                      " click 1"),
+                      std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
                   0);
         headless_.click(hwnd, x, y);
     }
 
-    // A left click at a point of a surface, on both displays.
+    // A left click at a device pixel of a surface, on both displays.
     void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
                       std::to_string(x) + " " + std::to_string(y) + " click 1"),
@@ -182,8 +194,8 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
         ASSERT_FALSE(bar.empty());
-        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2,
-                     (bar.top + bar.bottom) / 2);
+        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
+                     (bar.top + bar.bottom) / 2 * scale_);
         popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
         popupWindow = waitForWindow(
@@ -227,6 +239,7 @@ class ProgramOnX11 : public ::testing::Test {
     inline static x11test::Xvfb* server_ = nullptr;
     inline static x11test::IceWm* manager_ = nullptr;
     inline static std::string startError_;
+    int scale_;
     harness::Session headless_;
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
