@@ -107,6 +107,10 @@ TEST_F(ProgramUnderIceWm, WorkspaceSwitchKeepsTheResultLine) {
 TEST_F(ProgramUnderIceWm, RestoreAfterMinimizeLosesTheResultLine) {
     ASSERT_NO_FATAL_FAILURE(submit("100"));
     ASSERT_EQ(run("xdotool windowminimize --sync " + std::to_string(window_)), 0);
+    // xdotool is satisfied once the window is unmapped; the manager may mark it a moment later.
+    const auto deadline = Clock::now() + patience;
+    while (!hasState(window_, "_NET_WM_STATE_HIDDEN") && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(hasState(window_, "_NET_WM_STATE_HIDDEN"));
     // Activating a minimized window is how a taskbar button brings it back.
     ASSERT_EQ(run("xdotool windowactivate --sync " + std::to_string(window_) + " 2>/dev/null"), 0);
