@@ -75,6 +75,11 @@ X11Backend::X11Backend(Display* display)
     netWmWindowType_ = atom("_NET_WM_WINDOW_TYPE");
     motifWmHints_ = atom("_MOTIF_WM_HINTS");
     netSupportingWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
+    wmState_ = atom("WM_STATE");
+    netWmState_ = atom("_NET_WM_STATE");
+    netWmStateHidden_ = atom("_NET_WM_STATE_HIDDEN");
+    netWmStateModal_ = atom("_NET_WM_STATE_MODAL");
+    netWmStateSkipTaskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
 
     gc_ = XCreateGC(display_, root_, 0, nullptr);
     initPixelFormat();
@@ -196,10 +201,8 @@ bool X11Backend::admit(const XEvent& xevent) {
             // Keys released elsewhere send us no release.
             keysDown_.reset();
             return true;
-        case MapNotify:
-        case UnmapNotify:
         case DestroyNotify:
-            // Only the server's own word says whether a window is shown or gone.
+            // Only the server's own word says whether a window is gone.
             return !xevent.xany.send_event;
         default:
             return true;
@@ -263,9 +266,8 @@ void X11Backend::handle(XEvent& xevent) {
         case ConfigureNotify:
             handleConfigure(*surface, xevent.xconfigure);
             break;
-        case MapNotify:
-        case UnmapNotify:
-            handleMapping(*surface, xevent);
+        case PropertyNotify:
+            handleProperty(*surface, xevent.xproperty);
             break;
         case DestroyNotify:
             if (xevent.xdestroywindow.window == surface->window) handleDestroyed(*surface);

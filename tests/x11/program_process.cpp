@@ -1,6 +1,5 @@
 #include "program_process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,14 +8,13 @@
 
 #include <fstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace x11test {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 long statusField(pid_t pid, const std::string& name) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -33,7 +31,7 @@ long statusField(pid_t pid, const std::string& name) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const std::string& program, const std::string& directory,
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
                                const std::string& display, const Options& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -61,7 +59,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& di
             dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
-        if (chdir(directory.c_str()) != 0) _exit(126);
+        if (chdir(folder.c_str()) != 0) _exit(126);
         execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
@@ -78,14 +76,14 @@ ProgramProcess::~ProgramProcess() {
 }
 
 bool ProgramProcess::waitExit(int& status, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             exited_ = true;
             return true;
         }
-        if (Clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
