@@ -1,10 +1,9 @@
 // Writes the icon theme's PNG files from the window icon: loquarn-icons ICO FOLDER NAME
 // makes FOLDER/NxN/apps/NAME.png at each size an icon theme looks for.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "ico.h"
 #include "icon_set.h"
@@ -14,8 +13,13 @@ namespace {
 
 constexpr int kThemeSides[] = {16, 24, 32, 48, 64, 128, 256};
 
-bool makeFolder(const std::string& path) {
-    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+// Makes the folder and any it lies in; says why on failure.
+bool makeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error) return true;
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message().c_str());
+    return false;
 }
 
 }  // namespace
@@ -31,17 +35,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = argv[2];
-    if (!makeFolder(folder)) {
-        std::perror(folder.c_str());
-        return 1;
-    }
     for (int side : kThemeSides) {
         const std::string size = std::to_string(side) + "x" + std::to_string(side);
         const std::string apps = folder + "/" + size + "/apps";
-        if (!makeFolder(folder + "/" + size) || !makeFolder(apps)) {
-            std::perror(apps.c_str());
-            return 1;
-        }
+        if (!makeFolders(apps)) return 1;
         const std::string file = apps + "/" + argv[3] + ".png";
         if (!platform::writeIconPng(file, platform::squareIcon(source, side))) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], file.c_str());
