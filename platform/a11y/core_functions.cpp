@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "font.h"
 #include "menu.h"
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -85,6 +86,12 @@ Font& Font::defaultFont() {
 }
 Backend& backend() {
     return core->backend();
+}
+Rect toDevice(const Rect& logical) {
+    return core->toDevice(logical);
+}
+int deviceScale() {
+    return core->deviceScale();
 }
 
 }  // namespace platform

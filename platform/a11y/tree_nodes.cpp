@@ -7,6 +7,7 @@
 
 #include "controls.h"
 #include "menu.h"
+#include "scale.h"
 #include "tree.h"
 #include "tree_nodes.h"
 #include "window.h"
@@ -212,12 +213,13 @@ void postClick(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 Rect toDisplay(const Rect& logical) {
-    return logical;
+    return toDevice(logical);
 }
 
 void fromDisplay(int& x, int& y) {
-    (void)x;
-    (void)y;
+    int scale = deviceScale();
+    x = x >= 0 ? x / scale : -((-x + scale - 1) / scale);
+    y = y >= 0 ? y / scale : -((-y + scale - 1) / scale);
 }
 
 bool exists(const Key& key) {

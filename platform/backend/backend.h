@@ -2,6 +2,8 @@
 // A surface is one top-level window on the display; its pixels are what the core
 // draws for that window inside its frame (the menu bar and the client area).
 // Frame and caption belong to the display: a window manager on X11, nothing headless.
+// A backend speaks device pixels only: surface geometry, the pixels it presents and the
+// positions in its events. The core works in 96-dpi units and converts at its calls.
 #pragma once
 
 #include <poll.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +47,8 @@ struct Event {
         Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
         Exposed,     // pixels in `area` were lost and must be drawn again
         Configured,  // the display moved or resized the surface: `content` is its new place
-        Mapped,      // the surface is visible again after being iconified
-        Unmapped,    // the surface was iconified or hidden by the display
+        Minimized,   // the display's window manager minimized (iconified) the surface
+        Restored,    // the window manager brought a minimized surface back
         KeyDown,     // `key` is a virtual-key code, `character` the 8-bit character it types
         KeyUp,
         ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
@@ -53,7 +56,9 @@ struct Event {
         Motion,
         FocusIn,
         FocusOut,
-        DisplayLost,  // the display went away; `message` says why
+        DisplayLost,    // the display went away; `message` says why
+        Destroyed,      // someone else destroyed the surface: it is gone from the display
+        ScreenChanged,  // the screen took a new size: `area` is the new screen
     };
     Type type = Type::Close;
     SurfaceId surface = 0;
@@ -96,10 +101,21 @@ class Backend {
     // The size of the screen in pixels.
     virtual Rect screen() const = 0;
 
+    // Where the surface's drawn area is on the screen now, asked of the display. A window
+    // manager may move a window without saying so; false when the display cannot tell.
+    virtual bool locateSurface(SurfaceId surface, Rect& content) {
+        (void)surface;
+        (void)content;
+        return false;
+    }
+    // How many device pixels make one 96-dpi pixel on each axis; fixed for the backend's life.
+    virtual int deviceScale() const { return 1; }
+
     virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
     virtual void destroySurface(SurfaceId surface) = 0;
     virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
-    // A null icon removes the surface's icon.
+    // The icon as its file holds it; a display that wants it at other sizes makes them with
+    // windowIconSet (icon_set.h). A null icon removes the surface's icon.
     virtual void setIcon(SurfaceId surface, const IconImage* icon) = 0;
     virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
     virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;
@@ -116,7 +132,9 @@ class Backend {
 
     virtual void beep() {}
 
-    // Text selections for cut and paste, in 8-bit characters.
+    // Text selections for cut and paste, in 8-bit characters. A character of the selection
+    // that has no 8-bit form comes as a NUL byte, which no text of the layer holds: a paste
+    // is refused only when it would keep one.
     virtual void setSelectionText(Selection which, const std::string& text) {
         (void)which;
         (void)text;
@@ -151,6 +169,24 @@ class Backend {
   private:
     WaitSource* waitSource_ = nullptr;
 };
+
+// The whole device scale for a display of `dpi` dots per inch: 1 up to 143, 2 from 144,
+// 3 from 240, the steps desktops offer. Inline, so that a backend library needs nothing
+// of the core's.
+inline int scaleForDpi(double dpi) {
+    if (dpi >= 240) return 3;
+    if (dpi >= 144) return 2;
+    return 1;
+}
+
+// The device scale LOQUARN_SCALE asks for (a whole number from 1 to 4), or `fromDisplay`
+// when it is unset or holds anything else.
+inline int chosenDeviceScale(int fromDisplay) {
+    const char* value = std::getenv("LOQUARN_SCALE");
+    if (value != nullptr && value[0] >= '1' && value[0] <= '4' && value[1] == '\0')
+        return value[0] - '0';
+    return fromDisplay;
+}
 
 // Opens the backend named by LOQUARN_BACKEND ("x11" or "headless"; x11 when unset).
 // On failure returns null and says why in `error`.

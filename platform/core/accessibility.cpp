@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "font.h"
 #include "menu.h"
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -37,14 +38,16 @@ bool busReachable() {
            S_ISSOCK(socketStat.st_mode);
 }
 
-// The module lies beside the executable.
+// The module lies beside the executable in the build, in ../lib/loquarn once installed.
 std::string modulePath() {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return moduleName;
     std::string folder(path, static_cast<size_t>(length));
     folder.erase(folder.rfind('/') + 1);
-    return folder + moduleName;
+    std::string beside = folder + moduleName;
+    if (access(beside.c_str(), R_OK) == 0) return beside;
+    return folder + "../lib/loquarn/" + moduleName;
 }
 
 Font& defaultFont() {
@@ -55,38 +58,46 @@ Backend& currentBackend() {
     return backend();
 }
 
-const CoreFunctions coreFunctions = {
-    findWindow,
-    allWindows,
-    topLevelOf,
-    isShowing,
-    acceptsInput,
-    contentRect,
-    focusWindow,
-    activeWindow,
-    findMenu,
-    menuBarItemRect,
-    popupItemRect,
-    menuOfPopupWindow,
-    hotItemOfPopupWindow,
-    isPopupMenuWindow,
-    chooseOpenMenuItem,
-    editView,
-    editCharacterBox,
-    editPositionAt,
-    defaultFont,
-    currentBackend,
-    setHooks,
-    SendMessageA,
-    PostMessageA,
-    GetWindowRect,
-    ClientToScreen,
-    SetFocus,
-    GetFocus,
-    GetCapture,
-    GetWindowTextLengthA,
-    IsWindow,
-};
+Rect logicalToDevice(const Rect& logical) {
+    return toDevice(logical);
+}
+
+CoreFunctions coreFunctions() {
+    CoreFunctions core{};
+    core.findWindow = findWindow;
+    core.allWindows = allWindows;
+    core.topLevelOf = topLevelOf;
+    core.isShowing = isShowing;
+    core.acceptsInput = acceptsInput;
+    core.contentRect = contentRect;
+    core.focusWindow = focusWindow;
+    core.activeWindow = activeWindow;
+    core.findMenu = findMenu;
+    core.menuBarItemRect = menuBarItemRect;
+    core.popupItemRect = popupItemRect;
+    core.menuOfPopupWindow = menuOfPopupWindow;
+    core.hotItemOfPopupWindow = hotItemOfPopupWindow;
+    core.isPopupMenuWindow = isPopupMenuWindow;
+    core.chooseOpenMenuItem = chooseOpenMenuItem;
+    core.editView = editView;
+    core.editCharacterBox = editCharacterBox;
+    core.editPositionAt = editPositionAt;
+    core.defaultFont = defaultFont;
+    core.backend = currentBackend;
+    core.toDevice = logicalToDevice;
+    core.deviceScale = deviceScale;
+    core.setHooks = setHooks;
+    core.sendMessage = SendMessageA;
+    core.postMessage = PostMessageA;
+    core.getWindowRect = GetWindowRect;
+    core.clientToScreen = ClientToScreen;
+    core.setFocus = SetFocus;
+    core.getFocus = GetFocus;
+    core.getCapture = GetCapture;
+    core.getWindowTextLength = GetWindowTextLengthA;
+    core.isWindow = IsWindow;
+    return core;
+}
 
 }  // namespace
 
@@ -106,9 +117,10 @@ void startAccessibility() {
         return;
     }
     auto open = reinterpret_cast<OpenModule>(dlsym(module, openModuleSymbol));
+    static const CoreFunctions core = coreFunctions();
     std::string error;
     // On failure the module stays loaded: the types it registered with GLib point into it.
-    if (open != nullptr && !open(&coreFunctions, error) && !error.empty())
+    if (open != nullptr && !open(&core, error) && !error.empty())
         std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
 }
 

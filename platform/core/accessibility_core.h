@@ -63,6 +63,8 @@ struct CoreFunctions {
     size_t (*editPositionAt)(HWND, int);
     Font& (*defaultFont)();
     Backend& (*backend)();
+    Rect (*toDevice)(const Rect&);
+    int (*deviceScale)();
     void (*setHooks)(const Hooks*);
     LRESULT (*sendMessage)(HWND, UINT, WPARAM, LPARAM);
     BOOL (*postMessage)(HWND, UINT, WPARAM, LPARAM);

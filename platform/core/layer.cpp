@@ -10,6 +10,7 @@ namespace platform {
 void registerSystemClasses(void (*registerAll)());
 void resetClasses();
 void resetWindows();
+void resetScreen();
 void resetQueue();
 void resetFocus();
 void resetInput();
@@ -37,6 +38,7 @@ void ensureStarted() {
 void resetLayer() {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
     resetWindows();
+    resetScreen();
     resetQueue();
     resetFocus();
     resetInput();

@@ -24,14 +24,17 @@ class HeadlessBackend : public Backend {
         int presents = 0;
     };
 
-    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080);
+    // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080, int scale = 1);
     ~HeadlessBackend() override;
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     // The display side, called by the layer on its thread.
     const char* name() const override { return "headless"; }
-    Rect screen() const override { return screen_; }
+    Rect screen() const override;
+    bool locateSurface(SurfaceId surface, Rect& content) override;
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -54,6 +57,12 @@ class HeadlessBackend : public Backend {
     void waitIdle();
     // Marks the layer's thread as stopped, so that waitIdle returns.
     void markStopped();
+    // Another client destroys a surface: it goes from the display, and the layer hears.
+    void destroyFromOutside(SurfaceId surface);
+    // The screen takes a new size, and the layer hears.
+    void resizeScreen(int width, int height);
+    // A window manager moves a surface's drawn area without telling the layer.
+    void moveSilently(SurfaceId surface, int left, int top);
     // Copies of the display state; only consistent while the layer's thread is idle.
     std::vector<SurfaceId> surfaces();
     SurfaceState surface(SurfaceId surface);
@@ -66,13 +75,14 @@ class HeadlessBackend : public Backend {
     // source did work.
     bool waitWithSource(std::unique_lock<std::mutex>& lock, int timeoutMs);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;
     std::deque<std::function<void()>> calls_;
     std::map<SurfaceId, SurfaceState> surfaces_;
     std::map<Selection, std::string> selections_;
     Rect screen_;
+    int scale_;
     SurfaceId nextSurface_ = 1;
     bool waiting_ = false;
     bool stopped_ = false;

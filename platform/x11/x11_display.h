@@ -1,8 +1,8 @@
 // The X11 backend's class and the state its parts share. Each job lives in its own file:
 // x11_connection.cpp (the connection and the event loop), x11_surfaces.cpp (windows and
 // their window-manager properties), x11_pixels.cpp (images and presenting),
-// x11_keyboard.cpp (keys and the input method), x11_pointer.cpp (buttons, motion, grabs)
-// and x11_selections.cpp (the clipboard and the primary selection).
+// x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
+// (buttons, motion, grabs) and x11_selections.cpp (the clipboard and the primary selection).
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <bitset>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -44,13 +45,13 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool minimizable = false;
-    // Whether the core wants the surface shown, and whether the display took it away
-    // (iconified) while the core still wanted it shown.
+    // Whether the core wants the surface shown, and whether the window manager shows it
+    // minimized, as last reported to the core.
     bool wantVisible = false;
-    bool unmappedByDisplay = false;
-    // The request that last showed or hid the surface: map events from before it
-    // answer an older wish and are not news.
-    unsigned long visibilitySerial = 0;
+    bool minimized = false;
+    // The icon for window managers that read WM_HINTS rather than _NET_WM_ICON.
+    ::Pixmap iconPixmap = 0;
+    ::Pixmap iconMask = 0;
     // The last presented pixels, in the server's format, so exposures are repaired
     // without the core.
     XImage* image = nullptr;
@@ -70,6 +71,8 @@ class X11Backend : public Backend {
 
     const char* name() const override { return "x11"; }
     Rect screen() const override;
+    bool locateSurface(SurfaceId surface, Rect& content) override;
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -91,6 +94,9 @@ class X11Backend : public Backend {
     Surface* findByWindow(Window window);
     void handle(XEvent& event);
     void push(Event event) { queue_.push_back(std::move(event)); }
+    // Whether an event may be acted on at all; other clients can send anything.
+    bool admit(const XEvent& event);
+    void readScreen();
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -98,8 +104,16 @@ class X11Backend : public Backend {
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
+    void setWmHints(const Surface& surface);
+    void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
-    void handleMapping(Surface& surface, const XEvent& event);
+    void handleDestroyed(Surface& surface);
+    bool minimizedByManager(const Surface& surface);
+    void handleProperty(Surface& surface, const XPropertyEvent& property);
+
+    // Icons.
+    void makeIconPixmaps(Surface& surface, const IconImage& icon);
+    void releaseIconPixmaps(Surface& surface);
 
     // Pixels.
     void initPixelFormat();
@@ -135,8 +149,10 @@ class X11Backend : public Backend {
     bool waitForEvent(Clock::time_point deadline, const std::function<bool(const XEvent&)>& wanted,
                       XEvent& found);
     bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
+    void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
+    int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
     int screen_;
     Window root_;
     Visual* visual_;
@@ -146,6 +162,10 @@ class X11Backend : public Backend {
     bool fastPixels_ = false;
     ChannelFormat red_, green_, blue_;
     unsigned altMask_ = Mod1Mask;
+    // The keycodes the server can send, and those held down now (repeats come as presses).
+    int minKeycode_ = 8;
+    int maxKeycode_ = 255;
+    std::bitset<256> keysDown_;
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
@@ -155,10 +175,21 @@ class X11Backend : public Backend {
     Window pointerGrab_ = 0;
     std::string ownedText_[2];
     bool owns_[2] = {false, false};
+    // A request for a selection that its owner never answered, one for each selection.
+    struct PendingRequest {
+        Atom selection = None;
+        Window owner = None;
+    };
+    PendingRequest pendingRequests_[2];
+    bool waitingForSelection_ = false;
+    // The screen's size, as the server last gave it, and the RandR events' base (or -1).
+    Rect screenArea_;
+    int randrEventBase_ = -1;
 
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

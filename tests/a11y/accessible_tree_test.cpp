@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,6 +195,36 @@ TEST_F(AccessibleProgram, ExtentsAreTheWindowsOwn) {
                   return tree().offsetAt(entry(), cell.left + 1, cell.top + 1, Origin::Screen);
               }),
               1);
+}
+
+// At any device scale a screen reader gets the display's pixels, as the pointer has them.
+TEST(AccessibleScale, ExtentsAreInDevicePixels) {
+    RecordingBridge bridge;
+    platform::a11y::attachBridge(&bridge);
+    harness::Session session(harness::runProgram, "",
+                             std::make_unique<platform::HeadlessBackend>(3840, 2160, 2));
+    HWND edit = session.findChild(session.mainWindow(), "EDIT");
+    platform::Rect logical, screen, window;
+    int offset = -1;
+    session.onGui([&] {
+        Tree& tree = platform::a11y::accessibleTree();
+        NodeId frame = tree.children(tree.root()).front();
+        NodeId entry = 0;
+        for (NodeId child : tree.children(frame))
+            if (tree.role(child) == Role::Entry) entry = child;
+        RECT place;
+        GetWindowRect(edit, &place);
+        logical = platform::Rect{place.left, place.top, place.right, place.bottom};
+        screen = tree.extents(entry, platform::a11y::Origin::Screen);
+        window = tree.extents(entry, platform::a11y::Origin::Window);
+        SetWindowTextA(edit, "100");
+        platform::Rect cell = tree.characterExtents(entry, 2, platform::a11y::Origin::Screen);
+        offset = tree.offsetAt(entry, cell.left + 3, cell.top + 3, platform::a11y::Origin::Screen);
+    });
+    EXPECT_EQ(screen, (platform::Rect{2 * logical.left, 2 * logical.top, 2 * logical.right,
+                                      2 * logical.bottom}));
+    EXPECT_EQ(window.width(), 2 * logical.width());
+    EXPECT_EQ(offset, 2);
 }
 
 TEST_F(AccessibleProgram, SubmitActionShowsTheResultAndGivesTheFocusBack) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace x11test {
@@ -48,14 +49,14 @@ void sendDeleteWindow(Display* display, Window window) {
     XSync(display, False);
 }
 
-std::vector<Window> windowsOf(Display* display, pid_t pid) {
-    std::vector<Window> found;
+namespace {
+
+void findWindowsOf(Display* display, Window under, pid_t pid, std::vector<Window>& found) {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
@@ -73,10 +74,52 @@ std::vector<Window> windowsOf(Display* display, pid_t pid) {
             if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
                 found.push_back(children[i]);
             XFree(data);
+        } else {
+            // A manager's frame: the client window is inside.
+            findWindowsOf(display, children[i], pid, found);
         }
     }
     if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<Window> windowsOf(Display* display, pid_t pid) {
+    std::vector<Window> found;
+    findWindowsOf(display, DefaultRootWindow(display), pid, found);
     return found;
+}
+
+std::vector<platform::IconImage> windowIcons(Display* display, Window window) {
+    std::vector<platform::IconImage> icons;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return icons;
+    std::vector<unsigned long> values;
+    if (format == 32) {
+        // Xlib widens 32-bit items to long with their sign; the protocol has 32 bits.
+        const auto* items = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) values.push_back(items[i] & 0xFFFFFFFFul);
+    }
+    XFree(data);
+    for (size_t at = 0; at + 2 <= values.size();) {
+        platform::IconImage icon;
+        icon.width = static_cast<int>(values[at]);
+        icon.height = static_cast<int>(values[at + 1]);
+        const size_t pixels = static_cast<size_t>(icon.width) * icon.height;
+        if (icon.width <= 0 || icon.height <= 0 || pixels > values.size() - at - 2) return {};
+        icon.argb.assign(values.begin() + static_cast<long>(at) + 2,
+                         values.begin() + static_cast<long>(at + 2 + pixels));
+        icons.push_back(std::move(icon));
+        at += 2 + pixels;
+    }
+    return icons;
 }
 
 namespace {
@@ -91,7 +134,7 @@ void waitForDeletion(Display* display, Window requestor, Atom property) {
 }
 
 void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom type,
-                  const std::string& data, size_t chunk) {
+                  const std::string& data, size_t chunk, int pause) {
     XSelectInput(display, request.requestor, PropertyChangeMask);
     long size = static_cast<long>(data.size());
     XChangeProperty(display, request.requestor, request.property,
@@ -109,6 +152,7 @@ void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom 
     // Each piece, then an empty one that ends the transfer.
     for (size_t offset = 0;; offset += chunk) {
         waitForDeletion(display, request.requestor, request.property);
+        if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         const size_t length = offset < data.size() ? std::min(chunk, data.size() - offset) : 0;
         XChangeProperty(display, request.requestor, request.property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data() + offset),
@@ -122,7 +166,7 @@ void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom 
 }  // namespace
 
 pid_t startSelectionOwner(const std::string& displayName, const char* selection,
-                          const std::string& utf8, size_t chunk) {
+                          const std::string& utf8, size_t chunk, int pause) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
@@ -156,7 +200,7 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
         reply.time = request.time;
         reply.property = None;
         if (request.target == utf8String && chunk > 0) {
-            sendInPieces(peer, request, utf8String, utf8, chunk);
+            sendInPieces(peer, request, utf8String, utf8, chunk, pause);
             continue;
         }
         if (request.target == utf8String) {
@@ -201,6 +245,18 @@ bool requestSelection(Display* display, const char* selection, std::string& utf8
     XDestroyWindow(display, requestor);
     XSync(display, False);
     return served;
+}
+
+void setResources(Display* display, const char* resources) {
+    const Window root = DefaultRootWindow(display);
+    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+    if (resources == nullptr)
+        XDeleteProperty(display, root, property);
+    else
+        XChangeProperty(display, root, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources),
+                        static_cast<int>(std::strlen(resources)));
+    XSync(display, False);
 }
 
 }  // namespace x11test

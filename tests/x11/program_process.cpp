@@ -1,0 +1,111 @@
+#include "program_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace x11test {
+
+namespace {
+
+long statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        if (field == name) {
+            long kib = -1;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
+                               const std::string& display, const Options& options) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0 &&
+            variable.rfind("LOQUARN_SCALE=", 0) != 0)
+            environment.push_back(variable);
+    }
+    if (!display.empty()) environment.push_back("DISPLAY=" + display);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {&path[0], nullptr};
+
+    int errors[2];
+    if (pipe(errors) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (options.standardErrorClosed)
+            close(STDERR_FILENO);
+        else
+            dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execve(path.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    errors_ = errors[0];
+}
+
+ProgramProcess::~ProgramProcess() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (errors_ >= 0) close(errors_);
+}
+
+bool ProgramProcess::waitExit(int& status, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            exited_ = true;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string ProgramProcess::errorOutput() {
+    std::string text;
+    char buffer[512];
+    pollfd readable{errors_, POLLIN, 0};
+    while (poll(&readable, 1, 0) > 0) {
+        const ssize_t got = read(errors_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+long ProgramProcess::residentKiB() const {
+    return statusField(pid_, "VmRSS:");
+}
+
+long ProgramProcess::peakResidentKiB() const {
+    return statusField(pid_, "VmHWM:");
+}
+
+}  // namespace x11test
