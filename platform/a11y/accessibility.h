@@ -72,6 +72,10 @@ class Tree {
     // Empty for objects that are not on the screen.
     virtual Rect extents(NodeId node, Origin origin) = 0;
     virtual bool grabFocus(NodeId node) = 0;
+    // The label that names an entry field (the drawn line just before it in reading order,
+    // as a sighted user reads the prompt), and the other way round; 0 for none.
+    virtual NodeId labelledBy(NodeId node) = 0;
+    virtual NodeId labelFor(NodeId node) = 0;
 
     // Actions: at most one, "click", which does what a click on the object does.
     virtual std::string actionName(NodeId node) = 0;

@@ -163,6 +163,17 @@ AtkAttributeSet* getAttributes(AtkObject* object) {
     return set;
 }
 
+AtkRelationSet* refRelationSet(AtkObject* object) {
+    AtkRelationSet* set = atk_relation_set_new();
+    NodeId node = nodeOfPointer(object);
+    if (node == 0) return set;
+    if (NodeId label = tree().labelledBy(node))
+        atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABELLED_BY, objectFor(label));
+    if (NodeId named = tree().labelFor(node))
+        atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABEL_FOR, objectFor(named));
+    return set;
+}
+
 void finalize(GObject* object) {
     g_free(accessibleOf(object)->name);
     atkObjectClass->finalize(object);
@@ -172,16 +183,13 @@ void finalize(GObject* object) {
 
 void getExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
                 AtkCoordType coords) {
+    // As ATK asks, -1 everywhere for an object that is not on the screen.
     Rect area;
-    if (!extentsIn(nodeOfPointer(component), coords, area)) area = Rect{-1, -1, -1, -1};
-    if (x) *x = area.left;
-    if (y) *y = area.top;
-    if (width) *width = area.right - area.left;
-    if (height) *height = area.bottom - area.top;
-    if (area.right == -1) {
-        if (width) *width = -1;
-        if (height) *height = -1;
-    }
+    bool known = extentsIn(nodeOfPointer(component), coords, area);
+    if (x) *x = known ? area.left : -1;
+    if (y) *y = known ? area.top : -1;
+    if (width) *width = known ? area.width() : -1;
+    if (height) *height = known ? area.height() : -1;
 }
 
 AtkObject* refAccessibleAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
@@ -287,6 +295,7 @@ void initClass(gpointer klass, gpointer) {
     object->get_role = getRole;
     object->ref_state_set = refStateSet;
     object->get_attributes = getAttributes;
+    object->ref_relation_set = refRelationSet;
     G_OBJECT_CLASS(klass)->finalize = finalize;
 }
 

@@ -301,6 +301,24 @@ class LiveTree final : public Tree {
         if (!liveKey(node, key)) return {};
         return relative(key, screenExtents(key), origin);
     }
+    NodeId labelledBy(NodeId node) override {
+        const Node* n = nodeOf(node);
+        if (n == nullptr || n->description.role != Role::Entry) return 0;
+        const Node* parent = nodeOf(n->parent);
+        if (parent == nullptr) return 0;
+        auto at = std::find(parent->children.begin(), parent->children.end(), node);
+        if (at == parent->children.begin() || at == parent->children.end()) return 0;
+        const Node* before = nodeOf(*(at - 1));
+        return before != nullptr && before->key.kind == Key::Kind::DrawnLine ? *(at - 1) : 0;
+    }
+    NodeId labelFor(NodeId node) override {
+        const Node* n = nodeOf(node);
+        const Node* parent = n != nullptr ? nodeOf(n->parent) : nullptr;
+        if (parent == nullptr) return 0;
+        auto at = std::find(parent->children.begin(), parent->children.end(), node);
+        if (at == parent->children.end() || at + 1 == parent->children.end()) return 0;
+        return labelledBy(*(at + 1)) == node ? *(at + 1) : 0;
+    }
     bool grabFocus(NodeId node) override {
         Key key;
         return liveKey(node, key) && after(focusOn(key));

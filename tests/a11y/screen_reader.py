@@ -212,6 +212,9 @@ def check_tree(application):
                   "the click action of " + item.name)
             check("enabled" in states(item), item.name + " is enabled")
     check(text_of(prompt) == PROMPT, "the prompt's text")
+    labels = [r.getTarget(0) for r in entry.getRelationSet()
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+    check(len(labels) == 1 and same(labels[0], prompt), "the prompt labels the entry")
     check({"editable", "single line", "focusable", "focused", "enabled"} <= states(entry),
           "the entry's states")
     check("Text" in pyatspi.listInterfaces(entry) and
