@@ -31,6 +31,8 @@ struct AccessibilityState {
     std::vector<HWND> focusSteps;  // since the last flush
     HWND announcedFocus = nullptr;
     bool flushing = false;
+    // While a flush tells the bridge, what went stays readable for it.
+    const std::map<NodeId, Node>* departed = nullptr;
     std::map<HWND, DrawnText> drawn;
 };
 
@@ -51,8 +53,12 @@ NodeId idFor(const Key& key) {
 }
 
 const Node* nodeOf(NodeId id) {
-    auto it = state().nodes.find(id);
-    return it == state().nodes.end() ? nullptr : &it->second;
+    AccessibilityState& s = state();
+    auto it = s.nodes.find(id);
+    if (it != s.nodes.end()) return &it->second;
+    if (s.departed == nullptr) return nullptr;
+    auto gone = s.departed->find(id);
+    return gone == s.departed->end() ? nullptr : &gone->second;
 }
 
 // The key of a node that is still there, announced or not yet.
@@ -167,16 +173,20 @@ void flushAccessibility() {
     // The bridge's own work runs in the display's wait from here on.
     if (backend().waitSource() != &bridge) backend().setWaitSource(&bridge);
 
-    std::map<NodeId, Node> next;
-    collect(applicationKey, 0, next);
+    // The bridge reads the new tree while it hears of the changes; what went stays readable.
+    std::map<NodeId, Node> fresh;
+    collect(applicationKey, 0, fresh);
+    std::map<NodeId, Node> before = std::move(s.nodes);
+    s.nodes = std::move(fresh);
+    s.departed = &before;
+    const std::map<NodeId, Node>& next = s.nodes;
 
     // Objects that went: each announced once, from the parent that stays.
-    for (auto& entry : s.nodes) {
+    for (auto& entry : before) {
         if (next.count(entry.first)) continue;
         NodeId parent = entry.second.parent;
-        auto stays = next.find(parent);
-        if (parent == 0 || stays == next.end()) continue;
-        const std::vector<NodeId>& old = s.nodes[parent].children;
+        if (parent == 0 || !next.count(parent) || !before.count(parent)) continue;
+        const std::vector<NodeId>& old = before.at(parent).children;
         int index = static_cast<int>(std::find(old.begin(), old.end(), entry.first) - old.begin());
         bridge.childRemoved(parent, index, entry.first);
     }
@@ -185,21 +195,21 @@ void flushAccessibility() {
     std::vector<NodeId> added;
     for (auto& entry : next) {
         const Node& node = entry.second;
-        if (!s.nodes.count(entry.first)) continue;
+        if (!before.count(entry.first)) continue;
         for (size_t i = 0; i < node.children.size(); ++i) {
             NodeId child = node.children[i];
-            if (s.nodes.count(child) && s.nodes[child].parent == entry.first) continue;
+            auto was = before.find(child);
+            if (was != before.end() && was->second.parent == entry.first) continue;
             bridge.childAdded(entry.first, static_cast<int>(i), child);
             added.push_back(child);
         }
     }
     for (auto& entry : next) {
-        auto before = s.nodes.find(entry.first);
-        if (before != s.nodes.end())
-            announceChanges(bridge, entry.first, before->second, entry.second);
+        auto was = before.find(entry.first);
+        if (was != before.end()) announceChanges(bridge, entry.first, was->second, entry.second);
     }
     for (NodeId id : added) {
-        const Node& node = next[id];
+        const Node& node = next.at(id);
         const Description& d = node.description;
         // A line that appears is news too, read out like text that changed.
         if (node.key.kind == Key::Kind::DrawnLine && !d.text.empty())
@@ -209,14 +219,12 @@ void flushAccessibility() {
     }
     announceFocus(bridge, s, next);
 
-    std::vector<NodeId> gone;
-    for (auto& entry : s.nodes)
-        if (!next.count(entry.first)) gone.push_back(entry.first);
-    for (NodeId id : gone) {
-        s.ids.erase(s.nodes[id].key);
-        bridge.nodeGone(id);
+    for (auto& entry : before) {
+        if (next.count(entry.first)) continue;
+        s.ids.erase(entry.second.key);
+        bridge.nodeGone(entry.first);
     }
-    s.nodes.swap(next);
+    s.departed = nullptr;
     for (auto it = s.drawn.begin(); it != s.drawn.end();)
         it = IsWindow(it->first) ? std::next(it) : s.drawn.erase(it);
     s.flushing = false;
