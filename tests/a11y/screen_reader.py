@@ -6,7 +6,10 @@ then finds the application on the accessibility bus, walks its tree, types, subm
 the information boxes and closes them, all through AT-SPI as Orca would, and checks what
 it reads back and which events it hears. Every wait has a deadline.
 
-    screen_reader.py PROGRAM RESOURCE_DIR [--dump]
+    screen_reader.py PROGRAM RESOURCE_DIR [SCALE]
+
+With SCALE the program draws at that device scale (LOQUARN_SCALE), and every place a screen
+reader is told is in the display's pixels.
 """
 
 import os
@@ -29,6 +32,7 @@ HELP = ("loQuarn will display the highest\nprime less than or equal to\nthe nume
 PROMPT = "Display the highest prime less than or equal to:"
 
 failures = []
+scale = 1
 
 
 def check(condition, what):
@@ -152,11 +156,11 @@ def find_role(accessible, role, name=None):
     return None
 
 
-def start_xvfb():
+def start_xvfb(size="1280x1024"):
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-         "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 20
@@ -223,13 +227,26 @@ def check_tree(application):
     check("focusable" in states(submit) and "focused" not in states(submit), "Submit's states")
 
     # The places of the client area's parts: (85, 65) and (120, 130) in the client area of
-    # the 350 x 275 window at (600, 300), under its 8-pixel frame, caption and menu bar.
-    check(extents(frame) == (600, 300, 350, 275), "the frame's extents")
-    check(extents(entry) == (600 + 8 + 85, 300 + 31 + 20 + 65, 150, 20), "the entry's extents")
-    check(extents(entry, pyatspi.WINDOW_COORDS) == (85, 20 + 65, 150, 20),
+    # the 350 x 275 window at (600, 300), under its 8-pixel frame, caption and menu bar; in
+    # device pixels, as the screen has them.
+    def device(*values):
+        return tuple(scale * value for value in values)
+    check(extents(frame) == device(600, 300, 350, 275), "the frame's extents")
+    check(extents(entry) == device(600 + 8 + 85, 300 + 31 + 20 + 65, 150, 20),
+          "the entry's extents")
+    check(extents(entry, pyatspi.WINDOW_COORDS) == device(85, 20 + 65, 150, 20),
           "the entry's extents in window coordinates")
-    check(extents(submit) == (600 + 8 + 120, 300 + 31 + 20 + 130, 80, 20), "Submit's extents")
-    check(extents(prompt)[:2] == (600 + 8 + 15, 300 + 31 + 20 + 40), "the prompt's place")
+    check(extents(submit) == device(600 + 8 + 120, 300 + 31 + 20 + 130, 80, 20),
+          "Submit's extents")
+    check(extents(prompt)[:2] == device(600 + 8 + 15, 300 + 31 + 20 + 40), "the prompt's place")
+    box = submit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    inside = submit.queryComponent().getAccessibleAtPoint(box.x + box.width // 2,
+                                                          box.y + box.height // 2,
+                                                          pyatspi.DESKTOP_COORDS)
+    check(inside is None or not same(inside, submit), "Submit has no children at its centre")
+    found = frame.queryComponent().getAccessibleAtPoint(box.x + 1, box.y + 1,
+                                                        pyatspi.DESKTOP_COORDS)
+    check(same(found, submit), "the object at Submit's place is Submit")
     return frame, entry, submit
 
 
@@ -314,11 +331,14 @@ def check_box(application, frame, entry, events, open_box, caption, text):
 
 
 def main():
+    global scale
     program, resources = sys.argv[1], sys.argv[2]
+    scale = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     signal.alarm(100)  # the last resort against a hang
     Atspi.set_timeout(5000, 5000)
-    server, display = start_xvfb()
+    server, display = start_xvfb("%dx%d" % (1280 * scale, 1024 * scale))
     os.environ["DISPLAY"] = display  # for the program and for xdotool
+    os.environ["LOQUARN_SCALE"] = str(scale)
     process = None
     try:
         process = subprocess.Popen([program], cwd=resources)
@@ -355,6 +375,7 @@ def main():
         check(help_menu.queryAction().doAction(0), "the Help menu opens")
         popup = wait_for(lambda: find_role(application, pyatspi.ROLE_POPUP_MENU, "Help"),
                          "the Help menu's popup")
+        events.wait("object:children-changed:add", application)
         if popup is not None:
             items = children(popup)
             check([i.name for i in items] == ["Help", "About"], "the popup's items")
