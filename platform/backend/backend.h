@@ -32,6 +32,9 @@ struct SurfaceSettings {
     bool minimizable = false;
 };
 
+// The pointer shapes the core asks for: the arrow, and the I-beam over text.
+enum class PointerShape { Arrow, IBeam };
+
 // Modifier bits in Event::modifiers.
 enum Modifier : unsigned { ShiftKey = 1, ControlKey = 2, AltKey = 4 };
 
@@ -47,6 +50,7 @@ struct Event {
         ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
         ButtonUp,
         Motion,
+        PointerLeft,  // the pointer went off the surface
         FocusIn,
         FocusOut,
         DisplayLost,  // the display went away; `message` says why
@@ -94,6 +98,12 @@ class Backend {
     virtual bool nextEvent(Event& event, int timeoutMs) = 0;
 
     virtual void beep() {}
+
+    // The pointer's shape while it is over the surface.
+    virtual void setPointerShape(SurfaceId surface, PointerShape shape) {
+        (void)surface;
+        (void)shape;
+    }
 
     // Text selections for cut and paste, in 8-bit characters.
     virtual void setSelectionText(Selection which, const std::string& text) {

@@ -21,6 +21,37 @@ LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     return static_cast<LRESULT>(length);
 }
 
+// The window inside `top` that last had the focus, when it can still take it; else `top`.
+// Windows gives a plain window the focus itself and leaves the rest to the program; the
+// layer brings the focus back to where the person left it, as a dialog box does.
+HWND focusToRestore(Window* top) {
+    Window* last = findWindow(top->lastFocus);
+    if (last == nullptr || last == top || last->destroying || !isShowing(last)) return top->handle;
+    for (Window* up = last; up != nullptr; up = up->parent) {
+        if (!up->enabled()) return top->handle;
+        if (up == top) return last->handle;
+    }
+    return top->handle;
+}
+
+LRESULT setCursor(Window* window, WPARAM under, LPARAM lParam) {
+    // The parent has the first word; a TRUE from it settles the shape.
+    if (window->parent != nullptr && sendMessage(window->parent, WM_SETCURSOR, under, lParam))
+        return TRUE;
+    int hit = static_cast<short>(LOWORD(lParam));
+    if (hit != HTCLIENT) {
+        SetCursor(arrowCursor());
+        return FALSE;
+    }
+    // A parent asked on behalf of its child leaves the child to choose.
+    if (reinterpret_cast<HWND>(under) != window->handle) return FALSE;
+    // A class without a cursor leaves the last shape on Windows, often the I-beam of a
+    // field the pointer came from; the layer shows the arrow there instead.
+    HCURSOR cursor = window->windowClass->cursor;
+    SetCursor(cursor != nullptr ? cursor : arrowCursor());
+    return TRUE;
+}
+
 LRESULT eraseBackground(Window* window, HDC dc) {
     COLORREF colour;
     HBRUSH brush = window->windowClass->background;
@@ -54,6 +85,10 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
         if (key != VK_MENU) altAlone = false;
         if (key == VK_F4 && (lParam & (LPARAM{1} << 29))) {
             postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        if (key == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+            sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->handle), -1);
             return 0;
         }
         if (key == VK_F10) {
@@ -108,7 +143,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
                 bool inside = false;
                 for (Window* up = focus; up != nullptr; up = up->parent)
                     if (up == window) inside = true;
-                if (!inside) SetFocus(handle);
+                if (!inside) SetFocus(focusToRestore(window));
             }
             return 0;
         case WM_SYSCOMMAND:
@@ -119,6 +154,24 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_KEYDOWN:
             altAlone = false;
             return 0;
+        case WM_KEYUP:
+            // The Menu key asks for the context menu when it comes up, as on Windows.
+            if (wParam == VK_APPS)
+                sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1);
+            return 0;
+        case WM_RBUTTONUP: {
+            POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            ClientToScreen(handle, &point);
+            sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
+                        MAKELPARAM(point.x, point.y));
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            // A child without a menu of its own passes the request to its parent.
+            if (window->parent != nullptr) sendMessage(window->parent, message, wParam, lParam);
+            return 0;
+        case WM_SETCURSOR:
+            return setCursor(window, wParam, lParam);
         case WM_SYSCHAR:
             if (wParam != VK_SPACE) backend().beep();
             return 0;

@@ -13,6 +13,8 @@ void resetQueue();
 void resetFocus();
 void resetInput();
 void resetIcons();
+void resetTimers();
+void resetPointer();
 
 namespace {
 
@@ -38,6 +40,8 @@ void resetLayer() {
     resetQueue();
     resetFocus();
     resetInput();
+    resetTimers();
+    resetPointer();
     resetMenus();
     resetIcons();
     resetGdi();

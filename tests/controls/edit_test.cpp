@@ -270,6 +270,7 @@ TEST(EditMouse, ClickPlacesTheCaretAtTheNearestBoundary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
+        host.session().pauseBetweenClicks();
         host.session().click(host.control(), c.x, 8);
         EXPECT_EQ(host.selection(), std::make_pair(c.caret, c.caret));
     }

@@ -50,10 +50,12 @@ std::string testName() {
 }
 
 // The program as its own process on `display` (none when empty), started in the folder
-// with Prime.ico as `make run` starts it. Its standard error goes to a pipe.
+// with Prime.ico as `make run` starts it, with `settings` added to the environment. Its
+// standard error goes to a pipe.
 class ProgramProcess {
   public:
-    explicit ProgramProcess(const std::string& display) {
+    explicit ProgramProcess(const std::string& display,
+                            const std::vector<std::string>& settings = {}) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
@@ -61,6 +63,7 @@ class ProgramProcess {
                 environment.push_back(variable);
         }
         if (!display.empty()) environment.push_back("DISPLAY=" + display);
+        environment.insert(environment.end(), settings.begin(), settings.end());
         std::vector<char*> envp;
         for (std::string& variable : environment) envp.push_back(&variable[0]);
         envp.push_back(nullptr);
@@ -139,7 +142,10 @@ class ProgramOnX11 : public ::testing::Test {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(observer_);
-        program_ = std::make_unique<ProgramProcess>(server_->display());
+        // The pictures are compared with the headless ones, whose clock stands still: the
+        // caret must not blink away between the two.
+        program_ = std::make_unique<ProgramProcess>(
+            server_->display(), std::vector<std::string>{"LOQUARN_CARET_BLINK_TIME=off"});
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
         ASSERT_NE(window_, 0u) << program_->errorOutput();
@@ -326,8 +332,11 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
     click(window_, submit_, 40, 10);
     expectSameWindow(window_, main_, "submitted");
 
+    // Without a window manager nothing gives the restored window the keyboard again, so
+    // the test gives it, as a click on it would.
     ASSERT_EQ(run("xdotool windowunmap --sync " + std::to_string(window_) +
-                  " && xdotool windowmap --sync " + std::to_string(window_)),
+                  " && xdotool windowmap --sync " + std::to_string(window_) +
+                  " && xdotool windowfocus --sync " + std::to_string(window_)),
               0);
     headless_.minimizeAndRestore(main_);
     expectSameWindow(window_, main_, "restored");
