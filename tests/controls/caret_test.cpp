@@ -54,8 +54,8 @@ TEST_F(Caret, BlinksAtTheCaretBlinkTime) {
         unsigned step;
         bool shown;
     };
-    const Phase phases[] = {{0, true},   {529, true}, {1, false},  {529, false},
-                            {1, true},   {530, false}, {530, true}, {530, false}};
+    const Phase phases[] = {{0, true}, {529, true},  {1, false},  {529, false},
+                            {1, true}, {530, false}, {530, true}, {530, false}};
     for (const Phase& phase : phases) {
         session.advanceClock(phase.step);
         EXPECT_EQ(shown(), phase.shown) << "after " << phase.step;
@@ -71,10 +71,12 @@ TEST_F(Caret, ShowsSolidAgainAfterEachKeyAndClick) {
     const Case cases[] = {
         {"a character", [&] { session.type("3"); }, 3},
         {"an arrow", [&] { session.key(VK_LEFT); }, 2},
-        {"a click", [&] {
+        {"a click",
+         [&] {
              session.pauseBetweenClicks();
              session.click(host.control(), textLeft, 8);
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

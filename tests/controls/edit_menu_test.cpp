@@ -90,7 +90,14 @@ struct ItemCase {
 TEST(EditMenu, EachItemDoesItsWork) {
     const ItemCase cases[] = {
         {"undo", "", {typed("123")}, Undo, "", 0, 0, ""},
-        {"undo after a paste", "45", {typed("123"), press('V', ControlKey)}, Undo, "123", 3, 3, "45"},
+        {"undo after a paste",
+         "45",
+         {typed("123"), press('V', ControlKey)},
+         Undo,
+         "123",
+         3,
+         3,
+         "45"},
         {"cut", "", {typed("12345"), press(VK_LEFT, ShiftKey)}, Cut, "1234", 4, 4, "5"},
         {"copy", "", {typed("12345"), press(VK_HOME, ShiftKey)}, Copy, "12345", 0, 5, "12345"},
         {"paste", "67", {typed("123"), press(VK_HOME)}, Paste, "67123", 2, 2, "67"},
@@ -127,11 +134,17 @@ TEST(EditMenu, ItemsThatCannotApplyAreGreyed) {
         {"empty field, empty clipboard", nullptr, {}, {}},
         {"text on the clipboard", "1", {}, {Paste}},
         {"typed text, nothing selected", nullptr, {typed("12")}, {Undo, SelectAll}},
-        {"part selected", "1", {typed("12"), press(VK_LEFT, ShiftKey)},
+        {"part selected",
+         "1",
+         {typed("12"), press(VK_LEFT, ShiftKey)},
          {Undo, Cut, Copy, Paste, Delete, SelectAll}},
-        {"everything selected", nullptr, {typed("12"), press('A', ControlKey)},
+        {"everything selected",
+         nullptr,
+         {typed("12"), press('A', ControlKey)},
          {Undo, Cut, Copy, Delete}},
-        {"after an undo and its redo", nullptr, {typed("12"), press('Z', ControlKey), press('Z', ControlKey)},
+        {"after an undo and its redo",
+         nullptr,
+         {typed("12"), press('Z', ControlKey), press('Z', ControlKey)},
          {Undo, SelectAll}},
     };
     for (const GreyCase& c : cases) {
@@ -145,8 +158,7 @@ TEST(EditMenu, ItemsThatCannotApplyAreGreyed) {
         ASSERT_NE(openMenu(session), nullptr);
         for (Item item : allItems) {
             SCOPED_TRACE(itemNames[item]);
-            bool usable =
-                std::find(c.usable.begin(), c.usable.end(), item) != c.usable.end();
+            bool usable = std::find(c.usable.begin(), c.usable.end(), item) != c.usable.end();
             EXPECT_EQ(greyed(session, item), !usable);
         }
     }
