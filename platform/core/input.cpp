@@ -235,6 +235,10 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             }
             return;
         case Event::Type::Unmapped:
+            // Nothing of an iconified window lies under the pointer any more.
+            if (Window* hover = findWindow(hoverWindow);
+                hover != nullptr && topLevelOf(hover) == top)
+                leaveHover(input);
             if (!top->iconic) {
                 top->iconic = true;
                 input.push_back(makeMessage(top->handle, WM_SIZE, SIZE_MINIMIZED, 0));
