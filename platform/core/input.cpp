@@ -93,6 +93,12 @@ void leaveHover(std::deque<MSG>& input) {
     hoverWindow = nullptr;
 }
 
+// The pointer went off a top-level window, or the window off the screen.
+void leaveHoverIn(Window* top, std::deque<MSG>& input) {
+    Window* hover = findWindow(hoverWindow);
+    if (hover != nullptr && topLevelOf(hover) == top) leaveHover(input);
+}
+
 void translateKey(const Event& event, bool down, std::deque<MSG>& input) {
     Window* target = focusWindow();
     if (target == nullptr) target = activeWindow();
@@ -236,9 +242,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             return;
         case Event::Type::Unmapped:
             // Nothing of an iconified window lies under the pointer any more.
-            if (Window* hover = findWindow(hoverWindow);
-                hover != nullptr && topLevelOf(hover) == top)
-                leaveHover(input);
+            leaveHoverIn(top, input);
             if (!top->iconic) {
                 top->iconic = true;
                 input.push_back(makeMessage(top->handle, WM_SIZE, SIZE_MINIMIZED, 0));
@@ -252,9 +256,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         case Event::Type::PointerLeft:
             pointerOverSurface(0);
             hoverMenuBar(top, -1);
-            if (Window* hover = findWindow(hoverWindow);
-                hover != nullptr && topLevelOf(hover) == top)
-                leaveHover(input);
+            leaveHoverIn(top, input);
             return;
         case Event::Type::FocusIn:
             if (activeWindow() != top && acceptsInput(top) && top->visible()) activate(top);
