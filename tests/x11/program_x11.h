@@ -60,7 +60,8 @@ class ProgramProcess {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
-            if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0)
+            if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0 &&
+                variable.rfind("LOQUARN_SCALE=", 0) != 0)
                 environment.push_back(variable);
         }
         if (!display.empty()) environment.push_back("DISPLAY=" + display);
@@ -128,12 +129,21 @@ class ProgramProcess {
     bool exited_ = false;
 };
 
+// The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
+// through Xft.dpi, beside the headless display at the same scale.
 class ProgramOnX11 : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    explicit ProgramOnX11(int scale = 1)
+        : scale_(scale),
+          headless_(
+              harness::runProgram, "",
+              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
+
+    static void startServer(const std::string& screen) {
         server_ = new x11test::Xvfb;
-        if (server_->start(startError_)) setenv("DISPLAY", server_->display().c_str(), 1);
+        if (server_->start(startError_, screen)) setenv("DISPLAY", server_->display().c_str(), 1);
     }
+    static void SetUpTestSuite() { startServer("1280x1024x24"); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -143,6 +153,9 @@ class ProgramOnX11 : public ::testing::Test {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(observer_);
+        // Xft.dpi, as desktops publish it; none at scale 1.
+        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
         program_ = std::make_unique<ProgramProcess>(server_->display(), programSettings());
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
@@ -227,17 +240,19 @@ class ProgramOnX11 : public ::testing::Test {
         expectSamePixels(window, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
     }
 
-    // A left click at client coordinates of `hwnd`, on both displays.
+    // A left click at client coordinates of `hwnd`, on both displays: on the middle of
+    // the device pixels that make up the 96-dpi point.
     void click(Window window, HWND hwnd, int x, int y) {
         const platform::Rect client = headless_.clientArea(hwnd);
+        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
+        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
-                      std::to_string(client.left + x) + " " + std::to_string(client.top + y) +
-                      " click 1"),
+                      std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
                   0);
         headless_.click(hwnd, x, y);
     }
 
-    // A left click at a point of a surface, on both displays.
+    // A left click at a device pixel of a surface, on both displays.
     void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
                       std::to_string(x) + " " + std::to_string(y) + " click 1"),
@@ -252,8 +267,8 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
         ASSERT_FALSE(bar.empty());
-        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2,
-                     (bar.top + bar.bottom) / 2);
+        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
+                     (bar.top + bar.bottom) / 2 * scale_);
         popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
         popupWindow = waitForWindow(
@@ -296,6 +311,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     inline static x11test::Xvfb* server_ = nullptr;
     inline static std::string startError_;
+    int scale_;
     harness::Session headless_;
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
