@@ -231,7 +231,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             if (!(frame == top->rect)) moveWindowTo(top, frame, true, true);
             return;
         }
-        case Event::Type::Mapped:
+        case Event::Type::Restored:
             if (top->iconic) {
                 // Windows repaints the whole window when it is restored.
                 top->iconic = false;
@@ -240,7 +240,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
                                             MAKELPARAM(top->client.width(), top->client.height())));
             }
             return;
-        case Event::Type::Unmapped:
+        case Event::Type::Minimized:
             // Nothing of an iconified window lies under the pointer any more.
             leaveHoverIn(top, input);
             if (!top->iconic) {

@@ -1,5 +1,6 @@
-// The program's own process on a private X server, and the fixture that drives it there
-// and on the headless display side by side, shared by the program's X11 tests.
+// The program itself on a real X server: started as a person starts it, driven with
+// real X input from xdotool, and its windows' pixels compared with what the same steps
+// draw on the headless display. The fixture the program's X11 scenarios share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,12 +8,15 @@
 #include "harness.h"
 #include "menu.h"
 #include "png.h"
+#include "program_process.h"
 #include "window.h"
+#include "window_manager.h"
 #include "x11_observer.h"
 #include "xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,22 +24,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
-namespace programx11 {
+namespace x11program {
 
 using Clock = std::chrono::steady_clock;
 
 // A bound against hanging only: nothing here measures speed.
 constexpr auto patience = std::chrono::seconds(15);
 
-const platform::Pixel backgroundPixel = 0xBDFCFB;
-const int resultY = 95;
+inline const platform::Pixel backgroundPixel = 0xBDFCFB;
+inline const int resultY = 95;
 
 inline int run(const std::string& command) {
     return std::system(command.c_str());
@@ -50,85 +53,6 @@ inline std::string testName() {
     return name;
 }
 
-// The program as its own process on `display` (none when empty), started in the folder
-// with Prime.ico as `make run` starts it, with `settings` added to the environment. Its
-// standard error goes to a pipe.
-class ProgramProcess {
-  public:
-    explicit ProgramProcess(const std::string& display,
-                            const std::vector<std::string>& settings = {}) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string variable = *entry;
-            if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0 &&
-                variable.rfind("LOQUARN_SCALE=", 0) != 0)
-                environment.push_back(variable);
-        }
-        if (!display.empty()) environment.push_back("DISPLAY=" + display);
-        environment.insert(environment.end(), settings.begin(), settings.end());
-        std::vector<char*> envp;
-        for (std::string& variable : environment) envp.push_back(&variable[0]);
-        envp.push_back(nullptr);
-        char program[] = LOQUARN_PROGRAM;
-        char* argv[] = {program, nullptr};
-
-        int errors[2];
-        if (pipe(errors) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(errors[1], STDERR_FILENO);
-            close(errors[0]);
-            close(errors[1]);
-            if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
-            execve(program, argv, envp.data());
-            _exit(127);
-        }
-        close(errors[1]);
-        errors_ = errors[0];
-    }
-    ~ProgramProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (errors_ >= 0) close(errors_);
-    }
-
-    pid_t pid() const { return pid_; }
-
-    // Waits for the process to end; false if it still runs after `limit`.
-    bool waitExit(int& status, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        for (;;) {
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exited_ = true;
-                return true;
-            }
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    std::string errorOutput() {
-        std::string text;
-        char buffer[512];
-        pollfd readable{errors_, POLLIN, 0};
-        while (poll(&readable, 1, 0) > 0) {
-            const ssize_t got = read(errors_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-        }
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int errors_ = -1;
-    bool exited_ = false;
-};
-
 // The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
 // through Xft.dpi, beside the headless display at the same scale.
 class ProgramOnX11 : public ::testing::Test {
@@ -139,12 +63,20 @@ class ProgramOnX11 : public ::testing::Test {
               harness::runProgram, "",
               std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
 
-    static void startServer(const std::string& screen) {
+    // A private X server with a screen of `screen`, and IceWM on it when `withManager`.
+    static void startServer(const std::string& screen, bool withManager = false) {
         server_ = new x11test::Xvfb;
-        if (server_->start(startError_, screen)) setenv("DISPLAY", server_->display().c_str(), 1);
+        if (!server_->start(startError_, screen)) return;
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        if (withManager) {
+            manager_ = new x11test::IceWm;
+            manager_->start(server_->display(), startError_);
+        }
     }
     static void SetUpTestSuite() { startServer("1280x1024x24"); }
     static void TearDownTestSuite() {
+        delete manager_;
+        manager_ = nullptr;
         delete server_;
         server_ = nullptr;
     }
@@ -156,7 +88,8 @@ class ProgramOnX11 : public ::testing::Test {
         // Xft.dpi, as desktops publish it; none at scale 1.
         const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
         x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
-        program_ = std::make_unique<ProgramProcess>(server_->display(), programSettings());
+        program_ = std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+                                                             server_->display(), programSettings());
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
         ASSERT_NE(window_, 0u) << program_->errorOutput();
@@ -310,6 +243,7 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     inline static x11test::Xvfb* server_ = nullptr;
+    inline static x11test::IceWm* manager_ = nullptr;
     inline static std::string startError_;
     int scale_;
     harness::Session headless_;
@@ -317,8 +251,8 @@ class ProgramOnX11 : public ::testing::Test {
     HWND edit_ = headless_.findChild(main_, "EDIT");
     HWND submit_ = headless_.findChild(main_, "BUTTON");
     Display* observer_ = nullptr;
-    std::unique_ptr<ProgramProcess> program_;
+    std::unique_ptr<x11test::ProgramProcess> program_;
     Window window_ = 0;
 };
 
-}  // namespace programx11
+}  // namespace x11program

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-using namespace programx11;
+using namespace x11program;
 
 namespace {
 

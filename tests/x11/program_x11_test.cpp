@@ -1,14 +1,9 @@
-// The program itself on a real X server: started as a person starts it, driven with
-// real X input from xdotool, and its windows' pixels compared with what the same steps
-// draw on the headless display.
-#include <gtest/gtest.h>
-
+// The program itself on a bare X server, without a window manager.
 #include "program_x11.h"
-
-using namespace programx11;
 
 namespace {
 
+using namespace x11program;
 TEST_F(ProgramOnX11, TypingAndSubmitShowTheHighestPrime) {
     click(window_, edit_, 5, 5);
     ASSERT_EQ(run("xdotool type 100"), 0);
@@ -37,12 +32,21 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
     click(window_, submit_, 40, 10);
     expectSameWindow(window_, main_, "submitted");
 
-    // Without a window manager nothing gives the restored window the keyboard again, so
-    // the test gives it, as a click on it would.
-    ASSERT_EQ(run("xdotool windowunmap --sync " + std::to_string(window_) +
-                  " && xdotool windowmap --sync " + std::to_string(window_) +
-                  " && xdotool windowfocus --sync " + std::to_string(window_)),
-              0);
+    // No manager runs here: the observer minimizes and restores the window as one does.
+    const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
+    for (const long state : {IconicState, NormalState}) {
+        long value[2] = {state, None};
+        XChangeProperty(observer_, window_, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        XSync(observer_, False);
+        ASSERT_EQ(
+            run(std::string("xdotool ") + (state == IconicState ? "windowunmap" : "windowmap") +
+                " --sync " + std::to_string(window_)),
+            0);
+    }
+    // Nothing gives the restored window the keyboard again here, so the test gives it, as
+    // a click on it would.
+    ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
     headless_.minimizeAndRestore(main_);
     expectSameWindow(window_, main_, "restored");
     const platform::Rect client = headless_.clientArea(main_);
@@ -255,7 +259,7 @@ TEST_F(ProgramOnX11At192Dpi, MenusAndBoxesOpenAtTwiceTheSize) {
 }
 
 TEST(ProgramWithoutX11, SaysWhichDisplayItCouldNotOpen) {
-    ProgramProcess program(":4093");
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, ":4093");
     ASSERT_GT(program.pid(), 0);
     int status = 0;
     ASSERT_TRUE(program.waitExit(status, patience));
@@ -272,7 +276,7 @@ TEST(ProgramLosingX11, EndsWithAMessageWhenTheServerGoes) {
     ASSERT_TRUE(server.start(error)) << error;
     Display* observer = XOpenDisplay(server.display().c_str());
     ASSERT_TRUE(observer);
-    ProgramProcess program(server.display());
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server.display());
     const auto deadline = Clock::now() + patience;
     while (x11test::windowsOf(observer, program.pid()).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
