@@ -34,6 +34,22 @@ HWND focusToRestore(Window* top) {
     return top->handle;
 }
 
+// WM_CONTEXTMENU at the screen point of a client point, or at -1 from the keyboard. A window
+// manager may have moved the window without telling: its place is asked of the display
+// first, so the menu opens where the pointer or the caret really is.
+void askForContextMenu(Window* window, const POINT* clientPoint) {
+    HWND handle = window->handle;
+    takeDisplayPlace(topLevelOf(window));
+    LPARAM where = -1;
+    if (clientPoint != nullptr) {
+        POINT point = *clientPoint;
+        ClientToScreen(handle, &point);
+        where = MAKELPARAM(point.x, point.y);
+    }
+    if ((window = findWindow(handle)) != nullptr)
+        sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), where);
+}
+
 LRESULT setCursor(Window* window, WPARAM under, LPARAM lParam) {
     // The parent has the first word; a TRUE from it settles the shape.
     if (window->parent != nullptr && sendMessage(window->parent, WM_SETCURSOR, under, lParam))
@@ -88,7 +104,7 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
             return 0;
         }
         if (key == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
-            sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->handle), -1);
+            askForContextMenu(window, nullptr);
             return 0;
         }
         if (key == VK_F10) {
@@ -156,14 +172,11 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_KEYUP:
             // The Menu key asks for the context menu when it comes up, as on Windows.
-            if (wParam == VK_APPS)
-                sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1);
+            if (wParam == VK_APPS) askForContextMenu(window, nullptr);
             return 0;
         case WM_RBUTTONUP: {
             POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            ClientToScreen(handle, &point);
-            sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle),
-                        MAKELPARAM(point.x, point.y));
+            askForContextMenu(window, &point);
             return 0;
         }
         case WM_CONTEXTMENU:

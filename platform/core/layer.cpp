@@ -9,6 +9,7 @@ namespace platform {
 void registerSystemClasses(void (*registerAll)());
 void resetClasses();
 void resetWindows();
+void resetScreen();
 void resetQueue();
 void resetFocus();
 void resetInput();
@@ -37,6 +38,7 @@ void ensureStarted() {
 
 void resetLayer() {
     resetWindows();
+    resetScreen();
     resetQueue();
     resetFocus();
     resetInput();

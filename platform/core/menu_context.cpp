@@ -22,7 +22,7 @@ class PopupTracker {
         Menu* menu = findMenu(menu_);
         if (menu == nullptr || !IsWindow(owner_)) return 0;
         // The menu opens down and right of the point, or flips where the screen ends.
-        Rect screen = backend().screen();
+        Rect screen = screenRect();
         int width = popupMenuWidth(menu);
         int height = popupMenuHeight(menu);
         if (x + width > screen.right) x = std::max(screen.left, x - width);
