@@ -53,6 +53,21 @@ void activate(Window* window) {
         sendMessage(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
 }
 
+void deactivate(Window* window) {
+    FocusState& focus = state();
+    if (window == nullptr || focus.active != window->handle) return;
+    HWND handle = window->handle;
+    focus.active = nullptr;
+    sendMessage(window, WM_NCACTIVATE, FALSE, 0);
+    if ((window = findWindow(handle)) != nullptr) sendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    // The window that had the focus loses it, and gets it back when this one is activated.
+    if (focus.active == nullptr) {
+        Window* inside = focusWindow();
+        while (inside != nullptr && inside->handle != handle) inside = inside->parent;
+        if (inside != nullptr) SetFocus(nullptr);
+    }
+}
+
 void forgetWindow(Window* window) {
     FocusState& focus = state();
     for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
@@ -91,7 +106,10 @@ HWND WINAPI SetFocus(HWND handle) {
     if (previous == handle) return previous;
     focus.focus = handle;
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(handle);
-    if (target != nullptr) activate(topLevelOf(target));
+    if (target != nullptr) {
+        topLevelOf(target)->lastFocus = handle;
+        activate(topLevelOf(target));
+    }
     if (Window* old = findWindow(previous))
         sendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
     if (handle != nullptr && focus.focus == handle && (target = findWindow(handle)) != nullptr)

@@ -15,6 +15,8 @@ void resetQueue();
 void resetFocus();
 void resetInput();
 void resetIcons();
+void resetTimers();
+void resetPointer();
 
 namespace {
 
@@ -42,6 +44,8 @@ void resetLayer() {
     resetQueue();
     resetFocus();
     resetInput();
+    resetTimers();
+    resetPointer();
     resetMenus();
     resetIcons();
     resetGdi();

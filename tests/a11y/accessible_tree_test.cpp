@@ -364,7 +364,8 @@ TEST_F(AccessibleProgram, AboutOpensByItsMenuItemAndClosesByOk) {
     session.idle();
     EXPECT_EQ(onGui([&] { return find(Role::Alert, "About"); }), 0u);
     EXPECT_TRUE(bridge.heardInOrder({"remove alert \"\" from application \"a11y-tests\"",
-                                     "enable frame \"loQuarn\"", "activate frame \"loQuarn\""}));
+                                     "enable frame \"loQuarn\"", "activate frame \"loQuarn\"",
+                                     "focus entry \"\""}));
 }
 
 TEST_F(AccessibleProgram, OpenMenuIsAWindowWhoseItemsChoose) {

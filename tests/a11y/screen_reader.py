@@ -325,8 +325,8 @@ def check_box(application, frame, entry, events, open_box, caption, text):
     check(ok.queryAction().doAction(0), "OK's action is taken")
     wait_for(lambda: len(children(application)) == 1, "the box to go")
     events.wait("object:children-changed:remove", application)
-    # The program keeps no focus of its own: as on Windows, the activated window has it.
-    events.wait("object:state-changed:focused", frame, detail1=1)
+    # As on Windows, the main window activated again gives the focus back to the field.
+    events.wait("object:state-changed:focused", entry, detail1=1)
     check("enabled" in states(frame), "the main window takes input again")
 
 
