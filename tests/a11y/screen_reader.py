@@ -157,31 +157,40 @@ def find_role(accessible, role, name=None):
 
 
 def start_xvfb(size="1280x1024"):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 1)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
+    """A private X server on a free display, once it answers; a few tries on a busy machine."""
+    for _ in range(3):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 1)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        display = ":" + number.decode().strip()
+        if number.strip() and subprocess.run(
+                ["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, timeout=PATIENCE).returncode == 0:
+            return server, display
         server.kill()
-        sys.exit("Xvfb did not start")
-    return server, ":" + number.decode().strip()
+        server.wait()
+    sys.exit("Xvfb did not start")
 
 
-def find_application(pid):
+def find_application(process):
     def look():
+        if process.poll() is not None:
+            return "ended"
         desktop = pyatspi.Registry.getDesktop(0)
         for application in children(desktop):
             try:
-                if application is not None and application.get_process_id() == pid:
+                if application is not None and application.get_process_id() == process.pid:
                     return application
             except Exception:
                 continue
@@ -342,8 +351,9 @@ def main():
     process = None
     try:
         process = subprocess.Popen([program], cwd=resources)
-        application = find_application(process.pid)
-        if application is None:
+        application = find_application(process)
+        if application is None or application == "ended":
+            check(False, "the program runs and shows up on the accessibility bus")
             return 1
         frame = wait_for(lambda: find_role(application, pyatspi.ROLE_PUSH_BUTTON, "Submit") and
                          children(application)[0], "the main window with its Submit button")
