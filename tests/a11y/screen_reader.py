@@ -324,6 +324,7 @@ def check_box(application, frame, entry, events, open_box, caption, text):
     events.wait("object:children-changed:add", application)
     events.wait("window:activate", box)
     events.wait("window:deactivate", frame)
+    print("\n".join(describe(box)), flush=True)
     check({"modal", "active", "showing"} <= states(box), "the box's states")
     label = find_role(box, pyatspi.ROLE_LABEL)
     check(label is not None and text_of(label) == text, "the " + caption + " box's text")
