@@ -1,23 +1,33 @@
-// The default font: the system's sans face through fontconfig, rendered by FreeType with
-// grayscale antialiasing into a cache of the 256 byte values.
+// The default font: the system face, or a fallback face where it is missing, rendered by
+// FreeType with grayscale antialiasing into a cache of the 256 byte values. The layout
+// (advances and cells) is always the system face's, from its built-in measures.
 #include "font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+
+#include "font_faces.h"
+#include "system_face.h"
 
 namespace platform {
 
 namespace {
 
-// The pixel size of the face. At 12 px DejaVu Sans gives a 15-pixel cell and keeps the
-// program's prompt and result lines inside their places, as the layout tests check.
-constexpr int kPixelSize = 12;
+// A length in the system face's design units at its pixel size, in whole pixels.
+int roundedPixels(int units) {
+    return (units * SystemFace::pixelSize + SystemFace::unitsPerEm / 2) / SystemFace::unitsPerEm;
+}
+
+// Rounded up, for the cell: every glyph of the face's design fits it.
+int pixelsUp(int units) {
+    return (units * SystemFace::pixelSize + SystemFace::unitsPerEm - 1) / SystemFace::unitsPerEm;
+}
 
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five bytes the code page leaves
 // undefined keep their Latin-1 (C1 control) meaning, as Windows maps them.
@@ -31,11 +41,10 @@ char32_t codePointOf(unsigned char byte) {
     return byte;
 }
 
-// One rendered character: its whole-pixel advance and its coverage bitmap, placed relative
-// to the pen position on the baseline.
+// One rendered character: its coverage bitmap, placed relative to the pen position on the
+// baseline.
 struct Glyph {
     bool rendered = false;
-    int advance = 0;
     int left = 0;  // from the pen to the bitmap's first column
     int top = 0;   // from the baseline up to the bitmap's first row
     int width = 0;
@@ -60,15 +69,15 @@ Pixel blend(Pixel under, Pixel over, unsigned alpha) {
 
 class FreeTypeFont : public Font {
   public:
-    FreeTypeFont(FT_Library library, FT_Face face) : library_(library), face_(face) {
-        // Ascent and descent from the face's own line metrics, rounded outwards so that
-        // every glyph of the face's design fits the cell.
-        FT_Long scale = face_->size->metrics.y_scale;
-        metrics_.ascent = static_cast<int>((FT_MulFix(face_->ascender, scale) + 63) >> 6);
-        metrics_.descent = static_cast<int>((FT_MulFix(-face_->descender, scale) + 63) >> 6);
+    FreeTypeFont(FT_Library library, FT_Face face, const FaceFile& file, int scale)
+        : library_(library), face_(face), file_(file.path), fallback_(file.fallback) {
+        for (size_t byte = 0; byte < advances_.size(); ++byte)
+            advances_[byte] = scale * roundedPixels(SystemFace::advances[byte]);
+        metrics_.ascent = scale * pixelsUp(SystemFace::ascender);
+        metrics_.descent = scale * pixelsUp(SystemFace::descender);
         metrics_.height = metrics_.ascent + metrics_.descent;
-        metrics_.averageWidth = advance('x');
-        metrics_.maxWidth = static_cast<int>((face_->size->metrics.max_advance + 63) >> 6);
+        metrics_.averageWidth = advances_['x'];
+        metrics_.maxWidth = scale * roundedPixels(SystemFace::maxAdvance);
     }
 
     ~FreeTypeFont() override {
@@ -80,8 +89,10 @@ class FreeTypeFont : public Font {
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
     const FontMetrics& metrics() const override { return metrics_; }
+    const std::string& faceFile() const override { return file_; }
+    bool fallback() const override { return fallback_; }
 
-    int advance(unsigned char character) override { return glyph(character).advance; }
+    int advance(unsigned char character) override { return advances_[character]; }
 
     int textWidth(const char* text, int length) override {
         int width = 0;
@@ -107,7 +118,7 @@ class FreeTypeFont : public Font {
         for (int i = 0; i < length && pen < box.right; ++i) {
             const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
             accumulate(g, pen + g.left, baseline - g.top, box, coverage);
-            pen += g.advance;
+            pen += advances_[static_cast<unsigned char>(text[i])];
         }
 
         for (size_t index = 0; index < clip.size(); ++index) {
@@ -164,11 +175,14 @@ class FreeTypeFont : public Font {
             FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_GlyphSlot slot = face_->glyph;
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
             return g;
-        g.left = slot->bitmap_left;
+        // Centred in its cell, to the whole pixel below, so that its stems stay crisp: a
+        // glyph whose own advance differs from the system face's keeps even gaps on both
+        // sides, and one a pixel off stays where the system face's own glyph would be.
+        const double spare = advances_[character] - slot->advance.x / 64.0;
+        g.left = slot->bitmap_left + static_cast<int>(std::floor(spare / 2));
         g.top = slot->bitmap_top;
         g.width = static_cast<int>(bitmap.width);
         g.height = static_cast<int>(bitmap.rows);
@@ -183,7 +197,10 @@ class FreeTypeFont : public Font {
 
     FT_Library library_;
     FT_Face face_;
+    std::string file_;
+    bool fallback_;
     FontMetrics metrics_;
+    std::array<int, 256> advances_;
     std::array<Glyph, 256> glyphs_;
 };
 
@@ -192,6 +209,8 @@ class FreeTypeFont : public Font {
 class MissingFont : public Font {
   public:
     const FontMetrics& metrics() const override { return metrics_; }
+    const std::string& faceFile() const override { return file_; }
+    bool fallback() const override { return false; }
     int advance(unsigned char) override { return 0; }
     int textWidth(const char*, int) override { return 0; }
     void draw(Pixmap&, const std::vector<Rect>&, int, int, const char*, int, Pixel, Pixel,
@@ -199,66 +218,62 @@ class MissingFont : public Font {
 
   private:
     FontMetrics metrics_;
+    std::string file_;
 };
 
-// Asks fontconfig for the file of the sans-serif face. A private configuration, destroyed
-// once the file is known, leaves fontconfig's process-wide state alone and holds nothing.
-bool findSansFace(std::string& file, int& faceIndex, std::string& error) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) {
-        error = "fontconfig could not load its configuration to find a sans-serif font";
-        return false;
+// How much wider a fallback face must be drawn to cover about as much of each line as the
+// system face: its advances over the printable ASCII characters against the system face's,
+// within bounds that keep a badly measured face legible.
+FT_Fixed fallbackWidening(FT_Face face, int scale) {
+    FT_Pos own = 0;
+    FT_Pos system = 0;
+    for (unsigned char character = 0x20; character < 0x7F; ++character) {
+        FT_UInt index = FT_Get_Char_Index(face, character);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+        own += face->glyph->advance.x;
+        system += 64 * scale * roundedPixels(SystemFace::advances[character]);
     }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    if (pattern == nullptr) {
-        FcConfigDestroy(config);
-        error = "fontconfig could not build a pattern for sans-serif";
-        return false;
-    }
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8* path = nullptr;
-    bool found = match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        int index = 0;
-        faceIndex = FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
-    } else {
-        error = "fontconfig found no font for sans-serif (install fonts-dejavu-core)";
-    }
-    if (match != nullptr) FcPatternDestroy(match);
-    FcConfigDestroy(config);
-    return found;
+    if (own <= 0) return 0x10000;
+    return std::clamp<FT_Fixed>(FT_DivFix(system, own), 0xC000, 0x18000);
 }
 
-std::unique_ptr<Font> openDefaultFont(std::string& error) {
-    std::string file;
-    int faceIndex = 0;
-    if (!findSansFace(file, faceIndex, error)) return nullptr;
+// Sizes the face at the system size times the scale; a fallback face also stretched or
+// narrowed to the system face's widths. At 72 dpi a point is a pixel.
+bool sizeFace(FT_Face face, const FaceFile& file, int scale) {
+    const FT_F26Dot6 height = 64 * SystemFace::pixelSize * scale;
+    if (FT_Set_Char_Size(face, height, height, 72, 72) != 0) return false;
+    if (!file.fallback) return true;
+    return FT_Set_Char_Size(face, FT_MulFix(height, fallbackWidening(face, scale)), height, 72,
+                            72) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Font> Font::open(int scale, std::string& error) {
+    FaceFile file;
+    if (!findFontFace(file, error)) return nullptr;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
         return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
-        error = "FreeType could not open the sans-serif font " + file;
+    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+        error = "FreeType could not open the font " + file.path;
         FT_Done_FreeType(library);
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, kPixelSize) != 0) {
-        error = "the sans-serif font " + file + " is not a scalable Unicode face";
+        !sizeFace(face, file, scale)) {
+        error = "the font " + file.path + " is not a scalable Unicode face";
         FT_Done_Face(face);
         FT_Done_FreeType(library);
         return nullptr;
     }
-    return std::make_unique<FreeTypeFont>(library, face);
+    return std::make_unique<FreeTypeFont>(library, face, file, scale);
 }
+
+namespace {
 
 std::unique_ptr<Font>& loadedFont() {
     static std::unique_ptr<Font> font;
@@ -269,7 +284,7 @@ std::unique_ptr<Font>& loadedFont() {
 
 bool Font::loadDefault(std::string& error) {
     std::unique_ptr<Font>& font = loadedFont();
-    if (font == nullptr) font = openDefaultFont(error);
+    if (font == nullptr) font = open(1, error);
     return font != nullptr;
 }
 

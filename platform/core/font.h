@@ -1,7 +1,9 @@
-// The device context's default font: a proportional sans face found through fontconfig
-// and rasterised by FreeType, with a cache of rendered glyphs.
+// The device context's default font, the layer's System font: DejaVu Sans at 12 pixels,
+// found through fontconfig and rasterised by FreeType, with a cache of rendered glyphs.
+// Its widths are the same on every machine, whichever face draws it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,22 @@ struct FontMetrics {
 
 class Font {
   public:
-    // Loads the default face; on failure says why. Safe to call again.
+    // Opens the font at `scale` device pixels to a 96-dpi pixel: glyphs rendered at the
+    // system size times the scale, on cells and advances that are the 96-dpi ones times
+    // the scale. On failure says why.
+    static std::unique_ptr<Font> open(int scale, std::string& error);
+    // Loads the default font at scale 1 for the process; on failure says why. Safe to
+    // call again.
     static bool loadDefault(std::string& error);
-    // The default face, loaded on first use.
+    // The default font, loaded on first use.
     static Font& defaultFont();
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;
+    // The file of the face that draws the glyphs, and whether it stands in for the system
+    // face because that one is not installed.
+    virtual const std::string& faceFile() const = 0;
+    virtual bool fallback() const = 0;
     // The advance of one 8-bit character (Windows-1252) in whole pixels.
     virtual int advance(unsigned char character) = 0;
     virtual int textWidth(const char* text, int length) = 0;
