@@ -170,9 +170,12 @@ class FreeTypeFont : public Font {
         Glyph& g = glyphs_[character];
         if (g.rendered) return g;
         g.rendered = true;
-        FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
-        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0 ||
-            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        const FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
+        const int cell = advances_[character];
+        if (!render(index, 0x10000)) return g;
+        // A fallback glyph wider than the system face's cell is drawn narrower to fit it.
+        const int inked = static_cast<int>(face_->glyph->bitmap.width);
+        if (fallback_ && inked > cell && cell > 0 && !render(index, FT_DivFix(cell, inked + 1)))
             return g;
         const FT_GlyphSlot slot = face_->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
@@ -181,10 +184,13 @@ class FreeTypeFont : public Font {
         // Centred in its cell, to the whole pixel below, so that its stems stay crisp: a
         // glyph whose own advance differs from the system face's keeps even gaps on both
         // sides, and one a pixel off stays where the system face's own glyph would be.
-        const double spare = advances_[character] - slot->advance.x / 64.0;
+        const double spare = cell - slot->advance.x / 64.0;
         g.left = slot->bitmap_left + static_cast<int>(std::floor(spare / 2));
         g.top = slot->bitmap_top;
         g.width = static_cast<int>(bitmap.width);
+        // A fallback glyph that fits its cell stays inside it, as the system face's glyphs
+        // do, so that a text drawn in pieces gives the pixels of the text drawn whole.
+        if (fallback_ && g.width <= cell) g.left = std::clamp(g.left, 0, cell - g.width);
         g.height = static_cast<int>(bitmap.rows);
         g.coverage.resize(static_cast<size_t>(g.width) * g.height);
         for (int row = 0; row < g.height; ++row) {
@@ -193,6 +199,16 @@ class FreeTypeFont : public Font {
             std::copy_n(source, g.width, &g.coverage[static_cast<size_t>(row) * g.width]);
         }
         return g;
+    }
+
+    // Loads and renders a glyph into the face's slot, `widthScale` (16.16) times its width.
+    bool render(FT_UInt index, FT_Fixed widthScale) {
+        FT_Matrix matrix{widthScale, 0, 0, 0x10000};
+        FT_Set_Transform(face_, widthScale == 0x10000 ? nullptr : &matrix, nullptr);
+        const bool rendered = FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0 &&
+                              FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        FT_Set_Transform(face_, nullptr, nullptr);
+        return rendered;
     }
 
     FT_Library library_;

@@ -155,7 +155,8 @@ TEST_F(FontTest, TransparentTextKeepsWhatIsUnderItsCells) {
     for (Pixel p : target.pixels) {
         EXPECT_NE(p, kBackground);
         red += p == kRed;
-        blue += p == 0x0000FF;
+        // Inked mostly in the text colour: thin faces cover no pixel completely.
+        blue += (p & 0xFF) > (p >> 16);
     }
     EXPECT_GT(blue, 0);
     EXPECT_GT(red, 60 * 30 / 2);
