@@ -2,9 +2,13 @@
 // modes and clipping.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "font.h"
@@ -97,29 +101,121 @@ TEST_F(FontTest, PromptFitsTheClientWidth) {
 }
 
 TEST_F(FontTest, EveryResultLineWipesEveryEarlierOne) {
-    const int space = font().advance(' ');
-    for (const ResultLine& earlier : kResultLines) {
-        for (const ResultLine& later : kResultLines) {
-            SCOPED_TRACE(std::string(earlier.name) + " then " + later.name);
-            // What the later pair covers must reach past everything the earlier line drew.
-            int coveredRight =
-                std::max(later.blankX + later.blanks * space, later.lineX + width(later.line));
-            int coveredLeft = std::min(later.blankX, later.lineX);
-            EXPECT_GE(coveredRight, earlier.lineX + width(earlier.line));
-            EXPECT_LE(coveredLeft, earlier.lineX);
+    // At the device scales too: there every position and every advance is the scale's
+    // multiple of the 96-dpi one.
+    for (int scale : {1, 2}) {
+        std::string error;
+        std::unique_ptr<Font> scaled = Font::open(scale, error);
+        ASSERT_NE(scaled, nullptr) << error;
+        auto measure = [&](const std::string& text) {
+            return scaled->textWidth(text.data(), static_cast<int>(text.size()));
+        };
+        auto drawPair = [&](Pixmap& target, const ResultLine& r) {
+            const std::string blanks(r.blanks, ' ');
+            scaled->draw(target, {target.bounds()}, scale * r.blankX, scale * kResultY,
+                         blanks.data(), r.blanks, kBlack, kBackground, true);
+            scaled->draw(target, {target.bounds()}, scale * r.lineX, scale * kResultY,
+                         r.line.data(), static_cast<int>(r.line.size()), kBlack, kBackground, true);
+        };
+        const int space = scaled->advance(' ');
+        for (const ResultLine& earlier : kResultLines) {
+            for (const ResultLine& later : kResultLines) {
+                SCOPED_TRACE(std::string(earlier.name) + " then " + later.name + " at scale " +
+                             std::to_string(scale));
+                // What the later pair covers must reach past everything the earlier line drew.
+                int coveredRight = std::max(scale * later.blankX + later.blanks * space,
+                                            scale * later.lineX + measure(later.line));
+                int coveredLeft = scale * std::min(later.blankX, later.lineX);
+                EXPECT_GE(coveredRight, scale * earlier.lineX + measure(earlier.line));
+                EXPECT_LE(coveredLeft, scale * earlier.lineX);
 
-            auto drawPair = [&](Pixmap& target, const ResultLine& r) {
-                draw(target, r.blankX, kResultY, std::string(r.blanks, ' '));
-                draw(target, r.lineX, kResultY, r.line);
-            };
-            Pixmap both = canvas(kClientWidth, kClientHeight, kBackground);
-            drawPair(both, earlier);
-            drawPair(both, later);
-            Pixmap alone = canvas(kClientWidth, kClientHeight, kBackground);
-            drawPair(alone, later);
-            EXPECT_TRUE(samePixels(both, alone));
+                Pixmap both = canvas(scale * kClientWidth, scale * kClientHeight, kBackground);
+                drawPair(both, earlier);
+                drawPair(both, later);
+                Pixmap alone = canvas(scale * kClientWidth, scale * kClientHeight, kBackground);
+                drawPair(alone, later);
+                EXPECT_TRUE(samePixels(both, alone));
+            }
         }
     }
+}
+
+TEST_F(FontTest, TheFaceIsTheSystemFaceWhereverItIsInstalled) {
+    // The runs under other faces name the one face their configuration holds.
+    const char* expected = std::getenv("LOQUARN_EXPECTED_FACE");
+    const std::string file = expected != nullptr ? expected : LOQUARN_SYSTEM_FACE_FILE;
+    ASSERT_TRUE(std::ifstream(file).good()) << file << " is missing; scripts/install-deps installs "
+                                            << (std::getenv("LOQUARN_EXPECTED_FACE_PACKAGE")
+                                                    ? std::getenv("LOQUARN_EXPECTED_FACE_PACKAGE")
+                                                    : "fonts-dejavu-core");
+    EXPECT_EQ(font().faceFile(), file);
+    EXPECT_EQ(font().fallback(), file != LOQUARN_SYSTEM_FACE_FILE);
+}
+
+TEST_F(FontTest, TheLayoutIsTheSystemFacesWhicheverFaceDraws) {
+    // The system face's own file, read by FreeType as the layer reads it, whether or not
+    // fontconfig may see it in this run.
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, LOQUARN_SYSTEM_FACE_FILE, 0, &face), 0);
+    ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 12), 0);
+    const FT_Long scale = face->size->metrics.y_scale;
+    EXPECT_EQ(font().metrics().ascent, (FT_MulFix(face->ascender, scale) + 63) >> 6);
+    EXPECT_EQ(font().metrics().descent, (FT_MulFix(-face->descender, scale) + 63) >> 6);
+    // Every byte that Windows-1252 maps, and a few it leaves undefined.
+    const std::string high = "\x80\x81\x8A\x9F\xA0\xC9\xFF";
+    for (int byte = 0x20; byte < 0x7F; ++byte) {
+        SCOPED_TRACE(byte);
+        FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(byte));
+        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_DEFAULT), 0);
+        EXPECT_EQ(font().advance(static_cast<unsigned char>(byte)),
+                  (face->glyph->advance.x + 32) >> 6);
+    }
+    const struct {
+        unsigned char byte;
+        FT_ULong character;
+    } mapped[] = {{0x80, 0x20AC}, {0x81, 0x81}, {0x85, 0x2026}, {0x8A, 0x160}, {0x97, 0x2014},
+                  {0x9F, 0x178},  {0xA0, 0xA0}, {0xC9, 0xC9},   {0xFF, 0xFF}};
+    for (const auto& m : mapped) {
+        SCOPED_TRACE(static_cast<int>(m.byte));
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, m.character), FT_LOAD_DEFAULT), 0);
+        EXPECT_EQ(font().advance(m.byte), (face->glyph->advance.x + 32) >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST_F(FontTest, TwiceTheScaleIsTwiceTheLayout) {
+    std::string error;
+    std::unique_ptr<Font> scaled = Font::open(2, error);
+    ASSERT_NE(scaled, nullptr) << error;
+    EXPECT_EQ(scaled->faceFile(), font().faceFile());
+    EXPECT_EQ(scaled->metrics().height, 2 * font().metrics().height);
+    EXPECT_EQ(scaled->metrics().ascent, 2 * font().metrics().ascent);
+    for (int byte = 0; byte < 256; ++byte)
+        ASSERT_EQ(scaled->advance(static_cast<unsigned char>(byte)),
+                  2 * font().advance(static_cast<unsigned char>(byte)))
+            << byte;
+    // The glyphs are rendered at twice the size, not a 1x rendering stretched.
+    const std::string text = "Highest Prime Is: 97";
+    Pixmap small = canvas(200, 20, kBackground);
+    draw(small, 0, 0, text);
+    Pixmap large = canvas(400, 40, kBackground);
+    scaled->draw(large, {large.bounds()}, 0, 0, text.data(), static_cast<int>(text.size()), kBlack,
+                 kBackground, true);
+    Pixmap stretched = canvas(400, 40, kBackground);
+    int smallInk = 0;
+    int largeInk = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 400; ++x) {
+            stretched.at(x, y) = small.at(x / 2, y / 2);
+            largeInk += large.at(x, y) != kBackground;
+        }
+    for (Pixel p : small.pixels) smallInk += p != kBackground;
+    EXPECT_FALSE(samePixels(large, stretched));
+    EXPECT_GT(largeInk, 2 * smallInk);
 }
 
 TEST_F(FontTest, OpaqueTextFillsExactlyItsCells) {
@@ -281,6 +377,34 @@ TEST_F(FontTest, Windows1252BytesRenderTheirCharacters) {
     }
     // Š and š are distinct characters, not one shape for two bytes.
     EXPECT_FALSE(samePixels(rendering(font(), 0x8A), rendering(font(), 0x9A)));
+}
+
+TEST(FontLoading, DesktopFontSettingsDoNotChangeIt) {
+    // A fresh process whose user asks fontconfig for another sans-serif face, as desktop
+    // settings do: the layer still draws with the system face.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string home = testing::TempDir() + "font-settings-home";
+            const std::string settings = home + "/.config/fontconfig";
+            std::system(("mkdir -p " + settings).c_str());
+            std::ofstream(settings + "/fonts.conf")
+                << "<?xml version=\"1.0\"?>\n<fontconfig><alias binding=\"strong\">"
+                   "<family>sans-serif</family><prefer><family>Liberation Sans</family>"
+                   "</prefer></alias></fontconfig>\n";
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            unsetenv("FONTCONFIG_FILE");
+            unsetenv("FONTCONFIG_PATH");
+            std::string error;
+            bool loaded = Font::loadDefault(error);
+            fprintf(stderr, "%s%s\n", error.c_str(), Font::defaultFont().faceFile().c_str());
+            std::exit(loaded && !Font::defaultFont().fallback() &&
+                              Font::defaultFont().faceFile() == LOQUARN_SYSTEM_FACE_FILE
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "DejaVuSans");
 }
 
 TEST(FontLoading, NoFaceIsReportedClearly) {

@@ -131,6 +131,22 @@ TEST_F(Program, EachLineWipesTheOneBefore) {
     }
 }
 
+TEST_F(Program, EveryOrderedPairOfLinesLeavesNoResidue) {
+    // The longest and the shortest line of each outcome, each after each.
+    const EntryCase cases[] = {{"999999999", "Highest Prime Is: 999999937"},
+                               {"2", "Highest Prime Is: 2"},
+                               {"1", "Entry must be 2 or greater."},
+                               {"xyz", notNumeric}};
+    for (const EntryCase& earlier : cases) {
+        for (const EntryCase& later : cases) {
+            submitEntry(earlier.entry);
+            submitEntry(later.entry);
+            EXPECT_EQ(band().pixels, expectedBand(334, later.line).pixels)
+                << earlier.entry << " then " << later.entry;
+        }
+    }
+}
+
 TEST_F(Program, TheEntryTakesNineCharacters) {
     int beeps = session.display().beeps();
     session.type("1234567890");
