@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include <fcntl.h>
@@ -298,11 +299,9 @@ bool sizeFace(FT_Face face, const FaceFile& file, int scale) {
                             72) == 0;
 }
 
-}  // namespace
-
-std::unique_ptr<Font> Font::open(int scale, std::string& error) {
-    FaceFile file;
-    if (!findFontFace(file, error)) return nullptr;
+// The face at `scale` device pixels to a 96-dpi pixel: glyphs rendered at the system size
+// times the scale, on cells and advances that are the 96-dpi ones times the scale.
+std::unique_ptr<Font> openFace(const FaceFile& file, int scale, std::string& error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
@@ -327,18 +326,23 @@ std::unique_ptr<Font> Font::open(int scale, std::string& error) {
     return std::make_unique<FreeTypeFont>(library, face, file, scale);
 }
 
-namespace {
-
 std::unique_ptr<Font>& loadedFont() {
     static std::unique_ptr<Font> font;
     return font;
+}
+
+// The default font's face, for drawing it at the device scales without searching again.
+FaceFile& loadedFace() {
+    static FaceFile face;
+    return face;
 }
 
 }  // namespace
 
 bool Font::loadDefault(std::string& error) {
     std::unique_ptr<Font>& font = loadedFont();
-    if (font == nullptr) font = open(1, error);
+    if (font == nullptr && findFontFace(loadedFace(), error))
+        font = openFace(loadedFace(), 1, error);
     return font != nullptr;
 }
 
@@ -352,6 +356,20 @@ Font& Font::defaultFont() {
         loadDefault(error);
     }
     return loadedFont() != nullptr ? *loadedFont() : missing;
+}
+
+Font& Font::deviceFont(int scale) {
+    Font& base = defaultFont();
+    if (scale <= 1 || loadedFont() == nullptr) return base;
+    static std::map<int, std::unique_ptr<Font>> scaled;
+    std::unique_ptr<Font>& font = scaled[scale];
+    if (font == nullptr) {
+        std::string error;
+        font = openFace(loadedFace(), scale, error);
+        // The face opened once at its own size; should it fail now, text draws nothing.
+        if (font == nullptr) font = std::make_unique<MissingFont>();
+    }
+    return *font;
 }
 
 }  // namespace platform

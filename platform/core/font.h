@@ -3,7 +3,6 @@
 // Its widths are the same on every machine, whichever face draws it.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,15 +20,15 @@ struct FontMetrics {
 
 class Font {
   public:
-    // Opens the font at `scale` device pixels to a 96-dpi pixel: glyphs rendered at the
-    // system size times the scale, on cells and advances that are the 96-dpi ones times
-    // the scale. On failure says why.
-    static std::unique_ptr<Font> open(int scale, std::string& error);
     // Loads the default font at scale 1 for the process; on failure says why. Safe to
     // call again.
     static bool loadDefault(std::string& error);
     // The default font, loaded on first use.
     static Font& defaultFont();
+    // The default face for a display of `scale` device pixels per 96-dpi pixel: rendered
+    // at `scale` times the size, with metrics and advances exactly `scale` times those of
+    // the default font, so that every text covers the same cells as it does at 96 dpi.
+    static Font& deviceFont(int scale);
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;

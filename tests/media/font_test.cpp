@@ -100,44 +100,97 @@ TEST_F(FontTest, PromptFitsTheClientWidth) {
     EXPECT_LE(15 + width(prompt), kClientWidth - 4);
 }
 
-TEST_F(FontTest, EveryResultLineWipesEveryEarlierOne) {
-    // At the device scales too: there every position and every advance is the scale's
-    // multiple of the 96-dpi one.
-    for (int scale : {1, 2}) {
-        std::string error;
-        std::unique_ptr<Font> scaled = Font::open(scale, error);
-        ASSERT_NE(scaled, nullptr) << error;
-        auto measure = [&](const std::string& text) {
-            return scaled->textWidth(text.data(), static_cast<int>(text.size()));
-        };
-        auto drawPair = [&](Pixmap& target, const ResultLine& r) {
-            const std::string blanks(r.blanks, ' ');
-            scaled->draw(target, {target.bounds()}, scale * r.blankX, scale * kResultY,
-                         blanks.data(), r.blanks, kBlack, kBackground, true);
-            scaled->draw(target, {target.bounds()}, scale * r.lineX, scale * kResultY,
-                         r.line.data(), static_cast<int>(r.line.size()), kBlack, kBackground, true);
-        };
-        const int space = scaled->advance(' ');
-        for (const ResultLine& earlier : kResultLines) {
-            for (const ResultLine& later : kResultLines) {
-                SCOPED_TRACE(std::string(earlier.name) + " then " + later.name + " at scale " +
-                             std::to_string(scale));
-                // What the later pair covers must reach past everything the earlier line drew.
-                int coveredRight = std::max(scale * later.blankX + later.blanks * space,
-                                            scale * later.lineX + measure(later.line));
-                int coveredLeft = scale * std::min(later.blankX, later.lineX);
-                EXPECT_GE(coveredRight, scale * earlier.lineX + measure(earlier.line));
-                EXPECT_LE(coveredLeft, scale * earlier.lineX);
+// The wipes hold at every device scale: the device font covers the same cells, scaled.
+class ScaledFontTest : public FontTest, public ::testing::WithParamInterface<int> {};
 
-                Pixmap both = canvas(scale * kClientWidth, scale * kClientHeight, kBackground);
-                drawPair(both, earlier);
-                drawPair(both, later);
-                Pixmap alone = canvas(scale * kClientWidth, scale * kClientHeight, kBackground);
-                drawPair(alone, later);
-                EXPECT_TRUE(samePixels(both, alone));
-            }
+TEST_P(ScaledFontTest, EveryResultLineWipesEveryEarlierOne) {
+    const int scale = GetParam();
+    Font& device = Font::deviceFont(scale);
+    const int space = font().advance(' ');
+    auto drawAt = [&](Pixmap& target, int x, const std::string& text) {
+        device.draw(target, {target.bounds()}, x * scale, kResultY * scale, text.data(),
+                    static_cast<int>(text.size()), kBlack, kBackground, true);
+    };
+    for (const ResultLine& earlier : kResultLines) {
+        for (const ResultLine& later : kResultLines) {
+            SCOPED_TRACE(std::string(earlier.name) + " then " + later.name);
+            // What the later pair covers must reach past everything the earlier line drew.
+            int coveredRight =
+                std::max(later.blankX + later.blanks * space, later.lineX + width(later.line));
+            int coveredLeft = std::min(later.blankX, later.lineX);
+            EXPECT_GE(coveredRight, earlier.lineX + width(earlier.line));
+            EXPECT_LE(coveredLeft, earlier.lineX);
+
+            auto drawPair = [&](Pixmap& target, const ResultLine& r) {
+                drawAt(target, r.blankX, std::string(r.blanks, ' '));
+                drawAt(target, r.lineX, r.line);
+            };
+            Pixmap both = canvas(kClientWidth * scale, kClientHeight * scale, kBackground);
+            drawPair(both, earlier);
+            drawPair(both, later);
+            Pixmap alone = canvas(kClientWidth * scale, kClientHeight * scale, kBackground);
+            drawPair(alone, later);
+            EXPECT_TRUE(samePixels(both, alone));
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledFontTest, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
+
+// The ink's bounding box in a picture: the pixels that differ from the background.
+Rect inkOf(const Pixmap& image) {
+    Rect ink{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) != kBackground)
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                       std::max(ink.bottom, y + 1)};
+    return ink;
+}
+
+TEST_F(FontTest, TheDeviceFontMeasuresTheScaleTimesTheDefaultOne) {
+    for (int scale : {2, 3}) {
+        SCOPED_TRACE(scale);
+        Font& device = Font::deviceFont(scale);
+        const auto& base = font().metrics();
+        const auto& scaled = device.metrics();
+        EXPECT_EQ(scaled.height, base.height * scale);
+        EXPECT_EQ(scaled.ascent, base.ascent * scale);
+        EXPECT_EQ(scaled.descent, base.descent * scale);
+        EXPECT_EQ(scaled.averageWidth, base.averageWidth * scale);
+        for (int byte = 0; byte < 256; ++byte)
+            ASSERT_EQ(device.advance(static_cast<unsigned char>(byte)),
+                      font().advance(static_cast<unsigned char>(byte)) * scale)
+                << "byte " << byte;
+    }
+}
+
+TEST_F(FontTest, TheDeviceFontRendersItsGlyphsAtItsOwnSize) {
+    const std::string text = "Highest Prime Is: 97";
+    const int length = static_cast<int>(text.size());
+    Pixmap small = canvas(200, 30, kBackground);
+    font().draw(small, {small.bounds()}, 0, 0, text.data(), length, kBlack, kBackground, true);
+    Pixmap large = canvas(400, 60, kBackground);
+    Font::deviceFont(2).draw(large, {large.bounds()}, 0, 0, text.data(), length, kBlack,
+                             kBackground, true);
+    // About twice as tall (hinting rounds each size its own way), inside the doubled cells...
+    Rect smallInk = inkOf(small);
+    Rect largeInk = inkOf(large);
+    EXPECT_GT(largeInk.height(), 3 * smallInk.height() / 2);
+    EXPECT_LE(largeInk.bottom, 2 * font().metrics().height);
+    EXPECT_LE(largeInk.right, 2 * width(text) + 2);
+    // ...with detail finer than a doubled pixel: not the small text stretched.
+    int uneven = 0;
+    for (int y = 0; y + 1 < large.height; y += 2)
+        for (int x = 0; x + 1 < large.width; x += 2) {
+            Pixel p = large.at(x, y);
+            uneven +=
+                large.at(x + 1, y) != p || large.at(x, y + 1) != p || large.at(x + 1, y + 1) != p;
+        }
+    EXPECT_GT(uneven, 100);
 }
 
 TEST_F(FontTest, TheFaceIsTheSystemFaceWhereverItIsInstalled) {
@@ -164,8 +217,8 @@ TEST_F(FontTest, TheLayoutIsTheSystemFacesWhicheverFaceDraws) {
     const FT_Long scale = face->size->metrics.y_scale;
     EXPECT_EQ(font().metrics().ascent, (FT_MulFix(face->ascender, scale) + 63) >> 6);
     EXPECT_EQ(font().metrics().descent, (FT_MulFix(-face->descender, scale) + 63) >> 6);
-    // Every byte that Windows-1252 maps, and a few it leaves undefined.
-    const std::string high = "\x80\x81\x8A\x9F\xA0\xC9\xFF";
+    // The printable ASCII characters, then bytes Windows-1252 maps elsewhere or leaves
+    // undefined.
     for (int byte = 0x20; byte < 0x7F; ++byte) {
         SCOPED_TRACE(byte);
         FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(byte));
@@ -185,37 +238,6 @@ TEST_F(FontTest, TheLayoutIsTheSystemFacesWhicheverFaceDraws) {
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-}
-
-TEST_F(FontTest, TwiceTheScaleIsTwiceTheLayout) {
-    std::string error;
-    std::unique_ptr<Font> scaled = Font::open(2, error);
-    ASSERT_NE(scaled, nullptr) << error;
-    EXPECT_EQ(scaled->faceFile(), font().faceFile());
-    EXPECT_EQ(scaled->metrics().height, 2 * font().metrics().height);
-    EXPECT_EQ(scaled->metrics().ascent, 2 * font().metrics().ascent);
-    for (int byte = 0; byte < 256; ++byte)
-        ASSERT_EQ(scaled->advance(static_cast<unsigned char>(byte)),
-                  2 * font().advance(static_cast<unsigned char>(byte)))
-            << byte;
-    // The glyphs are rendered at twice the size, not a 1x rendering stretched.
-    const std::string text = "Highest Prime Is: 97";
-    Pixmap small = canvas(200, 20, kBackground);
-    draw(small, 0, 0, text);
-    Pixmap large = canvas(400, 40, kBackground);
-    scaled->draw(large, {large.bounds()}, 0, 0, text.data(), static_cast<int>(text.size()), kBlack,
-                 kBackground, true);
-    Pixmap stretched = canvas(400, 40, kBackground);
-    int smallInk = 0;
-    int largeInk = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 400; ++x) {
-            stretched.at(x, y) = small.at(x / 2, y / 2);
-            largeInk += large.at(x, y) != kBackground;
-        }
-    for (Pixel p : small.pixels) smallInk += p != kBackground;
-    EXPECT_FALSE(samePixels(large, stretched));
-    EXPECT_GT(largeInk, 2 * smallInk);
 }
 
 TEST_F(FontTest, OpaqueTextFillsExactlyItsCells) {
