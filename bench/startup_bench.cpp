@@ -22,7 +22,7 @@ namespace bench {
 
 namespace {
 
-constexpr int startRounds = 15;
+constexpr int startRounds = 25;
 constexpr int submissions = 10000;
 const char submittedEntry[] = "999999999";
 const unsigned long buttonFacePixel = 0xE1E1E1;

@@ -42,6 +42,7 @@ struct Event {
     enum class Type {
         Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
         Exposed,     // pixels in `area` were lost and must be drawn again
+        Uncovered,   // presented pixels in `area` were lost: present them again as they are
         Configured,  // the display moved or resized the surface: `content` is its new place
         Mapped,      // the surface is visible again after being iconified
         Unmapped,    // the surface was iconified or hidden by the display

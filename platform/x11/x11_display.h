@@ -52,10 +52,13 @@ struct Surface {
     // answer an older wish and are not news.
     unsigned long visibilitySerial = 0;
     // The last presented pixels, in the server's format, so exposures are repaired
-    // without the core.
+    // without the core. Where the core's pixels are already in that format they go to the
+    // server as they are and no copy is kept: `presented` is then the area they covered,
+    // and the core presents what an exposure loses of it again.
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool usesShm = false;
+    Rect presented;
 };
 
 struct ChannelFormat {
@@ -108,6 +111,7 @@ class X11Backend : public Backend {
     bool allocateImage(Surface& surface, int width, int height);
     void copyPixels(XImage* image, const Pixmap& pixels, const Rect& area);
     void putImage(Surface& surface, const Rect& area);
+    void presentDirectly(Surface& surface, const Pixmap& pixels, const std::vector<Rect>& dirty);
     void handleExpose(Surface& surface, const XExposeEvent& expose);
 
     // Keyboard and the input method.
