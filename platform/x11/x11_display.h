@@ -90,7 +90,6 @@ class X11Backend : public Backend {
     Window windowOf(SurfaceId surface) const;
 
   private:
-    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
     Surface* find(SurfaceId surface);
     Surface* findByWindow(Window window);
     void handle(XEvent& event);
@@ -165,6 +164,7 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

@@ -49,8 +49,10 @@ void X11Backend::initPixelFormat() {
                   visual_->blue_mask == 0xFF &&
                   (ImageByteOrder(display_) == LSBFirst) == hostLsbFirst;
 
+    // Shared memory only carries copies, which pixels in the server's format do without.
     // The segment is attached by the server, so it must run on this machine.
-    shmAvailable_ = XShmQueryExtension(display_) && isLocalDisplay(DisplayString(display_));
+    shmAvailable_ = !fastPixels_ && isLocalDisplay(DisplayString(display_)) &&
+                    XShmQueryExtension(display_);
 }
 
 void X11Backend::releaseImage(Surface& surface) {
