@@ -51,8 +51,8 @@ void X11Backend::initPixelFormat() {
 
     // Shared memory only carries copies, which pixels in the server's format do without.
     // The segment is attached by the server, so it must run on this machine.
-    shmAvailable_ = !fastPixels_ && isLocalDisplay(DisplayString(display_)) &&
-                    XShmQueryExtension(display_);
+    shmAvailable_ =
+        !fastPixels_ && isLocalDisplay(DisplayString(display_)) && XShmQueryExtension(display_);
 }
 
 void X11Backend::releaseImage(Surface& surface) {
@@ -149,6 +149,7 @@ void X11Backend::putImage(Surface& surface, const Rect& area) {
 // them from there, and the process holds no second copy of every window.
 void X11Backend::presentDirectly(Surface& surface, const Pixmap& pixels,
                                  const std::vector<Rect>& dirty) {
+    // XImage has no read-only data; XPutImage only reads it.
     Pixmap& source = const_cast<Pixmap&>(pixels);
     XImage* view = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
                                 reinterpret_cast<char*>(source.pixels.data()),

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "font.h"
@@ -409,7 +409,7 @@ TEST(FontLoading, DesktopFontSettingsDoNotChangeIt) {
         {
             const std::string home = testing::TempDir() + "font-settings-home";
             const std::string settings = home + "/.config/fontconfig";
-            std::system(("mkdir -p " + settings).c_str());
+            std::filesystem::create_directories(settings);
             std::ofstream(settings + "/fonts.conf")
                 << "<?xml version=\"1.0\"?>\n<fontconfig><alias binding=\"strong\">"
                    "<family>sans-serif</family><prefer><family>Liberation Sans</family>"
