@@ -82,7 +82,12 @@ X11Backend::X11Backend(Display* display)
                                {"_NET_WM_WINDOW_TYPE_DIALOG", &windowTypeDialog_},
                                {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &windowTypePopupMenu_},
                                {"_MOTIF_WM_HINTS", &motifWmHints_},
-                               {"_NET_SUPPORTING_WM_CHECK", &netSupportingWmCheck_}};
+                               {"_NET_SUPPORTING_WM_CHECK", &netSupportingWmCheck_},
+                               {"WM_STATE", &wmState_},
+                               {"_NET_WM_STATE", &netWmState_},
+                               {"_NET_WM_STATE_HIDDEN", &netWmStateHidden_},
+                               {"_NET_WM_STATE_MODAL", &netWmStateModal_},
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
     char* names[atomCount];
     Atom values[atomCount] = {};
@@ -202,9 +207,8 @@ void X11Backend::handle(XEvent& xevent) {
         case ConfigureNotify:
             handleConfigure(*surface, xevent.xconfigure);
             break;
-        case MapNotify:
-        case UnmapNotify:
-            handleMapping(*surface, xevent);
+        case PropertyNotify:
+            handleProperty(*surface, xevent.xproperty);
             break;
         case ClientMessage:
             if (xevent.xclient.message_type == wmProtocols_ && xevent.xclient.format == 32 &&
