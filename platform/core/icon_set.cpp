@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -56,17 +57,15 @@ bool usable(const IconImage& source) {
            source.argb.size() == static_cast<size_t>(source.width) * source.height;
 }
 
-// The source, premultiplied once for all the sizes made from it.
-std::vector<Premultiplied> premultiplied(const IconImage& source) {
-    std::vector<Premultiplied> pixels(source.argb.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t argb = source.argb[i];
-        const float alpha = static_cast<float>(argb >> 24) / 255.0f;
-        pixels[i] = {alpha, static_cast<float>(argb >> 16 & 0xFF) * alpha,
-                     static_cast<float>(argb >> 8 & 0xFF) * alpha,
-                     static_cast<float>(argb & 0xFF) * alpha};
+// One row of the source, premultiplied.
+void premultiplyRow(const IconImage& source, int y, std::vector<Premultiplied>& row) {
+    const uint32_t* argb = &source.argb[static_cast<size_t>(y) * source.width];
+    for (size_t x = 0; x < row.size(); ++x) {
+        const float alpha = static_cast<float>(argb[x] >> 24) / 255.0f;
+        row[x] = {alpha, static_cast<float>(argb[x] >> 16 & 0xFF) * alpha,
+                  static_cast<float>(argb[x] >> 8 & 0xFF) * alpha,
+                  static_cast<float>(argb[x] & 0xFF) * alpha};
     }
-    return pixels;
 }
 
 // The premultiplied sums over each pixel of a square of `side`, each covering `area`
@@ -77,35 +76,41 @@ struct Coverage {
     std::vector<Premultiplied> sums;
 };
 
-Coverage coverSquare(const std::vector<Premultiplied>& pixels, int width, int height, int side) {
+// Row by row: each source row is premultiplied, averaged into `side` columns and added
+// to the rows of the square it lies under, in the order of the source rows, so only one
+// row of either is held at a time (a start-up allocates no picture-sized buffers).
+Coverage coverSquare(const IconImage& source, int side) {
+    const int width = source.width;
+    const int height = source.height;
     // The square the image is centred on; the space around it stays transparent.
     const int square = std::max(width, height);
     const auto columns = sharesAlong(square, side, (square - width) / 2, width);
     const auto rows = sharesAlong(square, side, (square - height) / 2, height);
-
-    // Rows of the source image averaged into `side` columns of the square.
-    std::vector<Premultiplied> narrowed(static_cast<size_t>(height) * side);
-    for (int y = 0; y < height; ++y) {
-        const Premultiplied* row = &pixels[static_cast<size_t>(y) * width];
-        for (int t = 0; t < side; ++t) {
-            Premultiplied sum{};
-            for (const Share& share : columns[static_cast<size_t>(t)])
-                for (size_t c = 0; c < 4; ++c) sum[c] += row[share.index][c] * share.weight;
-            narrowed[static_cast<size_t>(y) * side + t] = sum;
-        }
-    }
+    // For each source row, the rows of the square it is under, with its share of each.
+    std::vector<std::vector<Share>> under(static_cast<size_t>(height));
+    for (int t = 0; t < side; ++t)
+        for (const Share& share : rows[static_cast<size_t>(t)])
+            under[static_cast<size_t>(share.index)].push_back({t, share.weight});
 
     Coverage cover;
     cover.side = side;
     const float step = static_cast<float>(square) / static_cast<float>(side);
     cover.area = step * step;
     cover.sums.assign(static_cast<size_t>(side) * side, Premultiplied{});
-    for (int t = 0; t < side; ++t) {
-        Premultiplied* sums = &cover.sums[static_cast<size_t>(t) * side];
-        for (const Share& share : rows[static_cast<size_t>(t)]) {
-            const Premultiplied* row = &narrowed[static_cast<size_t>(share.index) * side];
+    std::vector<Premultiplied> row(static_cast<size_t>(width));
+    std::vector<Premultiplied> narrowed(static_cast<size_t>(side));
+    for (int y = 0; y < height; ++y) {
+        premultiplyRow(source, y, row);
+        for (int t = 0; t < side; ++t) {
+            Premultiplied sum{};
+            for (const Share& share : columns[static_cast<size_t>(t)])
+                for (size_t c = 0; c < 4; ++c) sum[c] += row[share.index][c] * share.weight;
+            narrowed[static_cast<size_t>(t)] = sum;
+        }
+        for (const Share& target : under[static_cast<size_t>(y)]) {
+            Premultiplied* sums = &cover.sums[static_cast<size_t>(target.index) * side];
             for (int x = 0; x < side; ++x)
-                for (size_t c = 0; c < 4; ++c) sums[x][c] += row[x][c] * share.weight;
+                for (size_t c = 0; c < 4; ++c) sums[x][c] += narrowed[x][c] * target.weight;
         }
     }
     return cover;
@@ -143,24 +148,30 @@ IconImage toIcon(const Coverage& cover) {
 
 IconImage squareIcon(const IconImage& source, int side) {
     if (side <= 0 || !usable(source)) return {};
-    return toIcon(coverSquare(premultiplied(source), source.width, source.height, side));
+    return toIcon(coverSquare(source, side));
 }
 
 std::vector<IconImage> windowIconSet(const IconImage& source) {
     if (!usable(source)) return {};
-    const std::vector<Premultiplied> pixels = premultiplied(source);
-    // Largest first, so that a size with its double already made is halved from it.
+    // Largest first, so that a size with its double already made is halved from it; a
+    // size's sums are let go as soon as its icon is made and its half taken.
     std::vector<Coverage> covers;
+    std::vector<IconImage> set;
     for (auto side = std::rbegin(kWindowIconSides); side != std::rend(kWindowIconSides); ++side) {
         auto twice = std::find_if(covers.begin(), covers.end(),
                                   [&](const Coverage& c) { return c.side == 2 * *side; });
-        covers.push_back(twice != covers.end()
-                             ? halve(*twice)
-                             : coverSquare(pixels, source.width, source.height, *side));
+        if (twice == covers.end()) {
+            covers.push_back(coverSquare(source, *side));
+            continue;
+        }
+        Coverage half = halve(*twice);
+        set.push_back(toIcon(*twice));
+        covers.erase(twice);
+        covers.push_back(std::move(half));
     }
-    std::vector<IconImage> set;
-    for (auto cover = covers.rbegin(); cover != covers.rend(); ++cover)
-        set.push_back(toIcon(*cover));
+    for (const Coverage& cover : covers) set.push_back(toIcon(cover));
+    std::sort(set.begin(), set.end(),
+              [](const IconImage& a, const IconImage& b) { return a.width < b.width; });
     return set;
 }
 
