@@ -138,6 +138,7 @@ void X11Backend::beep() {
 }
 
 bool X11Backend::nextEvent(Event& event, int timeoutMs) {
+    applyPendingIcons();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     for (;;) {
         if (!queue_.empty()) {
