@@ -45,6 +45,9 @@ bool runWatched(FrameWatcher& watcher, Contender& contender) {
     Clock::time_point shown;
     if (watcher.waitFirstFrame(shown) == 0) return false;
     contender.seen.push_back(secondsBetween(child.started(), shown));
+    // What the process holds once it is done starting, work it put off past the first
+    // frame included.
+    waitAsleep(child.pid());
     contender.residentMiB.push_back(static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) /
                                     1024);
     contender.libraries.push_back(sharedLibraries(child.pid()));

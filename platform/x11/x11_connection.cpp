@@ -138,7 +138,6 @@ void X11Backend::beep() {
 }
 
 bool X11Backend::nextEvent(Event& event, int timeoutMs) {
-    applyPendingIcons();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     for (;;) {
         if (!queue_.empty()) {
@@ -159,6 +158,8 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             if (left.count() <= 0) return false;
             wait = static_cast<int>(left.count()) + 1;
         }
+        // The core has presented what it drew and waits: the time for deferred work.
+        if (applyPendingIcons()) continue;
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, wait);
     }

@@ -50,7 +50,7 @@ struct Surface {
     bool wantVisible = false;
     bool minimized = false;
     // The icon for window managers that read WM_HINTS rather than _NET_WM_ICON.
-    // The icon the core gave, until the core next waits for events: making its sizes and
+    // The icon the core gave, until the core waits for events: making its sizes and
     // sending them would otherwise hold up the first frame.
     std::optional<IconImage> pendingIcon;
     bool iconPending = false;
@@ -114,7 +114,8 @@ class X11Backend : public Backend {
 
     // Icons.
     void applyIcon(Surface& surface, const IconImage* icon);
-    void applyPendingIcons();
+    // Makes and sends the icons set since the last wait; whether there were any.
+    bool applyPendingIcons();
     void makeIconPixmaps(Surface& surface, const IconImage& icon);
     void releaseIconPixmaps(Surface& surface);
 

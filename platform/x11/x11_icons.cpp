@@ -1,6 +1,6 @@
 // X11 icons: _NET_WM_ICON with the icon at the square sizes panels and managers pick
 // from, and a WM_HINTS pixmap and mask for managers that predate it. They are made when the
-// core next waits for events, after it has presented its first frame.
+// core waits for events, after it has presented its first frame.
 #include "x11_display.h"
 
 #include <cstdlib>
@@ -23,7 +23,8 @@ void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
     surface->iconPending = true;
 }
 
-void X11Backend::applyPendingIcons() {
+bool X11Backend::applyPendingIcons() {
+    bool applied = false;
     for (auto& entry : surfaces_) {
         Surface& surface = entry.second;
         if (!surface.iconPending) continue;
@@ -31,7 +32,9 @@ void X11Backend::applyPendingIcons() {
         const std::optional<IconImage> icon = std::move(surface.pendingIcon);
         surface.pendingIcon.reset();
         applyIcon(surface, icon ? &*icon : nullptr);
+        applied = true;
     }
+    return applied;
 }
 
 void X11Backend::applyIcon(Surface& surface, const IconImage* icon) {
