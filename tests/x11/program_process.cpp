@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -13,8 +14,25 @@ extern char** environ;
 
 namespace x11test {
 
+namespace {
+
+long statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        if (field == name) {
+            long kib = -1;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
-                               const std::string& display) {
+                               const std::string& display, const Options& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
@@ -23,6 +41,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& fo
             environment.push_back(variable);
     }
     if (!display.empty()) environment.push_back("DISPLAY=" + display);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(&variable[0]);
     envp.push_back(nullptr);
@@ -34,7 +53,10 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& fo
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(errors[1], STDERR_FILENO);
+        if (options.standardErrorClosed)
+            close(STDERR_FILENO);
+        else
+            dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -76,6 +98,14 @@ std::string ProgramProcess::errorOutput() {
         text.append(buffer, static_cast<size_t>(got));
     }
     return text;
+}
+
+long ProgramProcess::residentKiB() const {
+    return statusField(pid_, "VmRSS:");
+}
+
+long ProgramProcess::peakResidentKiB() const {
+    return statusField(pid_, "VmHWM:");
 }
 
 }  // namespace x11test

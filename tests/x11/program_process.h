@@ -5,16 +5,25 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace x11test {
 
 class ProgramProcess {
   public:
+    struct Options {
+        std::vector<std::string> environment;  // NAME=value, added to the rest
+        bool standardErrorClosed = false;      // else it goes to a pipe for errorOutput()
+    };
+
     // Starts `program` in `folder` on `display` (none when empty), with the rest of this
     // process's environment but LOQUARN_BACKEND and LOQUARN_SCALE. Its standard error goes to a
-    // pipe.
+    // pipe unless `options` close it.
     ProgramProcess(const std::string& program, const std::string& folder,
-                   const std::string& display);
+                   const std::string& display, const Options& options);
+    ProgramProcess(const std::string& program, const std::string& folder,
+                   const std::string& display)
+        : ProgramProcess(program, folder, display, Options{}) {}
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
     // Kills the process if it still runs.
@@ -27,6 +36,10 @@ class ProgramProcess {
 
     // What the process has written to its standard error so far.
     std::string errorOutput();
+
+    // Its resident memory now and at its peak, in KiB, or -1 once it is gone.
+    long residentKiB() const;
+    long peakResidentKiB() const;
 
   private:
     pid_t pid_ = -1;
