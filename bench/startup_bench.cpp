@@ -4,7 +4,6 @@
 // delay, taken off; the peak resident size and the shared libraries of each; the default
 // font's share; the peak after 10,000 Submits.
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,19 +209,6 @@ void sendButton(Display* display, Window window, int type, int x, int y) {
                &event);
 }
 
-void sendKey(Display* display, Window window, KeySym symbol) {
-    XEvent event{};
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.same_screen = True;
-    event.xkey.type = KeyPress;
-    XSendEvent(display, window, False, KeyPressMask, &event);
-    event.xkey.type = KeyRelease;
-    XSendEvent(display, window, False, KeyReleaseMask, &event);
-}
-
 struct MemoryRun {
     bool done = false;
     long residentPeak = 0;  // kilobytes, the peak over the whole run
@@ -242,8 +228,10 @@ MemoryRun measureMemory(FrameWatcher& watcher) {
     if (window == 0 || !watcher.centreOf(buttonFacePixel, buttonX, buttonY)) return result;
     const double cpuAtStart = cpuSeconds(child.pid());
     Display* display = watcher.display();
-    for (const char* digit = submittedEntry; *digit != '\0'; ++digit)
-        sendKey(display, window, XK_0 + (*digit - '0'));
+    // Typed through XTest, as a person types: the program takes no keys other clients send.
+    const std::string typing = "xdotool windowfocus --sync " + std::to_string(window) +
+                               " && xdotool type " + submittedEntry;
+    if (std::system(typing.c_str()) != 0) return result;
     // In batches, each handled before the next is sent: a backlog of unhandled events
     // would be counted as the program's memory.
     for (int i = 1; i <= submissions; ++i) {
