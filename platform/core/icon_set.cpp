@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
+#include <map>
 
 namespace platform {
 
@@ -68,35 +68,35 @@ void premultiplyRow(const IconImage& source, int y, std::vector<Premultiplied>& 
     }
 }
 
-// The premultiplied sums over each pixel of a square of `side`, each covering `area`
-// pixels of the source's square.
-struct Coverage {
-    int side = 0;
-    float area = 0;
-    std::vector<Premultiplied> sums;
-};
-
 // Row by row: each source row is premultiplied, averaged into `side` columns and added
-// to the rows of the square it lies under, in the order of the source rows, so only one
-// row of either is held at a time (a start-up allocates no picture-sized buffers).
-Coverage coverSquare(const IconImage& source, int side) {
+// to the rows of the square it lies under, in the order of the source rows; a row of the
+// square becomes pixels as soon as its last source row is in. So no picture-sized buffer
+// is ever held: the icon is made while the program starts.
+IconImage coverSquare(const IconImage& source, int side) {
     const int width = source.width;
     const int height = source.height;
     // The square the image is centred on; the space around it stays transparent.
     const int square = std::max(width, height);
     const auto columns = sharesAlong(square, side, (square - width) / 2, width);
     const auto rows = sharesAlong(square, side, (square - height) / 2, height);
-    // For each source row, the rows of the square it is under, with its share of each.
+    // For each source row, the rows of the square it is under, with its share of each;
+    // for each row of the square, the last source row under it.
     std::vector<std::vector<Share>> under(static_cast<size_t>(height));
+    std::vector<int> lastUnder(static_cast<size_t>(side), -1);
     for (int t = 0; t < side; ++t)
-        for (const Share& share : rows[static_cast<size_t>(t)])
+        for (const Share& share : rows[static_cast<size_t>(t)]) {
             under[static_cast<size_t>(share.index)].push_back({t, share.weight});
+            lastUnder[static_cast<size_t>(t)] =
+                std::max(lastUnder[static_cast<size_t>(t)], share.index);
+        }
 
-    Coverage cover;
-    cover.side = side;
+    IconImage icon;
+    icon.width = side;
+    icon.height = side;
+    icon.argb.assign(static_cast<size_t>(side) * side, 0);
     const float step = static_cast<float>(square) / static_cast<float>(side);
-    cover.area = step * step;
-    cover.sums.assign(static_cast<size_t>(side) * side, Premultiplied{});
+    const float area = step * step;
+    std::map<int, std::vector<Premultiplied>> open;
     std::vector<Premultiplied> row(static_cast<size_t>(width));
     std::vector<Premultiplied> narrowed(static_cast<size_t>(side));
     for (int y = 0; y < height; ++y) {
@@ -108,39 +108,16 @@ Coverage coverSquare(const IconImage& source, int side) {
             narrowed[static_cast<size_t>(t)] = sum;
         }
         for (const Share& target : under[static_cast<size_t>(y)]) {
-            Premultiplied* sums = &cover.sums[static_cast<size_t>(target.index) * side];
+            std::vector<Premultiplied>& sums = open[target.index];
+            if (sums.empty()) sums.assign(static_cast<size_t>(side), Premultiplied{});
             for (int x = 0; x < side; ++x)
                 for (size_t c = 0; c < 4; ++c) sums[x][c] += narrowed[x][c] * target.weight;
+            if (lastUnder[static_cast<size_t>(target.index)] != y) continue;
+            uint32_t* pixels = &icon.argb[static_cast<size_t>(target.index) * side];
+            for (int x = 0; x < side; ++x) pixels[x] = toStraight(sums[x], area);
+            open.erase(target.index);
         }
     }
-    return cover;
-}
-
-// Half the side: each pixel covers exactly four of the larger one, so adding them gives
-// what averaging the source at the smaller size gives, at a fraction of the cost.
-Coverage halve(const Coverage& larger) {
-    Coverage cover;
-    cover.side = larger.side / 2;
-    cover.area = larger.area * 4;
-    cover.sums.resize(static_cast<size_t>(cover.side) * cover.side);
-    for (int y = 0; y < cover.side; ++y) {
-        const Premultiplied* top = &larger.sums[static_cast<size_t>(2 * y) * larger.side];
-        const Premultiplied* bottom = top + larger.side;
-        for (int x = 0; x < cover.side; ++x)
-            for (size_t c = 0; c < 4; ++c)
-                cover.sums[static_cast<size_t>(y) * cover.side + x][c] =
-                    top[2 * x][c] + top[2 * x + 1][c] + bottom[2 * x][c] + bottom[2 * x + 1][c];
-    }
-    return cover;
-}
-
-IconImage toIcon(const Coverage& cover) {
-    IconImage icon;
-    icon.width = cover.side;
-    icon.height = cover.side;
-    icon.argb.resize(cover.sums.size());
-    for (size_t i = 0; i < cover.sums.size(); ++i)
-        icon.argb[i] = toStraight(cover.sums[i], cover.area);
     return icon;
 }
 
@@ -148,30 +125,13 @@ IconImage toIcon(const Coverage& cover) {
 
 IconImage squareIcon(const IconImage& source, int side) {
     if (side <= 0 || !usable(source)) return {};
-    return toIcon(coverSquare(source, side));
+    return coverSquare(source, side);
 }
 
 std::vector<IconImage> windowIconSet(const IconImage& source) {
     if (!usable(source)) return {};
-    // Largest first, so that a size with its double already made is halved from it; a
-    // size's sums are let go as soon as its icon is made and its half taken.
-    std::vector<Coverage> covers;
     std::vector<IconImage> set;
-    for (auto side = std::rbegin(kWindowIconSides); side != std::rend(kWindowIconSides); ++side) {
-        auto twice = std::find_if(covers.begin(), covers.end(),
-                                  [&](const Coverage& c) { return c.side == 2 * *side; });
-        if (twice == covers.end()) {
-            covers.push_back(coverSquare(source, *side));
-            continue;
-        }
-        Coverage half = halve(*twice);
-        set.push_back(toIcon(*twice));
-        covers.erase(twice);
-        covers.push_back(std::move(half));
-    }
-    for (const Coverage& cover : covers) set.push_back(toIcon(cover));
-    std::sort(set.begin(), set.end(),
-              [](const IconImage& a, const IconImage& b) { return a.width < b.width; });
+    for (int side : kWindowIconSides) set.push_back(coverSquare(source, side));
     return set;
 }
 
