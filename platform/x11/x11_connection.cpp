@@ -188,8 +188,6 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             if (left.count() <= 0) return false;
             wait = static_cast<int>(left.count()) + 1;
         }
-        // The core has presented what it drew and waits: the time for deferred work.
-        if (applyPendingIcons()) continue;
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, wait);
     }

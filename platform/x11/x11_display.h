@@ -18,7 +18,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +50,6 @@ struct Surface {
     bool wantVisible = false;
     bool minimized = false;
     // The icon for window managers that read WM_HINTS rather than _NET_WM_ICON.
-    // The icon the core gave, until the core waits for events: making its sizes and
-    // sending them would otherwise hold up the first frame.
-    std::optional<IconImage> pendingIcon;
-    bool iconPending = false;
     ::Pixmap iconPixmap = 0;
     ::Pixmap iconMask = 0;
     // The last presented pixels, in the server's format, so exposures are repaired
@@ -119,9 +114,6 @@ class X11Backend : public Backend {
     void handleProperty(Surface& surface, const XPropertyEvent& property);
 
     // Icons.
-    void applyIcon(Surface& surface, const IconImage* icon);
-    // Makes and sends the icons set since the last wait; whether there were any.
-    bool applyPendingIcons();
     void makeIconPixmaps(Surface& surface, const IconImage& icon);
     void releaseIconPixmaps(Surface& surface);
 

@@ -1,6 +1,5 @@
 // X11 icons: _NET_WM_ICON with the icon at the square sizes panels and managers pick
-// from, and a WM_HINTS pixmap and mask for managers that predate it. They are made when the
-// core waits for events, after it has presented its first frame.
+// from, and a WM_HINTS pixmap and mask for managers that predate it.
 #include "x11_display.h"
 
 #include <cstdlib>
@@ -19,28 +18,9 @@ constexpr int kHintIconSide = 48;
 void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
     Surface* surface = find(id);
     if (!surface) return;
-    surface->pendingIcon = icon ? std::optional<IconImage>(*icon) : std::nullopt;
-    surface->iconPending = true;
-}
-
-bool X11Backend::applyPendingIcons() {
-    bool applied = false;
-    for (auto& entry : surfaces_) {
-        Surface& surface = entry.second;
-        if (!surface.iconPending) continue;
-        surface.iconPending = false;
-        const std::optional<IconImage> icon = std::move(surface.pendingIcon);
-        surface.pendingIcon.reset();
-        applyIcon(surface, icon ? &*icon : nullptr);
-        applied = true;
-    }
-    return applied;
-}
-
-void X11Backend::applyIcon(Surface& surface, const IconImage* icon) {
     const std::vector<IconImage> set = icon ? windowIconSet(*icon) : std::vector<IconImage>{};
     if (set.empty()) {
-        XDeleteProperty(display_, surface.window, netWmIcon_);
+        XDeleteProperty(display_, surface->window, netWmIcon_);
     } else {
         // Each image is its width, its height, then its pixels, row by row. Format 32 is
         // an array of long on this side, twice the pixels' size: it goes in pieces, so that
@@ -48,7 +28,7 @@ void X11Backend::applyIcon(Surface& surface, const IconImage* icon) {
         std::vector<unsigned long> piece;
         int mode = PropModeReplace;
         auto send = [&] {
-            XChangeProperty(display_, surface.window, netWmIcon_, XA_CARDINAL, 32, mode,
+            XChangeProperty(display_, surface->window, netWmIcon_, XA_CARDINAL, 32, mode,
                             reinterpret_cast<unsigned char*>(piece.data()),
                             static_cast<int>(piece.size()));
             mode = PropModeAppend;
@@ -66,11 +46,11 @@ void X11Backend::applyIcon(Surface& surface, const IconImage* icon) {
         }
         send();
     }
-    if (surface.kind != SurfaceKind::Popup) {
-        releaseIconPixmaps(surface);
+    if (surface->kind != SurfaceKind::Popup) {
+        releaseIconPixmaps(*surface);
         for (const IconImage& image : set)
-            if (image.width == kHintIconSide) makeIconPixmaps(surface, image);
-        setWmHints(surface);
+            if (image.width == kHintIconSide) makeIconPixmaps(*surface, image);
+        setWmHints(*surface);
     }
     XFlush(display_);
 }
