@@ -130,7 +130,8 @@ std::string ratioWithSpread(const std::vector<double>& values) {
 }
 
 void reportStartUp(const StartUp& times) {
-    const double delay = median(times.floor.seen) - median(times.floorAlone);
+    // Below zero it is noise: nothing is then taken off.
+    const double delay = std::max(0.0, median(times.floor.seen) - median(times.floorAlone));
     const Contender* contenders[] = {&times.floor, &times.program, &times.peer};
     std::printf("  rounds: %zu, each starting the three programs and the unwatched floor in turn\n",
                 times.floorAlone.size());
