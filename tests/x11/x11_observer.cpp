@@ -122,6 +122,17 @@ std::vector<platform::IconImage> windowIcons(Display* display, Window window) {
     return icons;
 }
 
+std::vector<platform::IconImage> awaitWindowIcons(Display* display, Window window, size_t count,
+                                                  int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<platform::IconImage> icons = windowIcons(display, window);
+    while (icons.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        icons = windowIcons(display, window);
+    }
+    return icons;
+}
+
 namespace {
 
 // Waits for the requestor to delete `property`, its sign for the next piece.

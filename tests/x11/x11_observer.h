@@ -24,6 +24,10 @@ std::vector<Window> windowsOf(Display* display, pid_t pid);
 // The images of the window's _NET_WM_ICON, in the order the property holds them; empty
 // when it is missing or does not hold whole images.
 std::vector<platform::IconImage> windowIcons(Display* display, Window window);
+// The window's icons once it carries `count` of them, or what it carries when `ms` have
+// passed: the program sends its icon once its first frame is out, in pieces.
+std::vector<platform::IconImage> awaitWindowIcons(Display* display, Window window, size_t count,
+                                                  int ms = 15000);
 
 // Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
 // serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it. With a
