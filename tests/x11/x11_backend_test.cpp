@@ -539,7 +539,7 @@ TEST_F(X11Backend, PresentShowsTheDirtyRectanglesOnly) {
     expectPixels(window, expected, expected.bounds());
 }
 
-TEST_F(X11Backend, ExposureIsRepairedFromTheLastFrameWithoutTheCore) {
+TEST_F(X11Backend, ExposureAsksForTheLastFrameAgainNotForANewOne) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     const Window window = windowOf(surface);
     const platform::Pixmap pixels = pattern(200, 120, 0x654321);
@@ -560,10 +560,19 @@ TEST_F(X11Backend, ExposureIsRepairedFromTheLastFrameWithoutTheCore) {
     XDestroyWindow(observer_, cover);
     XSync(observer_, False);
 
-    expectPixels(window, pixels, pixels.bounds());
+    // The covered part comes back as pixels to present again, never as pixels to draw:
+    // the program's result line, which it never draws again, must survive.
     drain();
-    for (const Event& e : events_)
-        EXPECT_NE(e.type, Event::Type::Exposed) << "the retained frame covers the window";
+    bool cornersBack[2] = {false, false};
+    for (const Event& e : events_) {
+        EXPECT_NE(e.type, Event::Type::Exposed) << "the last frame covers the window";
+        if (e.type != Event::Type::Uncovered || e.surface != surface) continue;
+        cornersBack[0] = cornersBack[0] || e.area.contains(30, 20);
+        cornersBack[1] = cornersBack[1] || e.area.contains(129, 79);
+        backend_->present(surface, pixels, {e.area});
+    }
+    EXPECT_TRUE(cornersBack[0] && cornersBack[1]) << "the covered part is not asked for";
+    expectPixels(window, pixels, pixels.bounds());
 }
 
 TEST_F(X11Backend, GrowingExposesOnlyTheNewStripsAndShrinkingNothing) {
