@@ -25,14 +25,6 @@
 #include <random>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LOQUARN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOQUARN_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
