@@ -60,11 +60,11 @@ Rect menuBarItemRect(Window* window, int index) {
 Rect popupItemRect(int clientWidth, int index) {
     return core->popupItemRect(clientWidth, index);
 }
-HMENU menuOfPopupWindow(HWND popup) {
-    return core->menuOfPopupWindow(popup);
+HMENU menuOfPopup(HWND popup) {
+    return core->menuOfPopup(popup);
 }
-int hotItemOfPopupWindow(HWND popup) {
-    return core->hotItemOfPopupWindow(popup);
+int hotItemOfPopup(HWND popup) {
+    return core->hotItemOfPopup(popup);
 }
 bool isPopupMenuWindow(const Window* window) {
     return core->isPopupMenuWindow(window);

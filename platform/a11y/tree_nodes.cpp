@@ -69,8 +69,7 @@ const MenuItem* menuItem(const Key& key) {
         return bar != nullptr ? itemOf(findMenu(bar->popup), key.second) : nullptr;
     }
     Window* popup = windowOf(key);
-    return popup != nullptr ? itemOf(findMenu(menuOfPopupWindow(popup->handle)), key.first)
-                            : nullptr;
+    return popup != nullptr ? itemOf(findMenu(menuOfPopup(popup->handle)), key.first) : nullptr;
 }
 
 // The popup window open on a menu, if any.
@@ -78,7 +77,7 @@ Window* openPopupOf(HMENU menu) {
     if (menu == nullptr) return nullptr;
     for (Window* window : allWindows())
         if (isPopupMenuWindow(window) && !window->destroying && isShowing(window) &&
-            menuOfPopupWindow(window->handle) == menu)
+            menuOfPopup(window->handle) == menu)
             return window;
     return nullptr;
 }
@@ -125,7 +124,7 @@ Rect clientOnScreen(const Window* window) {
 }
 
 std::string popupName(const Window* popup) {
-    HMENU menu = menuOfPopupWindow(popup->handle);
+    HMENU menu = menuOfPopup(popup->handle);
     Window* owner = popup->owner;
     Menu* bar = owner != nullptr ? barOf(owner) : nullptr;
     if (bar != nullptr)
@@ -255,7 +254,7 @@ std::vector<Key> childrenOf(const Key& key) {
             Window* window = windowOf(key);
             if (window == nullptr) return children;
             if (isPopupMenuWindow(window)) {
-                Menu* menu = findMenu(menuOfPopupWindow(window->handle));
+                Menu* menu = findMenu(menuOfPopup(window->handle));
                 for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i)
                     children.push_back(Key{Kind::PopupItem, key.handle, i, 0});
                 return children;
@@ -336,8 +335,7 @@ Description describe(const Key& key) {
             bool showing = popup != nullptr && isShowing(popup);
             d.states = menuStates(owner != nullptr ? owner : popup, *item, showing);
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
-            if (popup != nullptr && hotItemOfPopupWindow(popup->handle) == index)
-                d.states |= Selected;
+            if (popup != nullptr && hotItemOfPopup(popup->handle) == index) d.states |= Selected;
             return d;
         }
         case Kind::DrawnLine: {

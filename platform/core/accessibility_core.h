@@ -54,8 +54,8 @@ struct CoreFunctions {
     Menu* (*findMenu)(HMENU);
     Rect (*menuBarItemRect)(Window*, int);
     Rect (*popupItemRect)(int, int);
-    HMENU (*menuOfPopupWindow)(HWND);
-    int (*hotItemOfPopupWindow)(HWND);
+    HMENU (*menuOfPopup)(HWND);
+    int (*hotItemOfPopup)(HWND);
     bool (*isPopupMenuWindow)(const Window*);
     bool (*chooseOpenMenuItem)(HWND, int);
     bool (*editView)(HWND, EditView&);
