@@ -57,8 +57,8 @@ Menu* findMenu(HMENU handle) {
 Rect menuBarItemRect(Window* window, int index) {
     return core->menuBarItemRect(window, index);
 }
-Rect popupItemRect(int clientWidth, int index) {
-    return core->popupItemRect(clientWidth, index);
+Rect popupItemRect(const Menu* menu, int clientWidth, int index) {
+    return core->popupItemRect(menu, clientWidth, index);
 }
 HMENU menuOfPopup(HWND popup) {
     return core->menuOfPopup(popup);

@@ -381,7 +381,8 @@ Rect screenExtents(const Key& key) {
             if (popup == nullptr) return {};
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
             Rect client = clientOnScreen(popup);
-            return popupItemRect(client.width(), index).offset(client.left, client.top);
+            return popupItemRect(findMenu(menuOfPopup(popup->handle)), client.width(), index)
+                .offset(client.left, client.top);
         }
         case Kind::DrawnLine: {
             DrawnLine line;

@@ -53,7 +53,7 @@ struct CoreFunctions {
     Window* (*activeWindow)();
     Menu* (*findMenu)(HMENU);
     Rect (*menuBarItemRect)(Window*, int);
-    Rect (*popupItemRect)(int, int);
+    Rect (*popupItemRect)(const Menu*, int, int);
     HMENU (*menuOfPopup)(HWND);
     int (*hotItemOfPopup)(HWND);
     bool (*isPopupMenuWindow)(const Window*);

@@ -11,6 +11,7 @@
 
 #include "tree.h"
 #include "harness.h"
+#include "menu.h"
 #include "window.h"
 
 namespace {
@@ -388,6 +389,36 @@ TEST_F(AccessibleProgram, OpenMenuIsAWindowWhoseItemsChoose) {
     EXPECT_EQ(onGui([&] { return find(Role::PopupMenu, "Help"); }), 0u);
     EXPECT_NE(onGui([&] { return find(Role::Alert, "Help"); }), 0u);
     EXPECT_TRUE(bridge.heardLine("remove popup menu \"\" from application \"a11y-tests\""));
+}
+
+TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
+    session.click(edit, 20, 8, 3);
+    HWND shown = session.findTopLevel("#32768");
+    ASSERT_NE(shown, nullptr);
+    NodeId popup = onGui([&] { return find(Role::PopupMenu, ""); });
+    ASSERT_NE(popup, 0u);
+    std::vector<NodeId> items = onGui([&] { return tree().children(popup); });
+    // The items below a separator too, which is thinner than the items around it.
+    std::vector<platform::Rect> drawn = onGui([&] {
+        std::vector<platform::Rect> places;
+        platform::Menu* menu = platform::findMenu(platform::menuOfPopup(shown));
+        RECT client;
+        GetClientRect(shown, &client);
+        POINT origin{0, 0};
+        ClientToScreen(shown, &origin);
+        for (size_t i = 0; menu != nullptr && i < menu->items.size(); ++i)
+            places.push_back(platform::popupItemRect(menu, client.right, static_cast<int>(i))
+                                 .offset(origin.x, origin.y));
+        return places;
+    });
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items.size(), drawn.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(onGui([&] { return tree().extents(items[i], platform::a11y::Origin::Screen); }),
+                  drawn[i]);
+    }
+    session.key(VK_ESCAPE);
 }
 
 }  // namespace
