@@ -154,13 +154,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(window->text.size());
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && !window->iconic) {
-                Window* focus = focusWindow();
-                bool inside = false;
-                for (Window* up = focus; up != nullptr; up = up->parent)
-                    if (up == window) inside = true;
-                if (!inside) SetFocus(focusToRestore(window));
-            }
+            if (LOWORD(wParam) != WA_INACTIVE && !window->iconic &&
+                !isWithin(focusWindow(), window))
+                SetFocus(focusToRestore(window));
             return 0;
         case WM_SYSCOMMAND:
             return systemCommand(window, wParam);
