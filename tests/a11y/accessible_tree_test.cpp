@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -419,6 +420,23 @@ TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
                   drawn[i]);
     }
     session.key(VK_ESCAPE);
+}
+
+// While the bridge's descriptors are polled, changes the display makes on its own still
+// wake the program. The caret stops blinking first, so that no timer wakes it instead.
+TEST_F(AccessibleProgram, ProgramHearsTheDisplayWhileTheBridgeWaits) {
+    setenv("LOQUARN_CARET_BLINK_TIME", "off", 1);
+    session.key(VK_END);
+    unsetenv("LOQUARN_CARET_BLINK_TIME");
+    session.display().resizeScreen(640, 480);
+    session.idle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+    NodeId frame = onGui([&] { return find(Role::Frame, "loQuarn"); });
+    ASSERT_NE(frame, 0u);
+    session.display().destroyFromOutside(session.surfaceOf(main));
+    ASSERT_TRUE(session.waitFinished());
+    EXPECT_EQ(session.exitCode(), 0);
 }
 
 }  // namespace
