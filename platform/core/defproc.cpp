@@ -26,12 +26,10 @@ LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
 // layer brings the focus back to where the person left it, as a dialog box does.
 HWND focusToRestore(Window* top) {
     Window* last = findWindow(top->lastFocus);
-    if (last == nullptr || last == top || last->destroying || !isShowing(last)) return top->handle;
-    for (Window* up = last; up != nullptr; up = up->parent) {
-        if (!up->enabled()) return top->handle;
-        if (up == top) return last->handle;
-    }
-    return top->handle;
+    if (last == nullptr || last == top || last->destroying || !isShowing(last) ||
+        !isWithin(last, top) || !acceptsInput(last))
+        return top->handle;
+    return last->handle;
 }
 
 // WM_CONTEXTMENU at the screen point of a client point, or at -1 from the keyboard. A window
