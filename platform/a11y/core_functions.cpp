@@ -66,6 +66,9 @@ HMENU menuOfPopup(HWND popup) {
 int hotItemOfPopup(HWND popup) {
     return core->hotItemOfPopup(popup);
 }
+std::string itemLabel(const std::string& text) {
+    return core->itemLabel(text);
+}
 bool isPopupMenuWindow(const Window* window) {
     return core->isPopupMenuWindow(window);
 }

@@ -129,7 +129,7 @@ std::string popupName(const Window* popup) {
     Menu* bar = owner != nullptr ? barOf(owner) : nullptr;
     if (bar != nullptr)
         for (const MenuItem& item : bar->items)
-            if (item.popup == menu) return item.text;
+            if (item.popup == menu) return itemLabel(item.text);
     return std::string();
 }
 
@@ -317,7 +317,7 @@ Description describe(const Key& key) {
             Window* window = windowOf(key);
             if (item == nullptr) return d;
             d.role = item->popup != nullptr ? Role::Menu : Role::MenuItem;
-            d.name = item->text;
+            d.name = itemLabel(item->text);
             d.states = menuStates(window, *item, isShowing(window));
             Menu* bar = barOf(window);
             if (bar->highlighted == key.first) d.states |= Selected;
@@ -328,7 +328,7 @@ Description describe(const Key& key) {
             const MenuItem* item = menuItem(key);
             if (item == nullptr) return d;
             d.role = Role::MenuItem;
-            d.name = item->text;
+            d.name = itemLabel(item->text);
             Window* popup = key.kind == Kind::PopupItem ? windowOf(key) : nullptr;
             if (key.kind == Kind::MenuItem) popup = openPopupOf(barItem(key)->popup);
             Window* owner = key.kind == Kind::MenuItem ? windowOf(key) : popup->owner;

@@ -77,6 +77,7 @@ CoreFunctions coreFunctions() {
     core.popupItemRect = popupItemRect;
     core.menuOfPopup = menuOfPopup;
     core.hotItemOfPopup = hotItemOfPopup;
+    core.itemLabel = itemLabel;
     core.isPopupMenuWindow = isPopupMenuWindow;
     core.chooseOpenMenuItem = chooseOpenMenuItem;
     core.editView = editView;

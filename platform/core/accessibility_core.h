@@ -56,6 +56,7 @@ struct CoreFunctions {
     Rect (*popupItemRect)(const Menu*, int, int);
     HMENU (*menuOfPopup)(HWND);
     int (*hotItemOfPopup)(HWND);
+    std::string (*itemLabel)(const std::string&);
     bool (*isPopupMenuWindow)(const Window*);
     bool (*chooseOpenMenuItem)(HWND, int);
     bool (*editView)(HWND, EditView&);

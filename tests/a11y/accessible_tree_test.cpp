@@ -419,6 +419,11 @@ TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
         EXPECT_EQ(onGui([&] { return tree().extents(items[i], platform::a11y::Origin::Screen); }),
                   drawn[i]);
     }
+    // Names read as the items show, without the ampersands that mark their access keys.
+    std::vector<std::string> names;
+    for (NodeId item : items) names.push_back(onGui([&] { return tree().name(item); }));
+    EXPECT_EQ(names, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "",
+                                               "Select All"}));
     session.key(VK_ESCAPE);
 }
 
