@@ -6,16 +6,15 @@
 #include "harness.h"
 #include "menu.h"
 #include "png.h"
+#include "program_process.h"
 #include "window.h"
 #include "x11_observer.h"
 #include "xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -50,78 +47,14 @@ std::string testName() {
 }
 
 // The program as its own process on `display` (none when empty), started in the folder
-// with Prime.ico as `make run` starts it. Its standard error goes to a pipe.
-class ProgramProcess {
+// with Prime.ico as `make run` starts it.
+class ProgramProcess : public harness::ProgramProcess {
   public:
-    explicit ProgramProcess(const std::string& display) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string variable = *entry;
-            if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0)
-                environment.push_back(variable);
-        }
-        if (!display.empty()) environment.push_back("DISPLAY=" + display);
-        std::vector<char*> envp;
-        for (std::string& variable : environment) envp.push_back(&variable[0]);
-        envp.push_back(nullptr);
-        char program[] = LOQUARN_PROGRAM;
-        char* argv[] = {program, nullptr};
-
-        int errors[2];
-        if (pipe(errors) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(errors[1], STDERR_FILENO);
-            close(errors[0]);
-            close(errors[1]);
-            if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
-            execve(program, argv, envp.data());
-            _exit(127);
-        }
-        close(errors[1]);
-        errors_ = errors[0];
-    }
-    ~ProgramProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (errors_ >= 0) close(errors_);
-    }
-
-    pid_t pid() const { return pid_; }
-
-    // Waits for the process to end; false if it still runs after `limit`.
-    bool waitExit(int& status, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        for (;;) {
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exited_ = true;
-                return true;
-            }
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    std::string errorOutput() {
-        std::string text;
-        char buffer[512];
-        pollfd readable{errors_, POLLIN, 0};
-        while (poll(&readable, 1, 0) > 0) {
-            const ssize_t got = read(errors_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-        }
-        return text;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int errors_ = -1;
-    bool exited_ = false;
+    explicit ProgramProcess(const std::string& display)
+        : harness::ProgramProcess(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+                                  display.empty()
+                                      ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"DISPLAY=" + display}) {}
 };
 
 class ProgramOnX11 : public ::testing::Test {

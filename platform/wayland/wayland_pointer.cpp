@@ -1,0 +1,122 @@
+// The pointer: enter and leave, motion and buttons in device pixels, and the arrow from
+// the user's cursor theme.
+#include <linux/input-event-codes.h>
+#include <wayland-cursor.h>
+
+#include <cstdlib>
+
+#include "wayland_display.h"
+
+namespace platform {
+namespace wayland {
+
+namespace {
+
+WaylandBackend* self(void* data) {
+    return static_cast<WaylandBackend*>(data);
+}
+
+}  // namespace
+
+const wl_pointer_listener pointerListener = {
+    [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+        self(data)->pointerEntered(serial, surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    },
+    [](void* data, wl_pointer*, uint32_t, wl_surface* surface) {
+        self(data)->pointerLeft(surface);
+    },
+    [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        self(data)->pointerMoved(wl_fixed_to_double(x), wl_fixed_to_double(y));
+    },
+    [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+        self(data)->pointerButton(serial, button, state);
+    },
+    [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+    [](void*, wl_pointer*) {},
+    [](void*, wl_pointer*, uint32_t) {},
+    [](void*, wl_pointer*, uint32_t, uint32_t) {},
+    [](void*, wl_pointer*, uint32_t, int32_t) {},
+};
+
+// The theme's arrow at the device scale, as XCURSOR_THEME and XCURSOR_SIZE choose it.
+void WaylandBackend::loadCursor() {
+    if (cursorSurface_ || !shm_ || !compositor_) return;
+    const char* theme = std::getenv("XCURSOR_THEME");
+    const char* sizeText = std::getenv("XCURSOR_SIZE");
+    const int size = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24;
+    cursorTheme_ = wl_cursor_theme_load(theme, size * scale_, shm_);
+    if (!cursorTheme_) return;
+    wl_cursor* cursor = wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr");
+    if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme_, "default");
+    if (!cursor || cursor->image_count == 0) return;
+    wl_cursor_image* image = cursor->images[0];
+    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+    if (!buffer) return;
+    cursorSurface_ = wl_compositor_create_surface(compositor_);
+    wl_surface_set_buffer_scale(cursorSurface_, scale_);
+    wl_surface_attach(cursorSurface_, buffer, 0, 0);
+    wl_surface_damage_buffer(cursorSurface_, 0, 0, static_cast<int32_t>(image->width),
+                             static_cast<int32_t>(image->height));
+    wl_surface_commit(cursorSurface_);
+    cursorHotX_ = static_cast<int>(image->hotspot_x) / scale_;
+    cursorHotY_ = static_cast<int>(image->hotspot_y) / scale_;
+}
+
+void WaylandBackend::pointerEntered(uint32_t serial, wl_surface* wlSurface, double x, double y) {
+    Surface* surface = findBySurface(wlSurface);
+    // libdecor's frame parts are surfaces of ours too; they draw their own cursors.
+    if (!surface) return;
+    pointerFocus_ = surface->id;
+    loadCursor();
+    // Without a theme the compositor keeps whatever cursor it showed.
+    if (cursorSurface_)
+        wl_pointer_set_cursor(pointer_, serial, cursorSurface_, cursorHotX_, cursorHotY_);
+    pointerMoved(x, y);
+}
+
+void WaylandBackend::pointerLeft(wl_surface* wlSurface) {
+    Surface* surface = findBySurface(wlSurface);
+    if (surface && pointerFocus_ == surface->id) pointerFocus_ = 0;
+}
+
+void WaylandBackend::pointerMoved(double x, double y) {
+    if (pointerFocus_ == 0) return;
+    Event event;
+    event.type = Event::Type::Motion;
+    event.surface = pointerFocus_;
+    event.x = toDevice(x);
+    event.y = toDevice(y);
+    event.modifiers = modifiers();
+    pointerX_ = event.x;
+    pointerY_ = event.y;
+    // Only the latest of a run of motions matters.
+    if (!queue_.empty() && queue_.back().type == Event::Type::Motion &&
+        queue_.back().surface == event.surface) {
+        queue_.back() = event;
+        return;
+    }
+    push(event);
+}
+
+void WaylandBackend::pointerButton(uint32_t serial, uint32_t button, uint32_t state) {
+    inputSerial_ = serial;
+    if (pointerFocus_ == 0) return;
+    // The wheel and extra buttons are not used by the program.
+    int number = 0;
+    if (button == BTN_LEFT) number = 1;
+    if (button == BTN_MIDDLE) number = 2;
+    if (button == BTN_RIGHT) number = 3;
+    if (number == 0) return;
+    Event event;
+    event.type =
+        state == WL_POINTER_BUTTON_STATE_PRESSED ? Event::Type::ButtonDown : Event::Type::ButtonUp;
+    event.surface = pointerFocus_;
+    event.button = number;
+    event.x = pointerX_;
+    event.y = pointerY_;
+    event.modifiers = modifiers();
+    push(event);
+}
+
+}  // namespace wayland
+}  // namespace platform
