@@ -198,7 +198,10 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             return true;
         }
         if (lost_) {
-            // Nothing more can come; the core ends the program on the lost display.
+            // Nothing more can come; the core ends the program on the lost display. Told
+            // once, it is not told again by calls that may return empty-handed.
+            if (lostReported_ && timeoutMs >= 0) return false;
+            lostReported_ = true;
             event = Event{};
             event.type = Event::Type::DisplayLost;
             event.message =

@@ -186,6 +186,7 @@ class WaylandBackend : public Backend {
     Rect screen_{0, 0, 1920, 1080};
     int scale_ = 1;
     bool lost_ = false;
+    bool lostReported_ = false;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
