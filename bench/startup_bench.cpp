@@ -372,6 +372,8 @@ void measureStartUpAndMemory() {
     }
     setenv("DISPLAY", server.display().c_str(), 1);
     unsetenv("LOQUARN_BACKEND");
+    // The X11 figures: a Wayland session around the bench must not take the program.
+    unsetenv("WAYLAND_DISPLAY");
     Watcher watcher(server.display());
     if (!watcher.connected()) {
         std::printf("  skipped: cannot connect to %s\n", server.display().c_str());
