@@ -1,0 +1,214 @@
+// The X11 backend's connection: opening the display, the event loop, and the dispatch of
+// each X event to the part of the backend that handles it.
+#include "x11_display.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "x11_backend.h"
+
+namespace platform {
+
+namespace {
+
+int recordError(Display*, XErrorEvent* error) {
+    lastX11Error = error->error_code;
+    return 0;
+}
+
+// The connection is gone: nothing can be drawn or read any more, so the program ends
+// at once instead of waiting for events that will never come.
+int connectionLost(Display* display) {
+    std::fprintf(stderr, "loQuarn: lost the connection to the X display \"%s\"\n",
+                 DisplayString(display));
+    _exit(1);
+}
+
+}  // namespace
+
+X11Backend::X11Backend(Display* display)
+    : display_(display),
+      screen_(DefaultScreen(display)),
+      root_(RootWindow(display, screen_)),
+      visual_(DefaultVisual(display, screen_)),
+      depth_(DefaultDepth(display, screen_)) {
+    XSetErrorHandler(recordError);
+    XSetIOErrorHandler(connectionLost);
+
+    clipboard_ = atom("CLIPBOARD");
+    utf8String_ = atom("UTF8_STRING");
+    targets_ = atom("TARGETS");
+    incr_ = atom("INCR");
+    transfer_ = atom("LOQUARN_SELECTION");
+    wmProtocols_ = atom("WM_PROTOCOLS");
+    wmDeleteWindow_ = atom("WM_DELETE_WINDOW");
+    netWmName_ = atom("_NET_WM_NAME");
+    netWmIconName_ = atom("_NET_WM_ICON_NAME");
+    netWmIcon_ = atom("_NET_WM_ICON");
+    netWmPid_ = atom("_NET_WM_PID");
+    netWmWindowType_ = atom("_NET_WM_WINDOW_TYPE");
+    motifWmHints_ = atom("_MOTIF_WM_HINTS");
+    netSupportingWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
+
+    gc_ = XCreateGC(display_, root_, 0, nullptr);
+    initPixelFormat();
+    initKeyboard();
+
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWEventMask, &attributes);
+}
+
+X11Backend::~X11Backend() {
+    while (!surfaces_.empty()) destroySurface(surfaces_.begin()->first);
+    if (inputMethod_) XCloseIM(inputMethod_);
+    XDestroyWindow(display_, selectionWindow_);
+    XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
+}
+
+Rect X11Backend::screen() const {
+    return {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+}
+
+Surface* X11Backend::find(SurfaceId surface) {
+    auto it = surfaces_.find(surface);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+Surface* X11Backend::findByWindow(Window window) {
+    for (auto& entry : surfaces_)
+        if (entry.second.window == window) return &entry.second;
+    return nullptr;
+}
+
+Window X11Backend::windowOf(SurfaceId surface) const {
+    auto it = surfaces_.find(surface);
+    return it == surfaces_.end() ? 0 : it->second.window;
+}
+
+void X11Backend::beep() {
+    XBell(display_, 0);
+    XFlush(display_);
+}
+
+bool X11Backend::nextEvent(Event& event, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    for (;;) {
+        if (!queue_.empty()) {
+            event = std::move(queue_.front());
+            queue_.pop_front();
+            return true;
+        }
+        if (XPending(display_) > 0) {
+            XEvent xevent;
+            XNextEvent(display_, &xevent);
+            handle(xevent);
+            continue;
+        }
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            wait = static_cast<int>(left.count()) + 1;
+        }
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, wait);
+    }
+}
+
+void X11Backend::handle(XEvent& xevent) {
+    openInputMethodOnFirstUse(xevent);
+    if (XFilterEvent(&xevent, None)) return;
+    switch (xevent.type) {
+        case SelectionRequest:
+            answerSelectionRequest(xevent.xselectionrequest);
+            return;
+        case SelectionClear:
+            handleSelectionClear(xevent.xselectionclear);
+            return;
+        case MappingNotify:
+            // Layout switches, and tools that borrow a key for a character, change the map.
+            XRefreshKeyboardMapping(&xevent.xmapping);
+            return;
+        default:
+            break;
+    }
+
+    Surface* surface = findByWindow(xevent.xany.window);
+    if (!surface) return;
+    switch (xevent.type) {
+        case KeyPress:
+            handleKeyPress(*surface, xevent.xkey);
+            break;
+        case KeyRelease:
+            handleKeyRelease(*surface, xevent.xkey);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            handleButton(*surface, xevent.xbutton);
+            break;
+        case MotionNotify:
+            handleMotion(*surface, xevent);
+            break;
+        case xFocusIn:
+        case xFocusOut:
+            handleFocus(*surface, xevent.xfocus);
+            break;
+        case Expose:
+            handleExpose(*surface, xevent.xexpose);
+            break;
+        case ConfigureNotify:
+            handleConfigure(*surface, xevent.xconfigure);
+            break;
+        case MapNotify:
+        case UnmapNotify:
+            handleMapping(*surface, xevent);
+            break;
+        case ClientMessage:
+            if (xevent.xclient.message_type == wmProtocols_ && xevent.xclient.format == 32 &&
+                static_cast<Atom>(xevent.xclient.data.l[0]) == wmDeleteWindow_) {
+                Event event;
+                event.type = Event::Type::Close;
+                event.surface = surface->id;
+                push(event);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+std::unique_ptr<Backend> openX11Backend(std::string& error) {
+    const char* name = XDisplayName(nullptr);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = name && *name ? std::string("cannot open display \"") + name + "\""
+                              : "cannot open display: DISPLAY is not set";
+        return nullptr;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    const bool trueColour = info && count > 0 && info->c_class == TrueColor;
+    if (info) XFree(info);
+    if (!trueColour) {
+        error = std::string("display \"") + DisplayString(display) +
+                "\" has no true-colour default visual";
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::make_unique<X11Backend>(display);
+}
+
+unsigned long x11WindowOf(Backend& backend, SurfaceId surface) {
+    auto* x11 = dynamic_cast<X11Backend*>(&backend);
+    return x11 ? x11->windowOf(surface) : 0;
+}
+
+}  // namespace platform

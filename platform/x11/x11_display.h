@@ -1,0 +1,168 @@
+// The X11 backend's class and the state its parts share. Each job lives in its own file:
+// x11_connection.cpp (the connection and the event loop), x11_surfaces.cpp (windows and
+// their window-manager properties), x11_pixels.cpp (images and presenting),
+// x11_keyboard.cpp (keys and the input method), x11_pointer.cpp (buttons, motion, grabs)
+// and x11_selections.cpp (the clipboard and the primary selection).
+#pragma once
+
+// The backend interface comes first: Xlib defines macros that clash with its names.
+#include "../backend/backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Xlib's event type macros FocusIn and FocusOut would hide the backend's event names.
+constexpr int xFocusIn = FocusIn;
+constexpr int xFocusOut = FocusOut;
+#undef FocusIn
+#undef FocusOut
+
+namespace platform {
+
+using Clock = std::chrono::steady_clock;
+
+// Protocol errors are expected (a requestor window gone before we answer, MIT-SHM
+// refused) and must not end the program the way Xlib's default handler does; the
+// code of the last one is kept here for the requests that check.
+inline int lastX11Error = 0;
+
+struct Surface {
+    SurfaceId id = 0;
+    SurfaceKind kind = SurfaceKind::Main;
+    Window window = 0;
+    XIC inputContext = nullptr;
+    Rect content;
+    bool resizable = false;
+    bool maximizable = false;
+    bool minimizable = false;
+    // Whether the core wants the surface shown, and whether the display took it away
+    // (iconified) while the core still wanted it shown.
+    bool wantVisible = false;
+    bool unmappedByDisplay = false;
+    // The request that last showed or hid the surface: map events from before it
+    // answer an older wish and are not news.
+    unsigned long visibilitySerial = 0;
+    // The last presented pixels, in the server's format, so exposures are repaired
+    // without the core.
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool usesShm = false;
+};
+
+struct ChannelFormat {
+    int shift = 0;
+    int bits = 0;
+};
+
+class X11Backend : public Backend {
+  public:
+    explicit X11Backend(Display* display);
+    ~X11Backend() override;
+
+    const char* name() const override { return "x11"; }
+    Rect screen() const override;
+    SurfaceId createSurface(const SurfaceSettings& settings) override;
+    void destroySurface(SurfaceId surface) override;
+    void setTitle(SurfaceId surface, const std::string& title) override;
+    void setIcon(SurfaceId surface, const IconImage* icon) override;
+    void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
+    void setMaximizable(SurfaceId surface, bool maximizable) override;
+    void setVisible(SurfaceId surface, bool visible) override;
+    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    bool nextEvent(Event& event, int timeoutMs) override;
+    void beep() override;
+    void setSelectionText(Selection which, const std::string& text) override;
+    bool selectionText(Selection which, std::string& text) override;
+
+    Window windowOf(SurfaceId surface) const;
+
+  private:
+    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+    Surface* find(SurfaceId surface);
+    Surface* findByWindow(Window window);
+    void handle(XEvent& event);
+    void push(Event event) { queue_.push_back(std::move(event)); }
+
+    // Surfaces and their window-manager properties.
+    bool windowManagerRunning();
+    void place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    void setSizeHints(const Surface& surface, int x, int y);
+    void setMotifHints(const Surface& surface);
+    void setUtf8Property(Window window, Atom property, const std::string& utf8);
+    void handleConfigure(Surface& surface, const XConfigureEvent& configure);
+    void handleMapping(Surface& surface, const XEvent& event);
+
+    // Pixels.
+    void initPixelFormat();
+    void releaseImage(Surface& surface);
+    bool allocateImage(Surface& surface, int width, int height);
+    void copyPixels(XImage* image, const Pixmap& pixels, const Rect& area);
+    void putImage(Surface& surface, const Rect& area);
+    void handleExpose(Surface& surface, const XExposeEvent& expose);
+
+    // Keyboard and the input method.
+    void initKeyboard();
+    void openInputMethod();
+    void openInputMethodOnFirstUse(XEvent& event);
+    static void inputMethodDestroyed(XIM method, XPointer client, XPointer call);
+    void createInputContext(Surface& surface);
+    void handleKeyPress(Surface& surface, XKeyEvent& key);
+    void handleKeyRelease(Surface& surface, XKeyEvent& key);
+    void handleFocus(Surface& surface, const XFocusChangeEvent& focus);
+    unsigned modifiersOf(unsigned state) const;
+
+    // Pointer.
+    void handleButton(Surface& surface, const XButtonEvent& button);
+    void handleMotion(Surface& surface, XEvent& motion);
+    void grabPointer(Surface& surface);
+    void releasePointer(const Surface& surface);
+
+    // Selections.
+    Atom selectionAtom(Selection which) {
+        return which == Selection::Clipboard ? clipboard_ : XA_PRIMARY;
+    }
+    void answerSelectionRequest(const XSelectionRequestEvent& request);
+    void handleSelectionClear(const XSelectionClearEvent& clear);
+    bool waitForEvent(Clock::time_point deadline, const std::function<bool(const XEvent&)>& wanted,
+                      XEvent& found);
+    bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
+
+    Display* display_;
+    int screen_;
+    Window root_;
+    Visual* visual_;
+    int depth_;
+    GC gc_;
+    bool shmAvailable_ = false;
+    bool fastPixels_ = false;
+    ChannelFormat red_, green_, blue_;
+    unsigned altMask_ = Mod1Mask;
+    XIM inputMethod_ = nullptr;
+    bool inputMethodOpened_ = false;
+    XIMStyle inputStyle_ = 0;
+    Window selectionWindow_;
+    Time lastTime_ = CurrentTime;
+    // The open menu that holds the pointer, if any.
+    Window pointerGrab_ = 0;
+    std::string ownedText_[2];
+    bool owns_[2] = {false, false};
+
+    Atom clipboard_, utf8String_, targets_, incr_, transfer_;
+    Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
+    Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+
+    SurfaceId nextId_ = 1;
+    std::map<SurfaceId, Surface> surfaces_;
+    std::deque<Event> queue_;
+};
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+// X11 keyboard: key events through the input method (layouts, dead keys, input method
+// servers) turned into virtual keys and Windows-1252 characters, and keyboard focus.
+#include "x11_display.h"
+
+#include <X11/XKBlib.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "x11_keys.h"
+
+namespace platform {
+
+namespace {
+
+bool codesetIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+void X11Backend::initKeyboard() {
+    // Key repeat then comes as repeated presses without releases, as on Windows.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display_, True, &detectable);
+
+    // Alt is whichever modifier the server's map gives to the Alt keys.
+    if (XModifierKeymap* map = XGetModifierMapping(display_)) {
+        const KeyCode alt = XKeysymToKeycode(display_, XK_Alt_L);
+        for (int modifier = 3; modifier < 8 && alt; ++modifier)
+            for (int k = 0; k < map->max_keypermod; ++k)
+                if (map->modifiermap[modifier * map->max_keypermod + k] == alt)
+                    altMask_ = 1u << modifier;
+        XFreeModifiermap(map);
+    }
+}
+
+// locale must be able to name every character, so a UTF-8 locale is chosen while it
+// opens; the program's own locale is put back afterwards.
+void X11Backend::openInputMethod() {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (!codesetIsUtf8()) {
+        if (!std::setlocale(LC_CTYPE, "") || !codesetIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+        if (!inputMethod_) {
+            XSetLocaleModifiers("@im=none");
+            inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (!inputMethod_) return;
+
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(inputMethod_, XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+        for (int i = 0; i < styles->count_styles; ++i) {
+            const XIMStyle style = styles->supported_styles[i];
+            if (style == (XIMPreeditNothing | XIMStatusNothing))
+                inputStyle_ = style;
+            else if (style == (XIMPreeditNone | XIMStatusNone) && inputStyle_ == 0)
+                inputStyle_ = style;
+        }
+        XFree(styles);
+    }
+    if (inputStyle_ == 0) {
+        XCloseIM(inputMethod_);
+        inputMethod_ = nullptr;
+        return;
+    }
+    XIMCallback destroyed{reinterpret_cast<XPointer>(this), inputMethodDestroyed};
+    XSetIMValues(inputMethod_, XNDestroyCallback, &destroyed, nullptr);
+}
+
+// Opening the input method reads the locale's whole Compose table, which costs more than
+// the rest of the start-up: it waits for the first keyboard focus or key, before the
+// event is filtered, so the window shows that much sooner.
+void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
+    if (inputMethodOpened_ ||
+        (event.type != KeyPress && event.type != KeyRelease && event.type != xFocusIn))
+        return;
+    inputMethodOpened_ = true;
+    openInputMethod();
+    for (auto& entry : surfaces_)
+        if (entry.second.kind != SurfaceKind::Popup) createInputContext(entry.second);
+    // A key arrives only where the keyboard focus is, which the context did not see come.
+    Surface* surface = findByWindow(event.xany.window);
+    if (surface && surface->inputContext && event.type != xFocusIn)
+        XSetICFocus(surface->inputContext);
+}
+
+// An input method server that quits takes its contexts with it; keys then go
+// through plain XLookupString.
+void X11Backend::inputMethodDestroyed(XIM, XPointer client, XPointer) {
+    auto* self = reinterpret_cast<X11Backend*>(client);
+    self->inputMethod_ = nullptr;
+    for (auto& entry : self->surfaces_) entry.second.inputContext = nullptr;
+}
+
+void X11Backend::createInputContext(Surface& surface) {
+    if (!inputMethod_) return;
+    surface.inputContext = XCreateIC(inputMethod_, XNInputStyle, inputStyle_, XNClientWindow,
+                                     surface.window, XNFocusWindow, surface.window, nullptr);
+    if (!surface.inputContext) return;
+    long filterMask = 0;
+    XGetICValues(surface.inputContext, XNFilterEvents, &filterMask, nullptr);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, surface.window, &attributes);
+    XSelectInput(display_, surface.window, attributes.your_event_mask | filterMask);
+}
+
+unsigned X11Backend::modifiersOf(unsigned state) const {
+    unsigned modifiers = 0;
+    if (state & ShiftMask) modifiers |= ShiftKey;
+    if (state & ControlMask) modifiers |= ControlKey;
+    if (state & altMask_) modifiers |= AltKey;
+    return modifiers;
+}
+
+void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
+    lastTime_ = key.time;
+    KeySym keysym = NoSymbol;
+    std::u32string characters;
+    if (surface.inputContext) {
+        std::vector<char> buffer(64);
+        Status status = XLookupNone;
+        int length = Xutf8LookupString(surface.inputContext, &key, buffer.data(),
+                                       static_cast<int>(buffer.size()), &keysym, &status);
+        if (status == XBufferOverflow) {
+            buffer.resize(static_cast<size_t>(length));
+            length = Xutf8LookupString(surface.inputContext, &key, buffer.data(), length, &keysym,
+                                       &status);
+        }
+        if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
+        if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
+            !x11::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
+            characters = U"\uFFFD";
+    } else {
+        char buffer[64];
+        const int length = XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
+        for (int i = 0; i < length; ++i)
+            characters += static_cast<char32_t>(static_cast<unsigned char>(buffer[i]));
+        // XLookupString speaks Latin-1 only; Unicode keysyms name their character.
+        if (length == 0 && (keysym & 0xFF000000) == 0x01000000)
+            characters += static_cast<char32_t>(keysym & 0x00FFFFFF);
+        else if (length == 0 && keysym == XK_EuroSign)
+            characters += U'\u20AC';
+    }
+
+    unsigned virtualKey = x11::virtualKeyForKeysym(keysym);
+    // Shifted symbols (! over 1) take the key of their unshifted level.
+    if (virtualKey == 0 && key.keycode != 0)
+        virtualKey = x11::virtualKeyForKeysym(
+            XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
+                               static_cast<int>((key.state >> 13) & 3), 0));
+    // Windows types no character for Delete, and a tab for Shift+Tab.
+    if (keysym == XK_Delete || keysym == XK_KP_Delete) characters.clear();
+    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters = U"\t";
+
+    Event event;
+    event.type = Event::Type::KeyDown;
+    event.surface = surface.id;
+    event.key = virtualKey;
+    event.modifiers = modifiersOf(key.state);
+    if (characters.empty()) {
+        push(event);
+        return;
+    }
+    // A composed sequence can give several characters: one key press for each.
+    for (char32_t c : characters) {
+        event.character = x11::windows1252FromCodePoint(c);
+        push(event);
+    }
+}
+
+void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
+    lastTime_ = key.time;
+    KeySym keysym = NoSymbol;
+    char ignored[16];
+    XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+    Event event;
+    event.type = Event::Type::KeyUp;
+    event.surface = surface.id;
+    event.key = x11::virtualKeyForKeysym(keysym);
+    if (event.key == 0)
+        event.key = x11::virtualKeyForKeysym(
+            XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
+                               static_cast<int>((key.state >> 13) & 3), 0));
+    event.modifiers = modifiersOf(key.state);
+    push(event);
+}
+
+void X11Backend::handleFocus(Surface& surface, const XFocusChangeEvent& focus) {
+    // Focus moving into or out of the pointer's window is not keyboard focus.
+    if (focus.detail == NotifyPointer || focus.detail == NotifyInferior) return;
+    if (surface.inputContext) {
+        if (focus.type == xFocusIn)
+            XSetICFocus(surface.inputContext);
+        else
+            XUnsetICFocus(surface.inputContext);
+    }
+    Event event;
+    event.type = focus.type == xFocusIn ? Event::Type::FocusIn : Event::Type::FocusOut;
+    event.surface = surface.id;
+    push(event);
+}
+
+}  // namespace platform

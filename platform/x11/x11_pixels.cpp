@@ -1,0 +1,191 @@
+// X11 pixels: the core's pixel buffers copied into an XImage in the server's format
+// (through shared memory where the server is on this machine) and put on the window.
+#include "x11_display.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+ChannelFormat channelOf(unsigned long mask) {
+    ChannelFormat format;
+    if (mask == 0) return format;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++format.shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++format.bits;
+    }
+    return format;
+}
+
+unsigned long scaleChannel(uint32_t value, const ChannelFormat& format) {
+    const unsigned long scaled =
+        format.bits >= 8 ? value << (format.bits - 8) : value >> (8 - format.bits);
+    return scaled << format.shift;
+}
+
+bool isLocalDisplay(const char* name) {
+    return name[0] == ':' || std::strncmp(name, "unix:", 5) == 0;
+}
+
+}  // namespace
+
+void X11Backend::initPixelFormat() {
+    red_ = channelOf(visual_->red_mask);
+    green_ = channelOf(visual_->green_mask);
+    blue_ = channelOf(visual_->blue_mask);
+    const uint32_t probe = 1;
+    const bool hostLsbFirst = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+    fastPixels_ = visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
+                  visual_->blue_mask == 0xFF &&
+                  (ImageByteOrder(display_) == LSBFirst) == hostLsbFirst;
+
+    // The segment is attached by the server, so it must run on this machine.
+    shmAvailable_ = XShmQueryExtension(display_) && isLocalDisplay(DisplayString(display_));
+}
+
+void X11Backend::releaseImage(Surface& surface) {
+    if (!surface.image) return;
+    if (surface.usesShm) {
+        XShmDetach(display_, &surface.shm);
+        XSync(display_, False);
+        shmdt(surface.shm.shmaddr);
+        surface.image->data = nullptr;
+    }
+    XDestroyImage(surface.image);
+    surface.image = nullptr;
+    surface.usesShm = false;
+}
+
+bool X11Backend::allocateImage(Surface& surface, int width, int height) {
+    releaseImage(surface);
+    if (shmAvailable_) {
+        XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                        nullptr, &surface.shm, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height));
+        if (image) {
+            surface.shm.shmid = shmget(
+                IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+            void* address = surface.shm.shmid >= 0 ? shmat(surface.shm.shmid, nullptr, 0)
+                                                   : reinterpret_cast<void*>(-1);
+            if (address != reinterpret_cast<void*>(-1)) {
+                surface.shm.shmaddr = image->data = static_cast<char*>(address);
+                surface.shm.readOnly = False;
+                lastX11Error = 0;
+                XShmAttach(display_, &surface.shm);
+                XSync(display_, False);
+                // Once both sides are attached the segment goes away with the last of them.
+                shmctl(surface.shm.shmid, IPC_RMID, nullptr);
+                if (lastX11Error == 0) {
+                    surface.image = image;
+                    surface.usesShm = true;
+                    return true;
+                }
+                shmdt(address);
+            } else if (surface.shm.shmid >= 0) {
+                shmctl(surface.shm.shmid, IPC_RMID, nullptr);
+            }
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+        // The server could not attach our memory (another machine or namespace).
+        shmAvailable_ = false;
+    }
+    XImage* image =
+        XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!image) return false;
+    image->data =
+        static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+    if (!image->data) {
+        XDestroyImage(image);
+        return false;
+    }
+    surface.image = image;
+    return true;
+}
+
+void X11Backend::copyPixels(XImage* image, const Pixmap& pixels, const Rect& area) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Pixel* source = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.left];
+        if (fastPixels_) {
+            std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line +
+                            static_cast<size_t>(area.left) * 4,
+                        source, static_cast<size_t>(area.width()) * 4);
+            continue;
+        }
+        for (int x = area.left; x < area.right; ++x) {
+            const Pixel p = *source++;
+            XPutPixel(image, x, y,
+                      scaleChannel((p >> 16) & 0xFF, red_) | scaleChannel((p >> 8) & 0xFF, green_) |
+                          scaleChannel(p & 0xFF, blue_));
+        }
+    }
+}
+
+void X11Backend::putImage(Surface& surface, const Rect& area) {
+    if (surface.usesShm)
+        XShmPutImage(display_, surface.window, gc_, surface.image, area.left, area.top, area.left,
+                     area.top, static_cast<unsigned>(area.width()),
+                     static_cast<unsigned>(area.height()), False);
+    else
+        XPutImage(display_, surface.window, gc_, surface.image, area.left, area.top, area.left,
+                  area.top, static_cast<unsigned>(area.width()),
+                  static_cast<unsigned>(area.height()));
+}
+
+void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
+    Surface* surface = find(id);
+    if (!surface || pixels.width <= 0 || pixels.height <= 0) return;
+    if (!surface->image || surface->image->width != pixels.width ||
+        surface->image->height != pixels.height) {
+        if (!allocateImage(*surface, pixels.width, pixels.height)) return;
+        copyPixels(surface->image, pixels, pixels.bounds());
+    } else {
+        for (const Rect& area : dirty)
+            copyPixels(surface->image, pixels, area.intersect(pixels.bounds()));
+    }
+    for (const Rect& area : dirty) {
+        const Rect clipped = area.intersect(pixels.bounds());
+        if (!clipped.empty()) putImage(*surface, clipped);
+    }
+    // Shared memory may be written again only once the server has read it.
+    if (surface->usesShm)
+        XSync(display_, False);
+    else
+        XFlush(display_);
+}
+
+void X11Backend::handleExpose(Surface& surface, const XExposeEvent& expose) {
+    const Rect area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+    const Rect kept = surface.image
+                          ? area.intersect({0, 0, surface.image->width, surface.image->height})
+                          : Rect{};
+    if (!kept.empty()) {
+        putImage(surface, kept);
+        XFlush(display_);
+    }
+    // What lies beyond the last presented pixels has to be drawn by the core.
+    const std::vector<Rect> missing =
+        kept.empty() ? std::vector<Rect>{area}
+                     : std::vector<Rect>{{kept.right, area.top, area.right, area.bottom},
+                                         {area.left, kept.bottom, kept.right, area.bottom}};
+    for (const Rect& lost : missing) {
+        if (lost.empty()) continue;
+        Event event;
+        event.type = Event::Type::Exposed;
+        event.surface = surface.id;
+        event.area = lost;
+        push(event);
+    }
+}
+
+}  // namespace platform
