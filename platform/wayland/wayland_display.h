@@ -133,6 +133,8 @@ class WaylandBackend : public Backend {
                            int maxHeight);
     // The xdg surface that popups of `owner` name as their parent.
     xdg_surface* ownerXdgSurface(Surface& owner);
+    // Where the drawn area's origin lies in the owner's window geometry, in surface units.
+    void geometryOrigin(Surface& owner, int& x, int& y);
     void popupGrabbed(Surface& owner, bool grabbed);
 
     // Pixels (wayland_pixels.cpp).

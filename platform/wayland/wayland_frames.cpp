@@ -86,6 +86,13 @@ void WaylandBackend::setFrameSizeHints(Surface& surface, int minWidth, int minHe
     libdecor_frame_set_max_content_size(surface.frame, maxWidth, maxHeight);
 }
 
+// A libdecor frame's window geometry starts at its title bar, above the drawn area.
+void WaylandBackend::geometryOrigin(Surface& owner, int& x, int& y) {
+    x = 0;
+    y = 0;
+    if (owner.frame) libdecor_frame_translate_coordinate(owner.frame, 0, 0, &x, &y);
+}
+
 xdg_surface* WaylandBackend::ownerXdgSurface(Surface& owner) {
     return owner.frame ? libdecor_frame_get_xdg_surface(owner.frame) : owner.xdgSurface;
 }

@@ -162,14 +162,21 @@ void WaylandBackend::showRole(Surface& surface) {
         xdg_surface* parent = owner ? ownerXdgSurface(*owner) : nullptr;
         // Placed where the core put it, relative to the owner: below the menu bar, flipped
         // above or slid along when the output has no room there.
+        // The anchor runs from the owner's top edge down to the menu's top (up, when the
+        // core put the menu above the window), in the owner's window geometry, which a
+        // libdecor frame moves by its title bar.
+        int originX = 0;
+        int originY = 0;
+        if (owner) geometryOrigin(*owner, originX, originY);
         const int dx = owner ? toSurface(surface.content.left - owner->content.left) : 0;
         const int dy = owner ? toSurface(surface.content.top - owner->content.top) : 0;
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase_);
         xdg_positioner_set_size(positioner, std::max(1, toSurface(surface.content.width())),
                                 std::max(1, toSurface(surface.content.height())));
-        xdg_positioner_set_anchor_rect(positioner, dx, std::min(0, dy), 1,
+        xdg_positioner_set_anchor_rect(positioner, dx + originX, std::min(0, dy) + originY, 1,
                                        std::max(1, std::abs(dy)));
-        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_BOTTOM_LEFT);
+        xdg_positioner_set_anchor(positioner, dy >= 0 ? XDG_POSITIONER_ANCHOR_BOTTOM_LEFT
+                                                      : XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_constraint_adjustment(positioner,
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
@@ -252,8 +259,11 @@ void WaylandBackend::toplevelConfigured(Surface& surface, int width, int height)
 void WaylandBackend::popupConfigured(Surface& surface, int x, int y) {
     Surface* owner = find(surface.owner);
     if (!owner) return;
-    const int left = owner->content.left + toDevice(x);
-    const int top = owner->content.top + toDevice(y);
+    int originX = 0;
+    int originY = 0;
+    geometryOrigin(*owner, originX, originY);
+    const int left = owner->content.left + toDevice(x - originX);
+    const int top = owner->content.top + toDevice(y - originY);
     if (left == surface.content.left && top == surface.content.top) return;
     surface.content =
         surface.content.offset(left - surface.content.left, top - surface.content.top);

@@ -177,10 +177,9 @@ TEST(ProgramWithoutADisplay, EmptyDisplayVariable) {
 TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
     GuardedServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (is the xvfb package installed?)";
-    expectClearFailure(
-        runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"},
-                   {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
-        "cannot open display \"" + server.display() + "\"");
+    expectClearFailure(runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"},
+                                  {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
+                       "cannot open display \"" + server.display() + "\"");
 }
 
 TEST(ProgramWithoutADisplay, UnknownBackend) {

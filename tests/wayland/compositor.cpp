@@ -147,8 +147,8 @@ bool Compositor::start(std::string& error) {
             setenv("WLR_RENDERER", "pixman", 1);
             const std::string config = directory_ + "/config";
             if (asRoot)
-                execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup",
-                       "--clear-groups", "--pdeathsig", "SIGKILL", "sway", "-c", config.c_str(),
+                execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                       "--pdeathsig", "SIGKILL", "sway", "-c", config.c_str(),
                        static_cast<char*>(nullptr));
             else
                 execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
@@ -256,8 +256,8 @@ std::string Compositor::environmentPrefix() const {
     std::string prefix = "unset DISPLAY; ";
     for (const std::string& setting : clientSettings()) {
         const size_t equals = setting.find('=');
-        prefix += "export " + setting.substr(0, equals) + "=" +
-                  quoted(setting.substr(equals + 1)) + "; ";
+        prefix +=
+            "export " + setting.substr(0, equals) + "=" + quoted(setting.substr(equals + 1)) + "; ";
     }
     return prefix;
 }
@@ -280,7 +280,8 @@ std::string Compositor::output(const std::string& command) const {
 
 std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid) {
     const std::string listing = sway.output(
-        "timeout 10 swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " + std::to_string(pid) +
+        "timeout 10 swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " +
+        std::to_string(pid) +
         ") | \"\\(.id) \\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) \\(.name)\"'");
     std::vector<Toplevel> found;
     std::istringstream lines(listing);
@@ -298,9 +299,10 @@ std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid) {
 }
 
 bool capture(const Compositor& sway, const platform::Rect& area, platform::Pixmap& pixels) {
-    const std::string image = sway.output(
-        "timeout 10 grim -t ppm -g '" + std::to_string(area.left) + "," + std::to_string(area.top) + " " +
-        std::to_string(area.width()) + "x" + std::to_string(area.height()) + "' - 2>/dev/null");
+    const std::string image =
+        sway.output("timeout 10 grim -t ppm -g '" + std::to_string(area.left) + "," +
+                    std::to_string(area.top) + " " + std::to_string(area.width()) + "x" +
+                    std::to_string(area.height()) + "' - 2>/dev/null");
     // A binary PPM: "P6", width, height, the largest value, then RGB bytes.
     std::istringstream header(image);
     std::string magic;

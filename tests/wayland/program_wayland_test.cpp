@@ -131,11 +131,12 @@ class ProgramOnSway : public ::testing::Test {
     // where no window is, since the software cursor is part of the captured pixels.
     void pointerClick(int x, int y, int button = 1) {
         const std::string name = "button" + std::to_string(button);
-        ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set " + std::to_string(x) + " " +
-                            std::to_string(y) + "' && timeout 10 swaymsg -q 'seat seat0 cursor press " +
-                            name + "' && timeout 10 swaymsg -q 'seat seat0 cursor release " + name +
-                            "' && timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"),
-                  0);
+        ASSERT_EQ(
+            sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set " + std::to_string(x) + " " +
+                      std::to_string(y) + "' && timeout 10 swaymsg -q 'seat seat0 cursor press " +
+                      name + "' && timeout 10 swaymsg -q 'seat seat0 cursor release " + name +
+                      "' && timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"),
+            0);
     }
 
     // A left click at client coordinates of `hwnd` of the main window, on both displays.
@@ -184,8 +185,8 @@ class ProgramOnSway : public ::testing::Test {
         std::string text;
         const auto deadline = Clock::now() + patience;
         do {
-            text = sway_.output(std::string("timeout 10 wl-paste -n -t '") + type +
-                                "' 2>/dev/null");
+            text =
+                sway_.output(std::string("timeout 10 wl-paste -n -t '") + type + "' 2>/dev/null");
             if (!text.empty()) return text;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (Clock::now() < deadline);
@@ -232,8 +233,12 @@ TEST_F(ProgramOnSway, TypingAndSubmitShowTheHighestPrime) {
 TEST_F(ProgramOnSway, TypesOnlyWindows1252Characters) {
     click(edit_, 5, 5);
     keys("'1€2ł3'");
-    headless_.type("1\x80" "23");
-    EXPECT_EQ(entryText(), "1\x80" "23");
+    headless_.type(
+        "1\x80"
+        "23");
+    EXPECT_EQ(entryText(),
+              "1\x80"
+              "23");
     expectSameWindow(main_window_.place, main_, "typed");
 }
 
@@ -266,14 +271,12 @@ TEST_P(ProgramPaste, StopsAtTheLimit) {
     expectSameWindow(main_window_.place, main_, "submitted");
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, ProgramPaste,
-                         ::testing::Values(Paste{"ClipboardWithCtrlV", "",
-                                                 platform::Selection::Clipboard, false},
-                                           Paste{"PrimaryWithTheMiddleButton", "--primary",
-                                                 platform::Selection::Primary, true}),
-                         [](const ::testing::TestParamInfo<Paste>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Selections, ProgramPaste,
+    ::testing::Values(Paste{"ClipboardWithCtrlV", "", platform::Selection::Clipboard, false},
+                      Paste{"PrimaryWithTheMiddleButton", "--primary", platform::Selection::Primary,
+                            true}),
+    [](const ::testing::TestParamInfo<Paste>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramOnSway, CopiedTextIsServedInEveryTypeAndWhileABoxIsOpen) {
     click(edit_, 5, 5);
@@ -341,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(Items, ProgramFileMenu, ::testing::Values(0, 1),
 
 // The compositor's close request (the close button, or sway's kill binding).
 TEST_F(ProgramOnSway, CloseRequestEndsWithZero) {
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q '[con_id=" + std::to_string(main_window_.id) + "] kill'"), 0);
+    ASSERT_EQ(
+        sway_.run("timeout 10 swaymsg -q '[con_id=" + std::to_string(main_window_.id) + "] kill'"),
+        0);
     expectExit(*program_, 0);
 }
 
@@ -356,10 +361,9 @@ TEST_F(ProgramOnSway, EndsWithAMessageWhenTheCompositorGoes) {
 TEST(ProgramWithoutWayland, SaysWhichCompositorItCouldNotReach) {
     char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    harness::ProgramProcess program(
-        LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-        {std::string("XDG_RUNTIME_DIR=") + directory, "WAYLAND_DISPLAY=wayland-77",
-         "LOQUARN_BACKEND=wayland"});
+    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+                                    {std::string("XDG_RUNTIME_DIR=") + directory,
+                                     "WAYLAND_DISPLAY=wayland-77", "LOQUARN_BACKEND=wayland"});
     expectExit(program, 1);
     const std::string message = program.errorOutput();
     EXPECT_NE(message.find("wayland-77"), std::string::npos) << message;
