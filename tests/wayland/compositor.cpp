@@ -35,6 +35,10 @@ const char swayConfig[] =
     "default_border none\n"
     "default_floating_border none\n"
     "focus_follows_mouse no\n"
+    "input type:keyboard {\n"
+    "    repeat_delay 150\n"
+    "    repeat_rate 40\n"
+    "}\n"
     "for_window [app_id=\"org.example.loQuarn\"] floating enable\n";
 
 void reap(pid_t pid) {
@@ -279,10 +283,11 @@ std::string Compositor::output(const std::string& command) const {
 }
 
 std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid) {
-    const std::string listing = sway.output(
-        "timeout 10 swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " +
-        std::to_string(pid) +
-        ") | \"\\(.id) \\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) \\(.name)\"'");
+    const std::string listing =
+        sway.output("timeout 10 swaymsg -t get_tree | jq -r '.. | objects | select(.pid? == " +
+                    std::to_string(pid) +
+                    ") | \"\\(.id) \\(.rect.x) \\(.rect.y) \\(.rect.width) \\(.rect.height) "
+                    "\\(.app_id) \\(.name)\"'");
     std::vector<Toplevel> found;
     std::istringstream lines(listing);
     std::string line;
@@ -290,7 +295,7 @@ std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid) {
         std::istringstream fields(line);
         Toplevel toplevel;
         int x = 0, y = 0, width = 0, height = 0;
-        if (!(fields >> toplevel.id >> x >> y >> width >> height)) continue;
+        if (!(fields >> toplevel.id >> x >> y >> width >> height >> toplevel.appId)) continue;
         std::getline(fields >> std::ws, toplevel.title);
         toplevel.place = {x, y, x + width, y + height};
         found.push_back(toplevel);

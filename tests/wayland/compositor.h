@@ -53,6 +53,7 @@ class Compositor {
 // A toplevel window of a client as sway shows it, in layout pixels.
 struct Toplevel {
     long id = 0;
+    std::string appId;
     std::string title;
     platform::Rect place;
 };

@@ -59,6 +59,9 @@ class ProgramOnSway : public ::testing::Test {
         main_window_ = waitForToplevel(0);
         ASSERT_NE(main_window_.id, 0) << program_->errorOutput();
         ASSERT_NE(main_, nullptr);
+        // Shells find the desktop entry, and so the icon, through the application id.
+        EXPECT_EQ(main_window_.appId, "org.example.loQuarn");
+        EXPECT_EQ(main_window_.title, "loQuarn");
         expectSameWindow(main_window_.place, main_, "start");
     }
 
@@ -242,6 +245,60 @@ TEST_F(ProgramOnSway, TypesOnlyWindows1252Characters) {
     expectSameWindow(main_window_.place, main_, "typed");
 }
 
+// Dead keys go through the compose table, and a held key repeats until it comes up, as
+// the X server's autorepeat does (the test compositor repeats after 150 ms).
+struct Typing {
+    const char* name;
+    const char* wtypeArguments;
+    const char* typed;
+};
+
+class ProgramTyping : public ProgramOnSway, public ::testing::WithParamInterface<Typing> {};
+
+TEST_P(ProgramTyping, EntersWhatTheKeysType) {
+    click(edit_, 5, 5);
+    keys(GetParam().wtypeArguments);
+    headless_.type(GetParam().typed);
+    EXPECT_EQ(entryText(), GetParam().typed);
+    expectSameWindow(main_window_.place, main_, "typed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProgramTyping,
+    ::testing::Values(Typing{"DeadAcuteThenE", "-k dead_acute e", "\xE9"},
+                      Typing{"HeldKeyRepeats", "-P 7 -s 1500 -p 7", "777777777"}),
+    [](const ::testing::TestParamInfo<Typing>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramOnSway, GrowingKeepsTheResultLineAndShrinkingKeepsEverything) {
+    click(edit_, 5, 5);
+    keys("100");
+    headless_.type("100");
+    click(submit_, 40, 10);
+    expectSameWindow(main_window_.place, main_, "submitted");
+
+    // The user drags the border: the compositor asks for a new size.
+    for (const int grow : {60, -40}) {
+        const int width = main_window_.place.width() + grow;
+        const int height = main_window_.place.height() + grow / 2;
+        ASSERT_EQ(
+            sway_.run("timeout 10 swaymsg -q '[con_id=" + std::to_string(main_window_.id) +
+                      "] resize set " + std::to_string(width) + " " + std::to_string(height) + "'"),
+            0);
+        headless_.resizeContent(main_, width, height);
+        // sway keeps a floating window's centre where it was.
+        const auto deadline = Clock::now() + patience;
+        wltest::Toplevel resized;
+        while (Clock::now() < deadline) {
+            resized = waitForToplevel(0);
+            if (resized.place.width() == width && resized.place.height() == height) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(resized.place.width(), width);
+        main_window_ = resized;
+        expectSameWindow(main_window_.place, main_, grow > 0 ? "grown" : "shrunk");
+    }
+}
+
 struct Paste {
     const char* name;
     const char* copy;  // the wl-copy options
@@ -356,6 +413,35 @@ TEST_F(ProgramOnSway, EndsWithAMessageWhenTheCompositorGoes) {
     const std::string message = program_->errorOutput();
     EXPECT_NE(message.find("lost the connection to the Wayland compositor"), std::string::npos)
         << message;
+}
+
+// Unset, the backend is Wayland when its compositor answers; else X11, whose failure then
+// names the X display.
+TEST(ProgramChoosingItsDisplay, TakesWaylandWhenItAnswers) {
+    wltest::Compositor sway(wltest::Compositor::Kind::Sway);
+    std::string error;
+    ASSERT_TRUE(sway.start(error)) << error;
+    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, [&] {
+        std::vector<std::string> settings = sway.clientSettings();
+        settings.push_back("DISPLAY=:4093");
+        return settings;
+    }());
+    const auto deadline = Clock::now() + patience;
+    while (wltest::toplevelsOf(sway, program.pid()).empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(wltest::toplevelsOf(sway, program.pid()).size(), 1u) << program.errorOutput();
+}
+
+TEST(ProgramChoosingItsDisplay, FallsBackToX11WhenWaylandDoesNotAnswer) {
+    char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+                                    {std::string("XDG_RUNTIME_DIR=") + directory,
+                                     "WAYLAND_DISPLAY=wayland-77", "DISPLAY=:4093"});
+    expectExit(program, 1);
+    const std::string message = program.errorOutput();
+    EXPECT_NE(message.find("cannot open display \":4093\""), std::string::npos) << message;
+    rmdir(directory);
 }
 
 TEST(ProgramWithoutWayland, SaysWhichCompositorItCouldNotReach) {
