@@ -3,7 +3,7 @@
 #include <libdecor.h>
 
 #include "wayland_display.h"
-#include "x11_keys.h"
+#include "../backend/keys.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform {
@@ -57,7 +57,7 @@ libdecor_frame_interface frameInterface = {frameConfigure, frameClose, frameComm
 void WaylandBackend::showFrame(Surface& surface) {
     surface.frame = libdecor_decorate(libdecor_, surface.surface, &frameInterface, &surface);
     libdecor_frame_set_app_id(surface.frame, applicationId);
-    libdecor_frame_set_title(surface.frame, x11::utf8FromWindows1252(surface.title).c_str());
+    libdecor_frame_set_title(surface.frame, keys::utf8FromWindows1252(surface.title).c_str());
     if (!surface.resizable)
         libdecor_frame_unset_capabilities(
             surface.frame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |

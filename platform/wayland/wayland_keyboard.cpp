@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "wayland_display.h"
-#include "x11_keys.h"
+#include "../backend/keys.h"
 
 namespace platform {
 namespace wayland {
@@ -121,12 +121,12 @@ namespace {
 // its unshifted level.
 unsigned virtualKeyOf(xkb_state* state, xkb_keymap* keymap, xkb_keycode_t keycode,
                       xkb_keysym_t keysym) {
-    unsigned key = x11::virtualKeyForKeysym(keysym);
+    unsigned key = keys::virtualKeyForKeysym(keysym);
     if (key != 0) return key;
     const xkb_keysym_t* syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(
         keymap, keycode, xkb_state_key_get_layout(state, keycode), 0, &syms);
-    return count > 0 ? x11::virtualKeyForKeysym(syms[0]) : 0;
+    return count > 0 ? keys::virtualKeyForKeysym(syms[0]) : 0;
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     }
 
     std::u32string characters;
-    if (!utf8.empty() && !x11::decodeUtf8(utf8, characters)) characters = U"\uFFFD";
+    if (!utf8.empty() && !keys::decodeUtf8(utf8, characters)) characters = U"\uFFFD";
     // Windows types no character for Delete, and a tab for Shift+Tab.
     if (keysym == XKB_KEY_Delete || keysym == XKB_KEY_KP_Delete) characters.clear();
     if (keysym == XKB_KEY_ISO_Left_Tab && characters.empty()) characters = U"\t";
@@ -197,7 +197,7 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     }
     // Characters that Windows-1252 lacks come as 0, which types nothing.
     for (char32_t c : characters) {
-        event.character = x11::windows1252FromCodePoint(c);
+        event.character = keys::windows1252FromCodePoint(c);
         push(event);
     }
 }

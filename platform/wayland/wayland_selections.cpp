@@ -13,7 +13,7 @@
 
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "wayland_display.h"
-#include "x11_keys.h"
+#include "../backend/keys.h"
 
 namespace platform {
 namespace wayland {
@@ -211,7 +211,7 @@ void WaylandBackend::primaryChanged(zwp_primary_selection_offer_v1* offer) {
 void WaylandBackend::setSelectionText(Selection which, const std::string& text) {
     const int index = static_cast<int>(which);
     std::string latin1;
-    const bool hasLatin1 = x11::latin1FromWindows1252(text, latin1);
+    const bool hasLatin1 = keys::latin1FromWindows1252(text, latin1);
     if (which == Selection::Clipboard) {
         if (!dataDevice_) return;
         wl_data_source* source = wl_data_device_manager_create_data_source(dataDeviceManager_);
@@ -245,8 +245,8 @@ void WaylandBackend::sendSelection(Selection which, const char* type, int fd) {
     const std::string& text = ownedText_[static_cast<int>(which)];
     std::string data;
     if (isUtf8Type(type))
-        data = x11::utf8FromWindows1252(text);
-    else if (!x11::latin1FromWindows1252(text, data))
+        data = keys::utf8FromWindows1252(text);
+    else if (!keys::latin1FromWindows1252(text, data))
         data.clear();
     writeAll(fd, data);
     close(fd);
@@ -294,8 +294,8 @@ bool WaylandBackend::selectionText(Selection which, std::string& text) {
     const bool complete = readAll(fds[0], data);
     close(fds[0]);
     if (!complete) return false;
-    return isUtf8Type(chosen) ? x11::windows1252FromUtf8(data, text)
-                              : x11::windows1252FromLatin1(data, text);
+    return isUtf8Type(chosen) ? keys::windows1252FromUtf8(data, text)
+                              : keys::windows1252FromLatin1(data, text);
 }
 
 }  // namespace wayland
