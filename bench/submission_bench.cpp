@@ -57,6 +57,9 @@ namespace {
 // The headless display, noting when each frame has been presented and how long that took.
 class TimedDisplay : public platform::HeadlessBackend {
   public:
+    // A screen as big in 96-dpi units at every device scale.
+    explicit TimedDisplay(int scale) : HeadlessBackend(1920 * scale, 1080 * scale, scale) {}
+
     void present(platform::SurfaceId surface, const platform::Pixmap& pixels,
                  const std::vector<platform::Rect>& dirty) override {
         bench::Clock::time_point start = bench::Clock::now();
@@ -93,7 +96,9 @@ platform::Window* childOfClass(platform::Window* parent, const char* className) 
 // waits for it to be idle, so the hand-over between the threads is never inside a timing.
 class RunningProgram {
   public:
-    RunningProgram() : RunningProgram(std::make_unique<TimedDisplay>()) {}
+    // `scale` device pixels for each 96-dpi pixel: 2 draws as on a 192-dpi screen.
+    explicit RunningProgram(int scale = 1)
+        : RunningProgram(std::make_unique<TimedDisplay>(scale)) {}
 
     // Runs `call` on the program's thread and waits until the program is idle again.
     void onGui(std::function<void()> call) { session_.onGui(std::move(call)); }
@@ -149,8 +154,10 @@ class RunningProgram {
                 platform::Window* button = childOfClass(window, "BUTTON");
                 platform::Rect client = platform::clientInSurface(button);
                 surface_ = platform::topLevelOf(button)->surface;
-                submitX_ = (client.left + client.right) / 2;
-                submitY_ = (client.top + client.bottom) / 2;
+                // The display reports device pixels.
+                int scale = display_->deviceScale();
+                submitX_ = (client.left + client.right) / 2 * scale;
+                submitY_ = (client.top + client.bottom) / 2 * scale;
                 main_ = window->handle;
             }
         });
@@ -205,8 +212,8 @@ void reportClicks(benchmark::State& state, const std::string& name, const ClickS
 
 // The layer's share of a click is the click less the time inside the outcome rule, both
 // taken in the same click.
-void submitCostliestEntry(benchmark::State& state) {
-    RunningProgram program;
+void submitCostliest(benchmark::State& state, int scale, const std::string& name) {
+    RunningProgram program(scale);
     program.setEntry("951848020");
     ClickSeries clicks;
     for (auto _ : state) {
@@ -214,9 +221,19 @@ void submitCostliestEntry(benchmark::State& state) {
         state.SetIterationTime(times.total);
         clicks.add(times);
     }
-    reportClicks(state, "951848020", clicks, bench::median(clicks.judge));
+    reportClicks(state, name, clicks, bench::median(clicks.judge));
+}
+
+void submitCostliestEntry(benchmark::State& state) {
+    submitCostliest(state, 1, "951848020");
 }
 BENCHMARK(submitCostliestEntry)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same click drawn at twice the size, four times the pixels.
+void submitCostliestEntryAtScale2(benchmark::State& state) {
+    submitCostliest(state, 2, "951848020 at scale 2");
+}
+BENCHMARK(submitCostliestEntryAtScale2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every entry of the mix equally often; the search share is their mean.
 void submitRandomMix(benchmark::State& state) {
@@ -240,8 +257,8 @@ BENCHMARK(submitRandomMix)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iter
 const char longestLine[] = "Highest Prime Is: 999999937";
 
 // One TextOutA of the longest result line into the main window, on the program's thread.
-void textOut(benchmark::State& state, bool coldCache) {
-    RunningProgram program;
+void textOut(benchmark::State& state, bool coldCache, int scale = 1) {
+    RunningProgram program(scale);
     std::vector<double> times;
     for (auto _ : state) {
         double seconds = 0;
@@ -252,7 +269,7 @@ void textOut(benchmark::State& state, bool coldCache) {
             // A first call, untimed, warms the processor's caches as the text drawn before it
             // in a click does; only the glyph cache is then emptied for the cold figure.
             TextOutA(dc, 80, 95, longestLine, static_cast<int>(sizeof longestLine - 1));
-            if (coldCache) platform::Font::defaultFont().dropGlyphs();
+            if (coldCache) platform::Font::deviceFont(scale).dropGlyphs();
             bench::Clock::time_point start = bench::Clock::now();
             TextOutA(dc, 80, 95, longestLine, static_cast<int>(sizeof longestLine - 1));
             seconds = bench::secondsBetween(start, bench::Clock::now());
@@ -262,9 +279,10 @@ void textOut(benchmark::State& state, bool coldCache) {
         times.push_back(seconds);
     }
     state.counters["median_us"] = bench::median(times) * 1e6;
-    bench::summarise(coldCache ? "TextOutA of the longest line, cold glyph cache"
-                               : "TextOutA of the longest line, warm glyph cache",
-                     bench::format("%.1f us", bench::median(times) * 1e6));
+    std::string name = coldCache ? "TextOutA of the longest line, cold glyph cache"
+                                 : "TextOutA of the longest line, warm glyph cache";
+    if (scale != 1) name += bench::format(", scale %d", scale);
+    bench::summarise(name, bench::format("%.1f us", bench::median(times) * 1e6));
 }
 
 void textOutWarmCache(benchmark::State& state) {
@@ -276,5 +294,21 @@ void textOutColdCache(benchmark::State& state) {
     textOut(state, true);
 }
 BENCHMARK(textOutColdCache)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+void textOutWarmCacheAtScale2(benchmark::State& state) {
+    textOut(state, false, 2);
+}
+BENCHMARK(textOutWarmCacheAtScale2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(4000);
+
+void textOutColdCacheAtScale2(benchmark::State& state) {
+    textOut(state, true, 2);
+}
+BENCHMARK(textOutColdCacheAtScale2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 struct Shot {
     const char* name;
     std::function<platform::Pixmap(harness::Session&)> prepare;
+    int scale = 1;  // device pixels per 96-dpi pixel, as on a 192-dpi screen for 2
 };
 
 platform::Pixmap mainWindow(harness::Session& session) {
@@ -33,8 +34,9 @@ platform::Pixmap submitEntry(harness::Session& session, const std::string& entry
 void openHelpMenu(harness::Session& session) {
     HWND main = session.mainWindow();
     platform::Rect item = platform::menuBarItemRect(platform::findWindow(main), 1);
-    session.clickSurface(session.surfaceOf(main), (item.left + item.right) / 2,
-                         (item.top + item.bottom) / 2);
+    int scale = session.scale();
+    session.clickSurface(session.surfaceOf(main), (item.left + item.right) / 2 * scale,
+                         (item.top + item.bottom) / 2 * scale);
 }
 
 platform::Pixmap helpMenu(harness::Session& session) {
@@ -65,10 +67,12 @@ int main(int argc, char** argv) {
         {"window-too-small", [](harness::Session& s) { return submitEntry(s, "1"); }},
         {"menu-help", helpMenu},
         {"box-about", aboutBox},
+        {"window-found-scale2", [](harness::Session& s) { return submitEntry(s, "100"); }, 2},
+        {"box-about-scale2", aboutBox, 2},
     };
     int failures = 0;
     for (const Shot& shot : shots) {
-        harness::Session session;
+        harness::Session session(harness::runProgram, "", harness::scaledDisplay(shot.scale));
         std::string path = folder + "/" + shot.name + ".png";
         if (!platform::writePng(path, shot.prepare(session))) {
             std::fprintf(stderr, "screenshots: cannot write %s\n", path.c_str());

@@ -34,7 +34,10 @@ std::unique_ptr<Backend> openBackend(std::string& error) {
     }
     if (std::strcmp(name, "x11") == 0) return openX11Backend(error);
     if (std::strcmp(name, "wayland") == 0) return openWaylandBackend(error);
-    if (std::strcmp(name, "headless") == 0) return std::make_unique<HeadlessBackend>();
+    if (std::strcmp(name, "headless") == 0) {
+        int scale = chosenDeviceScale(1);
+        return std::make_unique<HeadlessBackend>(1920 * scale, 1080 * scale, scale);
+    }
     error = std::string("unknown display backend \"") + name +
             "\" in LOQUARN_BACKEND (use wayland, x11 or headless)";
     return nullptr;

@@ -2,9 +2,12 @@
 // A surface is one top-level window on the display; its pixels are what the core
 // draws for that window inside its frame (the menu bar and the client area).
 // Frame and caption belong to the display: a window manager on X11, nothing headless.
+// A backend speaks device pixels only: surface geometry, the pixels it presents and the
+// positions in its events. The core works in 96-dpi units and converts at its calls.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +78,9 @@ class Backend {
     // The size of the screen in pixels.
     virtual Rect screen() const = 0;
 
+    // How many device pixels make one 96-dpi pixel on each axis; fixed for the backend's life.
+    virtual int deviceScale() const { return 1; }
+
     virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
     virtual void destroySurface(SurfaceId surface) = 0;
     virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
@@ -106,6 +112,24 @@ class Backend {
         return false;
     }
 };
+
+// The whole device scale for a display of `dpi` dots per inch: 1 up to 143, 2 from 144,
+// 3 from 240, the steps desktops offer. Inline, so that a backend library needs nothing
+// of the core's.
+inline int scaleForDpi(double dpi) {
+    if (dpi >= 240) return 3;
+    if (dpi >= 144) return 2;
+    return 1;
+}
+
+// The device scale LOQUARN_SCALE asks for (a whole number from 1 to 4), or `fromDisplay`
+// when it is unset or holds anything else.
+inline int chosenDeviceScale(int fromDisplay) {
+    const char* value = std::getenv("LOQUARN_SCALE");
+    if (value != nullptr && value[0] >= '1' && value[0] <= '4' && value[1] == '\0')
+        return value[0] - '0';
+    return fromDisplay;
+}
 
 // Opens the backend named by LOQUARN_BACKEND ("wayland", "x11" or "headless"). When it is
 // unset: Wayland if WAYLAND_DISPLAY names a compositor that answers, else X11.

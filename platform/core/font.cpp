@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace platform {
@@ -60,7 +61,16 @@ Pixel blend(Pixel under, Pixel over, unsigned alpha) {
 
 class FreeTypeFont : public Font {
   public:
-    FreeTypeFont(FT_Library library, FT_Face face) : library_(library), face_(face) {
+    // With a `layout` font, the glyphs are placed on `scale` times its advances and cells.
+    FreeTypeFont(FT_Library library, FT_Face face, Font* layout = nullptr, int layoutScale = 1)
+        : library_(library), face_(face), layout_(layout), layoutScale_(layoutScale) {
+        if (layout_ != nullptr) {
+            const FontMetrics& base = layout_->metrics();
+            metrics_ = {base.height * layoutScale, base.ascent * layoutScale,
+                        base.descent * layoutScale, base.averageWidth * layoutScale,
+                        base.maxWidth * layoutScale};
+            return;
+        }
         // Ascent and descent from the face's own line metrics, rounded outwards so that
         // every glyph of the face's design fits the cell.
         FT_Long scale = face_->size->metrics.y_scale;
@@ -164,7 +174,8 @@ class FreeTypeFont : public Font {
             FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
             return g;
         const FT_GlyphSlot slot = face_->glyph;
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        g.advance = layout_ != nullptr ? layout_->advance(character) * layoutScale_
+                                       : static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
             return g;
@@ -183,6 +194,8 @@ class FreeTypeFont : public Font {
 
     FT_Library library_;
     FT_Face face_;
+    Font* layout_;
+    int layoutScale_;
     FontMetrics metrics_;
     std::array<Glyph, 256> glyphs_;
 };
@@ -235,10 +248,20 @@ bool findSansFace(std::string& file, int& faceIndex, std::string& error) {
     return found;
 }
 
-std::unique_ptr<Font> openDefaultFont(std::string& error) {
+// The file and face of the default font, for drawing it at other sizes.
+struct FaceSource {
     std::string file;
-    int faceIndex = 0;
-    if (!findSansFace(file, faceIndex, error)) return nullptr;
+    int index = 0;
+    int pixelSize = 0;
+};
+
+FaceSource& defaultSource() {
+    static FaceSource source;
+    return source;
+}
+
+std::unique_ptr<Font> openFace(const std::string& file, int faceIndex, int pixelSize, Font* layout,
+                               int scale, std::string& error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
@@ -251,13 +274,22 @@ std::unique_ptr<Font> openDefaultFont(std::string& error) {
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, kPixelSize) != 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         error = "the sans-serif font " + file + " is not a scalable Unicode face";
         FT_Done_Face(face);
         FT_Done_FreeType(library);
         return nullptr;
     }
-    return std::make_unique<FreeTypeFont>(library, face);
+    return std::make_unique<FreeTypeFont>(library, face, layout, scale);
+}
+
+std::unique_ptr<Font> openDefaultFont(std::string& error) {
+    std::string file;
+    int faceIndex = 0;
+    if (!findSansFace(file, faceIndex, error)) return nullptr;
+    std::unique_ptr<Font> font = openFace(file, faceIndex, kPixelSize, nullptr, 1, error);
+    if (font != nullptr) defaultSource() = FaceSource{file, faceIndex, kPixelSize};
+    return font;
 }
 
 std::unique_ptr<Font>& loadedFont() {
@@ -283,6 +315,21 @@ Font& Font::defaultFont() {
         loadDefault(error);
     }
     return loadedFont() != nullptr ? *loadedFont() : missing;
+}
+
+Font& Font::deviceFont(int scale) {
+    Font& base = defaultFont();
+    if (scale <= 1 || loadedFont() == nullptr) return base;
+    static std::map<int, std::unique_ptr<Font>> scaled;
+    std::unique_ptr<Font>& font = scaled[scale];
+    if (font == nullptr) {
+        const FaceSource& source = defaultSource();
+        std::string error;
+        font = openFace(source.file, source.index, source.pixelSize * scale, &base, scale, error);
+        // The face opened once at its own size; should it fail now, text draws nothing.
+        if (font == nullptr) font = std::make_unique<MissingFont>();
+    }
+    return *font;
 }
 
 }  // namespace platform

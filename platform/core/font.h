@@ -23,6 +23,10 @@ class Font {
     static bool loadDefault(std::string& error);
     // The default face, loaded on first use.
     static Font& defaultFont();
+    // The default face for a display of `scale` device pixels per 96-dpi pixel: rendered
+    // at `scale` times the size, with metrics and advances exactly `scale` times those of
+    // the default font, so that every text covers the same cells as it does at 96 dpi.
+    static Font& deviceFont(int scale);
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;

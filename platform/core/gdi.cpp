@@ -4,6 +4,7 @@
 #include <map>
 
 #include "font.h"
+#include "scale.h"
 
 namespace platform {
 
@@ -50,17 +51,40 @@ Window* targetOf(DeviceContext* dc) {
     return window != nullptr ? topLevelOf(window) : nullptr;
 }
 
-// Fills a rectangle given in the context's logical coordinates, clipped.
+// Fills a rectangle given in the context's logical coordinates, clipped. Each logical
+// pixel is a square of device pixels, so edges stay sharp at any device scale.
 void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
     Window* top = targetOf(dc);
     if (top == nullptr) return;
     Rect area = Rect{rect.left, rect.top, rect.right, rect.bottom}.offset(dc->originX, dc->originY);
+    int scale = deviceScale();
     for (const Rect& clip : dc->clip.rects()) {
         Rect part = area.intersect(clip);
         if (part.empty()) continue;
-        top->pixels.fill(part, colour);
+        top->pixels.fill(toDevice(part, scale), colour);
         markDirty(top, part);
     }
+}
+
+std::vector<Rect> deviceRects(const std::vector<Rect>& logical, int scale) {
+    std::vector<Rect> rects;
+    rects.reserve(logical.size());
+    for (const Rect& rect : logical) rects.push_back(toDevice(rect, scale));
+    return rects;
+}
+
+// Draws text with the top-left of its first cell at a logical surface point, in the
+// default face rendered at the device scale.
+void drawText(Window* top, const std::vector<Rect>& clip, int x, int y, const char* text,
+              int length, Pixel foreground, Pixel background, bool opaque) {
+    int scale = deviceScale();
+    Font& font = Font::deviceFont(scale);
+    font.draw(top->pixels, deviceRects(clip, scale), x * scale, y * scale, text, length, foreground,
+              background, opaque);
+    // The text paints its row of cells and nothing outside it.
+    Font& logical = Font::defaultFont();
+    Rect drawn{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
+    for (const Rect& area : clip) markDirty(top, drawn.intersect(area));
 }
 
 HDC addContext(DeviceContext context) {
@@ -139,6 +163,38 @@ bool brushColour(HBRUSH brush, COLORREF& colour) {
     return true;
 }
 
+void fillSurface(Window* top, const Rect& area, Pixel colour) {
+    Rect content = contentRect(top);
+    Rect part = area.intersect(Rect{0, 0, content.width(), content.height()});
+    if (part.empty()) return;
+    top->pixels.fill(toDevice(part), colour);
+    markDirty(top, part);
+}
+
+void drawSurfaceText(Window* top, const Rect& clip, int x, int y, const std::string& text,
+                     Pixel foreground, Pixel background, bool opaque) {
+    if (text.empty()) return;
+    drawText(top, {clip}, x, y, text.data(), static_cast<int>(text.size()), foreground, background,
+             opaque);
+}
+
+void drawDeviceImage(HDC handle, int x, int y, const Pixmap& image) {
+    DeviceContext* dc = findDeviceContext(handle);
+    Window* top = targetOf(dc);
+    if (top == nullptr) return;
+    int scale = deviceScale();
+    int left = (dc->originX + x) * scale;
+    int topEdge = (dc->originY + y) * scale;
+    Rect placed{left, topEdge, left + image.width, topEdge + image.height};
+    for (const Rect& clip : dc->clip.rects()) {
+        Rect part = toDevice(clip, scale).intersect(placed).intersect(top->pixels.bounds());
+        for (int py = part.top; py < part.bottom; ++py)
+            std::copy_n(image.row(py - topEdge) + (part.left - left), part.width(),
+                        top->pixels.row(py) + part.left);
+        if (!part.empty()) markDirty(top, coveringLogical(part, scale));
+    }
+}
+
 void resetGdi() {
     gdi().contexts.clear();
     gdi().brushes.clear();
@@ -203,15 +259,8 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     Window* top = targetOf(dc);
     if (top == nullptr) return FALSE;
     if (length == 0 || dc->clip.empty()) return TRUE;
-    Font& font = Font::defaultFont();
-    int left = dc->originX + x;
-    int top_ = dc->originY + y;
-    font.draw(top->pixels, dc->clip.rects(), left, top_, text, length, pixelOf(dc->textColour),
-              pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
-    // Glyphs may reach a little past their cells, so the dirty area is widened.
-    Rect drawn{left - 2, top_, left + font.textWidth(text, length) + 2,
-               top_ + font.metrics().height};
-    for (const Rect& clip : dc->clip.rects()) markDirty(top, drawn.intersect(clip));
+    drawText(top, dc->clip.rects(), dc->originX + x, dc->originY + y, text, length,
+             pixelOf(dc->textColour), pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
     return TRUE;
 }
 
@@ -267,11 +316,14 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
     Window* top = targetOf(dc);
     if (top == nullptr || rect == nullptr) return FALSE;
     // Every other pixel of the outline is inverted, so drawing it twice removes it.
+    int scale = deviceScale();
     auto invert = [&](int x, int y) {
         int sx = dc->originX + x;
         int sy = dc->originY + y;
         if (!dc->clip.contains(sx, sy)) return;
-        top->pixels.at(sx, sy) ^= 0xFFFFFF;
+        Rect dot = toDevice(Rect{sx, sy, sx + 1, sy + 1}, scale);
+        for (int py = dot.top; py < dot.bottom; ++py)
+            for (int px = dot.left; px < dot.right; ++px) top->pixels.at(px, py) ^= 0xFFFFFF;
         markDirty(top, Rect{sx, sy, sx + 1, sy + 1});
     };
     for (int x = rect->left; x < rect->right; x += 2) {
@@ -292,7 +344,9 @@ COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
     int sx = dc->originX + x;
     int sy = dc->originY + y;
     if (!dc->clip.contains(sx, sy)) return 0xFFFFFFFF;
-    Pixel pixel = top->pixels.at(sx, sy);
+    // The top-left device pixel of the logical one.
+    int scale = deviceScale();
+    Pixel pixel = top->pixels.at(sx * scale, sy * scale);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "window.h"
 
 namespace platform {
@@ -32,6 +34,16 @@ inline Pixel pixelOf(COLORREF colour) {
 
 // The colour of a brush handle, including the (HBRUSH)(COLOR_x + 1) form of class brushes.
 bool brushColour(HBRUSH brush, COLORREF& colour);
+
+// Drawing straight into a top-level window's surface, outside any device context, in
+// 96-dpi surface coordinates drawn at the device scale: the menu bar draws this way.
+void fillSurface(Window* top, const Rect& area, Pixel colour);
+void drawSurfaceText(Window* top, const Rect& clip, int x, int y, const std::string& text,
+                     Pixel foreground, Pixel background, bool opaque);
+
+// Copies an image made at the device scale, pixel for pixel, with its top-left at the
+// logical point (x, y) of the context: drawings finer than a 96-dpi pixel go this way.
+void drawDeviceImage(HDC dc, int x, int y, const Pixmap& image);
 
 void resetGdi();
 

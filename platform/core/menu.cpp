@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "font.h"
+#include "gdi.h"
 
 namespace platform {
 
@@ -82,26 +83,24 @@ Rect popupItemRect(int clientWidth, int index) {
 void paintMenuBar(Window* window) {
     Menu* menu = findMenu(window->menu);
     if (menu == nullptr) return;
-    Pixmap& pixels = window->pixels;
-    Rect bar{0, 0, pixels.width, std::min(menuBarHeight, pixels.height)};
-    pixels.fill(bar, barColour);
+    Rect content = contentRect(window);
+    Rect bar{0, 0, content.width(), std::min(menuBarHeight, content.height())};
+    fillSurface(window, bar, barColour);
     Font& font = Font::defaultFont();
-    std::vector<Rect> clip{bar};
     int textTop = (menuBarHeight - 1 - font.metrics().height) / 2;
     for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
         Rect item = menuBarItemRect(window, i);
         Pixel background = barColour;
         if (i == menu->highlighted) {
             background = menu->highlightOpen ? openColour : hotColour;
-            pixels.fill(item, menu->highlightOpen ? openBorderColour : hotBorderColour);
-            pixels.fill(Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
+            fillSurface(window, item, menu->highlightOpen ? openBorderColour : hotBorderColour);
+            fillSurface(window, Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
                         background);
         }
         const std::string& text = menu->items[static_cast<size_t>(i)].text;
-        font.draw(pixels, clip, item.left + itemPadding, textTop, text.data(),
-                  static_cast<int>(text.size()), barTextColour, background, false);
+        drawSurfaceText(window, bar, item.left + itemPadding, textTop, text, barTextColour,
+                        background, false);
     }
-    markDirty(window, bar);
 }
 
 void hoverMenuBar(Window* window, int item) {

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "font.h"
 #include "menu.h"
+#include "scale.h"
 
 namespace platform {
 
@@ -188,7 +189,7 @@ class Tracker {
         Window* owner = findWindow(owner_);
         Rect content = contentRect(owner);
         Rect item = menuBarItemRect(owner, barIndex);
-        Rect screen = backend().screen();
+        Rect screen = logicalScreen();
         int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
         int y = content.top + menuBarHeight;
         if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);

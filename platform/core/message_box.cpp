@@ -2,12 +2,13 @@
 // information icon, the text and one OK button, and the loop that waits for the user.
 #include <windows.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "controls.h"
 #include "font.h"
+#include "gdi.h"
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -121,16 +122,18 @@ LRESULT CALLBACK textProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 // The share of a pixel's 4 x 4 samples that fall on the information mark: a disc with
-// a white dot and stem cut out of it. Returns the disc's and the mark's coverage.
-void iconCoverage(int x, int y, int& disc, int& mark) {
+// a white dot and stem cut out of it. The pixel spans `size` icon units from (x, y), the
+// icon being 32 units wide, so the mark is sampled afresh at every device scale.
+// Returns the disc's and the mark's coverage.
+void iconCoverage(double x, double y, double size, int& disc, int& mark) {
     disc = mark = 0;
     auto within = [](double px, double py, double cx, double cy, double r) {
         return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
     };
     for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx) {
-            double px = x + (sx + 0.5) / 4;
-            double py = y + (sy + 0.5) / 4;
+            double px = x + (sx + 0.5) / 4 * size;
+            double py = y + (sy + 0.5) / 4 * size;
             if (!within(px, py, 16, 16, 15.5)) continue;
             bool dot = within(px, py, 16, 9.5, 2.5);
             bool stem = px >= 14 && px <= 18 && py >= 13.5 && py <= 25;
@@ -152,32 +155,21 @@ COLORREF mix(COLORREF base, COLORREF disc, int discShare, COLORREF mark, int mar
     return channel(0) | channel(8) | channel(16);
 }
 
-// Draws the information icon, drawn by this layer: a blue disc with a white "i".
+// Draws the information icon, drawn by this layer: a blue disc with a white "i", made
+// in device pixels so that it stays sharp at any device scale.
 void drawInformationIcon(HDC dc, int left, int top) {
-    std::map<COLORREF, HBRUSH> brushes;
-    for (int y = 0; y < iconSize; ++y) {
-        int runStart = 0;
-        COLORREF runColour = 0;
-        for (int x = 0; x <= iconSize; ++x) {
-            COLORREF colour = runColour;
-            if (x < iconSize) {
-                int disc, mark;
-                iconCoverage(x, y, disc, mark);
-                colour = mix(textAreaColour, iconColour, disc, iconMarkColour, mark);
-            }
-            if (x > 0 && (x == iconSize || colour != runColour)) {
-                if (runColour != textAreaColour) {
-                    HBRUSH& brush = brushes[runColour];
-                    if (brush == nullptr) brush = CreateSolidBrush(runColour);
-                    RECT run{left + runStart, top + y, left + x, top + y + 1};
-                    FillRect(dc, &run, brush);
-                }
-                runStart = x;
-            }
-            runColour = colour;
+    int scale = deviceScale();
+    int side = iconSize * scale;
+    Pixmap image;
+    image.resize(side, side, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            int disc, mark;
+            iconCoverage(static_cast<double>(x) / scale, static_cast<double>(y) / scale,
+                         1.0 / scale, disc, mark);
+            image.at(x, y) = pixelOf(mix(textAreaColour, iconColour, disc, iconMarkColour, mark));
         }
-    }
-    for (auto& entry : brushes) DeleteObject(entry.second);
+    drawDeviceImage(dc, left, top, image);
 }
 
 BoxState* stateOf(HWND box) {
@@ -251,7 +243,7 @@ struct Layout {
 };
 
 Layout layoutBox(const std::string& text, const std::string& caption, bool icon) {
-    Rect screen = backend().screen();
+    Rect screen = logicalScreen();
     int textLeft = icon ? margin + iconSize + iconGap : margin;
     int maxTextWidth = std::max(200, screen.width() / 2);
     std::vector<std::string> lines = layoutLines(text, maxTextWidth);
@@ -282,7 +274,7 @@ Rect placeBox(Window* box, Window* owner, const Layout& layout) {
     FrameMetrics frame = frameMetrics(box);
     int width = layout.width + frame.left + frame.right;
     int height = layout.height + frame.top + frame.bottom;
-    Rect screen = backend().screen();
+    Rect screen = logicalScreen();
     Rect over = owner != nullptr ? owner->rect : screen;
     int x = over.left + (over.width() - width) / 2;
     int y = over.top + (over.height() - height) / 2;

@@ -2,6 +2,7 @@
 // the non-client frame, and presenting what changed to the display.
 #include "gdi.h"
 #include "menu.h"
+#include "scale.h"
 
 namespace platform {
 
@@ -43,7 +44,7 @@ void invalidateAll(Window* window) {
 }
 
 void markDirty(Window* topLevel, const Rect& surfaceArea) {
-    Rect area = surfaceArea.intersect(topLevel->pixels.bounds());
+    Rect area = toDevice(surfaceArea).intersect(topLevel->pixels.bounds());
     if (!area.empty()) topLevel->dirty.add(area);
 }
 

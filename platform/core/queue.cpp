@@ -2,6 +2,7 @@
 // WM_PAINT when something is invalid, and WM_QUIT.
 #include <deque>
 
+#include "scale.h"
 #include "window.h"
 
 namespace platform {
@@ -49,8 +50,9 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
 
 void pumpDisplay(int timeoutMs) {
     Event event;
+    int scale = deviceScale();
     while (backend().nextEvent(event, timeoutMs)) {
-        queue().events.push_back(event);
+        queue().events.push_back(toLogical(event, scale));
         timeoutMs = 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "menu.h"
+#include "scale.h"
 
 namespace platform {
 
@@ -59,8 +60,8 @@ SurfaceSettings surfaceSettingsOf(const Window* window) {
     SurfaceSettings settings;
     settings.kind = surfaceKindOf(window);
     settings.owner = window->owner != nullptr ? window->owner->surface : 0;
-    settings.frame = window->rect;
-    settings.content = contentRect(window);
+    settings.frame = toDevice(window->rect);
+    settings.content = toDevice(contentRect(window));
     settings.title = window->text;
     settings.resizable = (window->style & WS_THICKFRAME) != 0;
     settings.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
@@ -216,7 +217,7 @@ Window* childAt(Window* window, int x, int y) {
 }
 
 void resizeSurfacePixels(Window* window) {
-    Rect content = contentRect(window);
+    Rect content = toDevice(contentRect(window));
     window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
 }
 
@@ -231,7 +232,8 @@ void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDispl
     if (window->parent == nullptr) {
         if (resized) resizeSurfacePixels(window);
         if (!fromDisplay && window->surface != 0)
-            backend().setGeometry(window->surface, window->rect, contentRect(window));
+            backend().setGeometry(window->surface, toDevice(window->rect),
+                                  toDevice(contentRect(window)));
     }
     if (resized) window->frameDirty = true;
     if (repaint && resized) {
@@ -556,7 +558,7 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
 
 int WINAPI GetSystemMetrics(int index) {
     ensureStarted();
-    Rect screen = backend().screen();
+    Rect screen = logicalScreen();
     switch (index) {
         case SM_CXSCREEN:
             return screen.width();

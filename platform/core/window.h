@@ -46,8 +46,8 @@ struct Window {
 
     // Only top-level windows have a surface and its pixels.
     SurfaceId surface = 0;
-    Pixmap pixels;
-    Region dirty;  // in surface pixels, waiting to be presented
+    Pixmap pixels;  // in device pixels: the content area times the device scale
+    Region dirty;   // in device pixels, waiting to be presented
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     bool enabled() const { return (style & WS_DISABLED) == 0; }
@@ -111,6 +111,7 @@ void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void invalidate(Window* window, const Rect& clientArea, bool erase, bool children);
 void invalidateAll(Window* window);
 void paintFrame(Window* window);
+// Marks an area of the surface, in 96-dpi units, to be presented.
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
 void resizeSurfacePixels(Window* window);

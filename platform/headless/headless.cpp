@@ -1,11 +1,12 @@
 #include "headless.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
 
-HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight)
-    : screen_{0, 0, screenWidth, screenHeight} {}
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, int scale)
+    : screen_{0, 0, screenWidth, screenHeight}, scale_(std::max(1, scale)) {}
 
 SurfaceId HeadlessBackend::createSurface(const SurfaceSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);

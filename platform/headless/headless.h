@@ -24,11 +24,13 @@ class HeadlessBackend : public Backend {
         int presents = 0;
     };
 
-    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080);
+    // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080, int scale = 1);
 
     // The display side, called by the layer on its thread.
     const char* name() const override { return "headless"; }
     Rect screen() const override { return screen_; }
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -64,6 +66,7 @@ class HeadlessBackend : public Backend {
     std::map<SurfaceId, SurfaceState> surfaces_;
     std::map<Selection, std::string> selections_;
     Rect screen_;
+    int scale_;
     SurfaceId nextSurface_ = 1;
     bool waiting_ = false;
     bool stopped_ = false;

@@ -50,7 +50,7 @@ const wl_output_listener outputListener = {
         self(data)->outputMode(flags, width, height);
     },
     [](void*, wl_output*) {},
-    [](void*, wl_output*, int32_t) {},
+    [](void* data, wl_output*, int32_t scale) { self(data)->outputScale_ = scale; },
 };
 
 void libdecorError(libdecor*, libdecor_error, const char* message) {
@@ -161,6 +161,9 @@ bool WaylandBackend::start(std::string& error) {
         error = "the Wayland compositor \"" + displayName_ + "\" closed the connection";
         return false;
     }
+    // The output's scale, as the compositor's settings give it, unless LOQUARN_SCALE says
+    // otherwise; fixed from here on, as the core expects.
+    scale_ = chosenDeviceScale(std::max(1, std::min(4, outputScale_)));
     if (!compositor_ || !shm_ || !wmBase_) {
         error = "the Wayland compositor \"" + displayName_ +
                 "\" lacks wl_compositor, wl_shm or xdg_wm_base";
@@ -173,8 +176,9 @@ bool WaylandBackend::start(std::string& error) {
     return true;
 }
 
+// The output's mode is in its own pixels, which are device pixels.
 Rect WaylandBackend::screen() const {
-    return {0, 0, toDevice(screen_.width()), toDevice(screen_.height())};
+    return screen_;
 }
 
 Surface* WaylandBackend::find(SurfaceId surface) {

@@ -92,6 +92,7 @@ class WaylandBackend : public Backend {
 
     const char* name() const override { return "wayland"; }
     Rect screen() const override;
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -105,7 +106,6 @@ class WaylandBackend : public Backend {
     bool selectionText(Selection which, std::string& text) override;
 
     // The one place where device pixels and the compositor's surface units meet.
-    int scale() const { return scale_; }
     int toSurface(int devicePixels) const { return devicePixels / scale_; }
     int toDevice(double surfaceUnits) const { return static_cast<int>(surfaceUnits * scale_); }
 
@@ -187,6 +187,7 @@ class WaylandBackend : public Backend {
     std::string seatName_ = "seat0";
     Rect screen_{0, 0, 1920, 1080};
     int scale_ = 1;
+    int outputScale_ = 1;
     bool lost_ = false;
     bool lostReported_ = false;
 

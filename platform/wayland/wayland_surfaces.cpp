@@ -127,8 +127,8 @@ void WaylandBackend::applySizeHints(Surface& surface) {
         minWidth = maxWidth = toSurface(surface.content.width());
         minHeight = maxHeight = toSurface(surface.content.height());
     } else if (!surface.maximizable) {
-        maxWidth = std::max(1, screen_.width() - 1);
-        maxHeight = std::max(1, screen_.height() - 1);
+        maxWidth = std::max(1, toSurface(screen_.width()) - 1);
+        maxHeight = std::max(1, toSurface(screen_.height()) - 1);
     }
     if (surface.toplevel) {
         xdg_toplevel_set_min_size(surface.toplevel, minWidth, minHeight);

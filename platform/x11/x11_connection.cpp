@@ -2,10 +2,12 @@
 // each X event to the part of the backend that handles it.
 #include "x11_display.h"
 
+#include <X11/Xresource.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "x11_backend.h"
 
@@ -26,10 +28,31 @@ int connectionLost(Display* display) {
     _exit(1);
 }
 
+// The Xft.dpi resource desktops publish in the root window's RESOURCE_MANAGER for
+// every program to draw at; 96 when there is none.
+double resourceDpi(Display* display) {
+    double dpi = 96;
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) return dpi;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+        value.addr != nullptr) {
+        char* end = nullptr;
+        double read = std::strtod(value.addr, &end);
+        if (end != value.addr && read > 0) dpi = read;
+    }
+    if (database != nullptr) XrmDestroyDatabase(database);
+    return dpi;
+}
+
 }  // namespace
 
 X11Backend::X11Backend(Display* display)
     : display_(display),
+      scale_(chosenDeviceScale(scaleForDpi(resourceDpi(display)))),
       screen_(DefaultScreen(display)),
       root_(RootWindow(display, screen_)),
       visual_(DefaultVisual(display, screen_)),

@@ -70,6 +70,7 @@ class X11Backend : public Backend {
 
     const char* name() const override { return "x11"; }
     Rect screen() const override;
+    int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -137,6 +138,7 @@ class X11Backend : public Backend {
     bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
 
     Display* display_;
+    int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
     int screen_;
     Window root_;
     Visual* visual_;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "font.h"
+#include "scale.h"
 #include "window.h"
 
 namespace harness {
@@ -172,8 +173,9 @@ void Session::pushMouse(HWND window, platform::Event::Type type, int x, int y, i
     platform::Event event;
     event.type = type;
     event.surface = platform::topLevelOf(target)->surface;
-    event.x = client.left + x;
-    event.y = client.top + y;
+    int scale = this->scale();
+    event.x = (client.left + x) * scale + scale / 2;
+    event.y = (client.top + y) * scale + scale / 2;
     event.button = button;
     display_->push(event);
 }
@@ -240,8 +242,9 @@ void Session::resizeContent(HWND window, int width, int height) {
     platform::Event event;
     event.type = platform::Event::Type::Configured;
     event.surface = top->surface;
-    event.content =
-        platform::Rect{content.left, content.top, content.left + width, content.top + height};
+    event.content = platform::toDevice(
+        platform::Rect{content.left, content.top, content.left + width, content.top + height},
+        scale());
     display_->push(event);
     idle();
 }
@@ -281,8 +284,12 @@ platform::Pixmap Session::surfacePixels(platform::SurfaceId surface) {
 
 platform::Pixmap Session::screenPixels(const std::vector<HWND>& windows) {
     platform::Rect area;
+    auto contentOf = [&](HWND window) {
+        return platform::toDevice(platform::contentRect(platform::topLevelOf(windowOf(window))),
+                                  scale());
+    };
     for (HWND window : windows) {
-        platform::Rect content = platform::contentRect(platform::topLevelOf(windowOf(window)));
+        platform::Rect content = contentOf(window);
         area = area.empty() ? content
                             : platform::Rect{std::min(area.left, content.left),
                                              std::min(area.top, content.top),
@@ -292,7 +299,7 @@ platform::Pixmap Session::screenPixels(const std::vector<HWND>& windows) {
     platform::Pixmap picture;
     picture.resize(area.width(), area.height(), 0xFFFFFF);
     for (HWND window : windows) {
-        platform::Rect content = platform::contentRect(platform::topLevelOf(windowOf(window)));
+        platform::Rect content = contentOf(window);
         platform::Pixmap pixels = surfacePixels(surfaceOf(window));
         for (int y = 0; y < std::min(pixels.height, content.height()); ++y)
             std::copy_n(pixels.row(y), std::min(pixels.width, content.width()),
@@ -302,20 +309,24 @@ platform::Pixmap Session::screenPixels(const std::vector<HWND>& windows) {
 }
 
 platform::Pixmap Session::clientPixels(HWND window) {
-    return crop(surfacePixels(surfaceOf(window)), clientArea(window));
+    return crop(surfacePixels(surfaceOf(window)), platform::toDevice(clientArea(window), scale()));
+}
+
+std::unique_ptr<platform::HeadlessBackend> scaledDisplay(int scale) {
+    return std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale);
 }
 
 platform::Pixmap renderText(const std::string& text, int width, int height, int x, int y,
-                            COLORREF foreground, COLORREF background) {
+                            COLORREF foreground, COLORREF background, int scale) {
     auto pixel = [](COLORREF c) {
         return (static_cast<platform::Pixel>(GetRValue(c)) << 16) |
                (static_cast<platform::Pixel>(GetGValue(c)) << 8) | GetBValue(c);
     };
     platform::Pixmap image;
-    image.resize(width, height, pixel(background));
-    platform::Font::defaultFont().draw(image, {image.bounds()}, x, y, text.data(),
-                                       static_cast<int>(text.size()), pixel(foreground),
-                                       pixel(background), true);
+    image.resize(width * scale, height * scale, pixel(background));
+    platform::Font::deviceFont(scale).draw(image, {image.bounds()}, x * scale, y * scale,
+                                           text.data(), static_cast<int>(text.size()),
+                                           pixel(foreground), pixel(background), true);
     return image;
 }
 

@@ -30,6 +30,8 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     platform::HeadlessBackend& display() { return *display_; }
+    // Device pixels per 96-dpi pixel on the session's display.
+    int scale() const { return display_->deviceScale(); }
 
     // Runs `call` on the program's thread, then waits until the program is idle.
     void onGui(std::function<void()> call);
@@ -41,19 +43,20 @@ class Session {
     void keyDown(unsigned virtualKey, unsigned modifiers = 0, unsigned char character = 0);
     void keyUp(unsigned virtualKey, unsigned modifiers = 0);
 
-    // The mouse, at client coordinates of `window`.
+    // The mouse, at client coordinates of `window`, in the 96-dpi units the program sees:
+    // the display reports the middle of the device pixels that make up that point.
     void click(HWND window, int x, int y, int button = 1);
     void mouseDown(HWND window, int x, int y, int button = 1);
     void mouseMove(HWND window, int x, int y);
     void mouseUp(HWND window, int x, int y, int button = 1);
-    // The mouse at a point of a surface (for the non-client menu bar).
+    // The mouse at a point of a surface in device pixels, as the display reports it.
     void clickSurface(platform::SurfaceId surface, int x, int y);
 
     // The close box of a top-level window.
     void requestClose(HWND window);
     // The display iconifying and restoring a window, as a minimize and restore does.
     void minimizeAndRestore(HWND window);
-    // The display resizing a window's content area.
+    // The display resizing a window's content area to a size in 96-dpi units.
     void resizeContent(HWND window, int width, int height);
 
     // The first top-level window of a class, or null.
@@ -63,14 +66,14 @@ class Session {
     HWND findChild(HWND parent, const std::string& className);
     HWND focus();
 
-    // What the display shows: a whole surface, or a window's client area.
+    // What the display shows, in device pixels: a whole surface, or a window's client area.
     platform::Pixmap surfacePixels(platform::SurfaceId surface);
     platform::Pixmap clientPixels(HWND window);
     platform::SurfaceId surfaceOf(HWND window);
     // Top-level windows as they lie on the screen, the later ones above the earlier, on
     // white: an open menu over its window, say. The picture spans all their content areas.
     platform::Pixmap screenPixels(const std::vector<HWND>& windows);
-    // The window's client area in its surface's pixels.
+    // The window's client area on its surface, in 96-dpi units.
     platform::Rect clientArea(HWND window);
 
     bool finished() const { return finished_; }
@@ -89,9 +92,14 @@ class Session {
     unsigned buttonsDown_ = 0;
 };
 
+// A headless display whose device pixels are `scale` times the 96-dpi ones, with a screen
+// as big in 96-dpi units as the default one.
+std::unique_ptr<platform::HeadlessBackend> scaledDisplay(int scale);
+
 // Pixels of a text line drawn by the layer's own text path, for comparing with the screen.
+// Sizes and places are in 96-dpi units; the picture is drawn at the device scale.
 platform::Pixmap renderText(const std::string& text, int width, int height, int x, int y,
-                            COLORREF foreground, COLORREF background);
+                            COLORREF foreground, COLORREF background, int scale = 1);
 
 // A region of pixels copied out of a bigger image.
 platform::Pixmap crop(const platform::Pixmap& image, const platform::Rect& area);

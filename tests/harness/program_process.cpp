@@ -14,9 +14,10 @@ namespace harness {
 
 namespace {
 
-// The settings that choose a display: a test names its own, never the session's.
+// The settings that choose a display and its scale: a test names its own, never the
+// session's.
 bool isDisplaySetting(const std::string& variable) {
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "LOQUARN_BACKEND="})
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "LOQUARN_BACKEND=", "LOQUARN_SCALE="})
         if (variable.rfind(name, 0) == 0) return true;
     return false;
 }

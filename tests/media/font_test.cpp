@@ -96,8 +96,17 @@ TEST_F(FontTest, PromptFitsTheClientWidth) {
     EXPECT_LE(15 + width(prompt), kClientWidth - 4);
 }
 
-TEST_F(FontTest, EveryResultLineWipesEveryEarlierOne) {
+// The wipes hold at every device scale: the device font covers the same cells, scaled.
+class ScaledFontTest : public FontTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScaledFontTest, EveryResultLineWipesEveryEarlierOne) {
+    const int scale = GetParam();
+    Font& device = Font::deviceFont(scale);
     const int space = font().advance(' ');
+    auto drawAt = [&](Pixmap& target, int x, const std::string& text) {
+        device.draw(target, {target.bounds()}, x * scale, kResultY * scale, text.data(),
+                    static_cast<int>(text.size()), kBlack, kBackground, true);
+    };
     for (const ResultLine& earlier : kResultLines) {
         for (const ResultLine& later : kResultLines) {
             SCOPED_TRACE(std::string(earlier.name) + " then " + later.name);
@@ -109,17 +118,75 @@ TEST_F(FontTest, EveryResultLineWipesEveryEarlierOne) {
             EXPECT_LE(coveredLeft, earlier.lineX);
 
             auto drawPair = [&](Pixmap& target, const ResultLine& r) {
-                draw(target, r.blankX, kResultY, std::string(r.blanks, ' '));
-                draw(target, r.lineX, kResultY, r.line);
+                drawAt(target, r.blankX, std::string(r.blanks, ' '));
+                drawAt(target, r.lineX, r.line);
             };
-            Pixmap both = canvas(kClientWidth, kClientHeight, kBackground);
+            Pixmap both = canvas(kClientWidth * scale, kClientHeight * scale, kBackground);
             drawPair(both, earlier);
             drawPair(both, later);
-            Pixmap alone = canvas(kClientWidth, kClientHeight, kBackground);
+            Pixmap alone = canvas(kClientWidth * scale, kClientHeight * scale, kBackground);
             drawPair(alone, later);
             EXPECT_TRUE(samePixels(both, alone));
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledFontTest, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
+
+// The ink's bounding box in a picture: the pixels that differ from the background.
+Rect inkOf(const Pixmap& image) {
+    Rect ink{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) != kBackground)
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                       std::max(ink.bottom, y + 1)};
+    return ink;
+}
+
+TEST_F(FontTest, TheDeviceFontMeasuresTheScaleTimesTheDefaultOne) {
+    for (int scale : {2, 3}) {
+        SCOPED_TRACE(scale);
+        Font& device = Font::deviceFont(scale);
+        const auto& base = font().metrics();
+        const auto& scaled = device.metrics();
+        EXPECT_EQ(scaled.height, base.height * scale);
+        EXPECT_EQ(scaled.ascent, base.ascent * scale);
+        EXPECT_EQ(scaled.descent, base.descent * scale);
+        EXPECT_EQ(scaled.averageWidth, base.averageWidth * scale);
+        for (int byte = 0; byte < 256; ++byte)
+            ASSERT_EQ(device.advance(static_cast<unsigned char>(byte)),
+                      font().advance(static_cast<unsigned char>(byte)) * scale)
+                << "byte " << byte;
+    }
+}
+
+TEST_F(FontTest, TheDeviceFontRendersItsGlyphsAtItsOwnSize) {
+    const std::string text = "Highest Prime Is: 97";
+    const int length = static_cast<int>(text.size());
+    Pixmap small = canvas(200, 30, kBackground);
+    font().draw(small, {small.bounds()}, 0, 0, text.data(), length, kBlack, kBackground, true);
+    Pixmap large = canvas(400, 60, kBackground);
+    Font::deviceFont(2).draw(large, {large.bounds()}, 0, 0, text.data(), length, kBlack,
+                             kBackground, true);
+    // About twice as tall (hinting rounds each size its own way), inside the doubled cells...
+    Rect smallInk = inkOf(small);
+    Rect largeInk = inkOf(large);
+    EXPECT_GT(largeInk.height(), 3 * smallInk.height() / 2);
+    EXPECT_LE(largeInk.bottom, 2 * font().metrics().height);
+    EXPECT_LE(largeInk.right, 2 * width(text) + 2);
+    // ...with detail finer than a doubled pixel: not the small text stretched.
+    int uneven = 0;
+    for (int y = 0; y + 1 < large.height; y += 2)
+        for (int x = 0; x + 1 < large.width; x += 2) {
+            Pixel p = large.at(x, y);
+            uneven +=
+                large.at(x + 1, y) != p || large.at(x, y + 1) != p || large.at(x + 1, y + 1) != p;
+        }
+    EXPECT_GT(uneven, 100);
 }
 
 TEST_F(FontTest, OpaqueTextFillsExactlyItsCells) {

@@ -19,7 +19,7 @@ constexpr char popupClass[] = "#32768";
 constexpr char boxClass[] = "#32770";
 constexpr char boxTextClass[] = "MessageBoxText";
 
-// Where a bar item of a top-level window is, in its surface pixels.
+// Where a bar item of a top-level window is on its surface, in 96-dpi units.
 inline POINT barItemCentre(HWND window, int index) {
     platform::Rect item = platform::menuBarItemRect(platform::findWindow(window), index);
     return POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
@@ -27,7 +27,8 @@ inline POINT barItemCentre(HWND window, int index) {
 
 inline void clickBarItem(harness::Session& session, HWND window, int index) {
     POINT centre = barItemCentre(window, index);
-    session.clickSurface(session.surfaceOf(window), centre.x, centre.y);
+    int scale = session.scale();
+    session.clickSurface(session.surfaceOf(window), centre.x * scale, centre.y * scale);
 }
 
 // The pointer over a bar item: the bar lies just above the client area.

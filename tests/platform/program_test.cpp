@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "font.h"
 #include "harness.h"
+#include "scale.h"
 #include "window.h"
 
 namespace {
@@ -23,21 +25,26 @@ platform::Rect resultBand(int clientWidth) {
     return {0, resultY, clientWidth, resultY + height};
 }
 
-// The result band as the program should leave it: its blank run, then its line.
-platform::Pixmap expectedBand(int clientWidth, const std::string& line) {
+// The result band as the program should leave it: its blank run, then its line, drawn
+// at the device scale.
+platform::Pixmap expectedBand(int clientWidth, const std::string& line, int scale = 1) {
     int height = platform::Font::defaultFont().metrics().height;
     bool isNotNumeric = line == notNumeric;
     std::string blanks(isNotNumeric ? 40 : 50, ' ');
     platform::Pixmap band = harness::renderText(blanks, clientWidth, height, isNotNumeric ? 75 : 70,
-                                                0, RGB(0, 0, 0), background);
-    platform::Font::defaultFont().draw(band, {band.bounds()}, isNotNumeric ? 85 : 80, 0,
-                                       line.data(), static_cast<int>(line.size()), 0,
-                                       backgroundPixel, true);
+                                                0, RGB(0, 0, 0), background, scale);
+    platform::Font::deviceFont(scale).draw(band, {band.bounds()}, (isNotNumeric ? 85 : 80) * scale,
+                                           0, line.data(), static_cast<int>(line.size()), 0,
+                                           backgroundPixel, true);
     return band;
 }
 
+// The program on a display of the given device scale: 1 as at 96 dpi, 2 as at 192 dpi.
 class Program : public ::testing::Test {
   protected:
+    explicit Program(int scale = 1)
+        : session(harness::runProgram, "", harness::scaledDisplay(scale)) {}
+
     harness::Session session;
     HWND main = session.mainWindow();
     HWND edit = session.findChild(main, "EDIT");
@@ -56,7 +63,8 @@ class Program : public ::testing::Test {
     }
     platform::Pixmap band() {
         platform::Pixmap client = session.clientPixels(main);
-        return harness::crop(client, resultBand(client.width));
+        int scale = session.scale();
+        return harness::crop(client, platform::toDevice(resultBand(client.width / scale), scale));
     }
 };
 
@@ -102,24 +110,37 @@ struct EntryCase {
     const char* line;
 };
 
-class Submission : public Program, public ::testing::WithParamInterface<EntryCase> {};
+class Submission : public Program,
+                   public ::testing::WithParamInterface<std::tuple<EntryCase, int>> {
+  protected:
+    Submission() : Program(std::get<1>(GetParam())) {}
+};
 
 TEST_P(Submission, ShowsTheOutcomeLineAndKeepsTheEntry) {
-    submitEntry(GetParam().entry);
-    EXPECT_EQ(band().pixels, expectedBand(334, GetParam().line).pixels);
+    const EntryCase& entry = std::get<0>(GetParam());
+    submitEntry(entry.entry);
+    EXPECT_EQ(band().pixels, expectedBand(334, entry.line, session.scale()).pixels);
     EXPECT_EQ(session.focus(), edit);
-    EXPECT_EQ(entryText(), GetParam().entry);
+    EXPECT_EQ(entryText(), entry.entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, Submission,
-                         ::testing::Values(EntryCase{"100", "Highest Prime Is: 97"},
-                                           EntryCase{"", notNumeric},
-                                           EntryCase{"12.7", "Highest Prime Is: 11"},
-                                           EntryCase{"100 ", notNumeric},
-                                           EntryCase{"1", "Entry must be 2 or greater."},
-                                           EntryCase{"999999999", "Highest Prime Is: 999999937"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Submission,
+    ::testing::Combine(::testing::Values(EntryCase{"100", "Highest Prime Is: 97"},
+                                         EntryCase{"", notNumeric},
+                                         EntryCase{"12.7", "Highest Prime Is: 11"},
+                                         EntryCase{"100 ", notNumeric},
+                                         EntryCase{"1", "Entry must be 2 or greater."},
+                                         EntryCase{"999999999", "Highest Prime Is: 999999937"}),
+                       ::testing::Values(1, 2)));
 
-TEST_F(Program, EachLineWipesTheOneBefore) {
+// Every ordered pair of the program's lines, at each device scale.
+class Wipes : public Program, public ::testing::WithParamInterface<int> {
+  protected:
+    Wipes() : Program(GetParam()) {}
+};
+
+TEST_P(Wipes, EachLineWipesTheOneBefore) {
     const char* entries[] = {"999999999", "xyz", "999999999", "1", "2", "xyz", "1"};
     const char* lines[] = {"Highest Prime Is: 999999937", notNumeric,
                            "Highest Prime Is: 999999937", "Entry must be 2 or greater.",
@@ -127,9 +148,15 @@ TEST_F(Program, EachLineWipesTheOneBefore) {
                            "Entry must be 2 or greater."};
     for (size_t i = 0; i < std::size(entries); ++i) {
         submitEntry(entries[i]);
-        EXPECT_EQ(band().pixels, expectedBand(334, lines[i]).pixels) << "after " << entries[i];
+        EXPECT_EQ(band().pixels, expectedBand(334, lines[i], session.scale()).pixels)
+            << "after " << entries[i];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, Wipes, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
 
 TEST_F(Program, TheEntryTakesNineCharacters) {
     int beeps = session.display().beeps();

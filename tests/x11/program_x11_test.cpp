@@ -57,12 +57,21 @@ class ProgramProcess : public harness::ProgramProcess {
                                       : std::vector<std::string>{"DISPLAY=" + display}) {}
 };
 
+// The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
+// through Xft.dpi, beside the headless display at the same scale.
 class ProgramOnX11 : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    explicit ProgramOnX11(int scale = 1)
+        : scale_(scale),
+          headless_(
+              harness::runProgram, "",
+              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
+
+    static void startServer(const std::string& screen) {
         server_ = new x11test::Xvfb;
-        if (server_->start(startError_)) setenv("DISPLAY", server_->display().c_str(), 1);
+        if (server_->start(startError_, screen)) setenv("DISPLAY", server_->display().c_str(), 1);
     }
+    static void SetUpTestSuite() { startServer("1280x1024x24"); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -72,6 +81,9 @@ class ProgramOnX11 : public ::testing::Test {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(observer_);
+        // Xft.dpi, as desktops publish it; none at scale 1.
+        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
         program_ = std::make_unique<ProgramProcess>(server_->display());
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
@@ -150,17 +162,19 @@ class ProgramOnX11 : public ::testing::Test {
         expectSamePixels(window, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
     }
 
-    // A left click at client coordinates of `hwnd`, on both displays.
+    // A left click at client coordinates of `hwnd`, on both displays: on the middle of
+    // the device pixels that make up the 96-dpi point.
     void click(Window window, HWND hwnd, int x, int y) {
         const platform::Rect client = headless_.clientArea(hwnd);
+        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
+        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
-                      std::to_string(client.left + x) + " " + std::to_string(client.top + y) +
-                      " click 1"),
+                      std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
                   0);
         headless_.click(hwnd, x, y);
     }
 
-    // A left click at a point of a surface, on both displays.
+    // A left click at a device pixel of a surface, on both displays.
     void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
                       std::to_string(x) + " " + std::to_string(y) + " click 1"),
@@ -175,8 +189,8 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
         ASSERT_FALSE(bar.empty());
-        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2,
-                     (bar.top + bar.bottom) / 2);
+        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
+                     (bar.top + bar.bottom) / 2 * scale_);
         popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
         popupWindow = waitForWindow(
@@ -219,6 +233,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     static x11test::Xvfb* server_;
     static std::string startError_;
+    int scale_;
     harness::Session headless_;
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
@@ -360,8 +375,8 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
         const HWND ok = headless_.findChild(boxHandle, "BUTTON");
         ASSERT_NE(ok, nullptr);
         const platform::Rect button = headless_.clientArea(ok);
-        clickSurface(boxWindow, box, (button.left + button.right) / 2,
-                     (button.top + button.bottom) / 2);
+        clickSurface(boxWindow, box, (button.left + button.right) / 2 * scale_,
+                     (button.top + button.bottom) / 2 * scale_);
         // The box goes away, leaving the main window alone.
         waitForWindowCount(1);
         expectSameWindow(window_, main_, "dismissed");
@@ -402,6 +417,75 @@ INSTANTIATE_TEST_SUITE_P(Items, ProgramFileMenu, ::testing::Values(0, 1),
 TEST_F(ProgramOnX11, CloseBoxEndsWithZero) {
     x11test::sendDeleteWindow(observer_, window_);
     expectExitCodeZero();
+}
+
+// A desktop at 192 dpi: Xft.dpi says 192, and the program draws at twice the size.
+class ProgramOnX11At192Dpi : public ProgramOnX11 {
+  protected:
+    ProgramOnX11At192Dpi() : ProgramOnX11(2) {}
+    // Room on the screen for the window at twice its place and size.
+    static void SetUpTestSuite() { startServer("2560x2048x24"); }
+
+    // The size of an X window, and twice the 96-dpi size of the window the program made.
+    void expectTwiceTheSize(Window window, HWND hwnd) {
+        const platform::Rect shown = x11test::placeOnScreen(observer_, window);
+        platform::Rect content;
+        headless_.onGui([&] { content = platform::contentRect(platform::findWindow(hwnd)); });
+        EXPECT_EQ(shown.width(), 2 * content.width());
+        EXPECT_EQ(shown.height(), 2 * content.height());
+    }
+};
+
+TEST_F(ProgramOnX11At192Dpi, TheWindowIsTwiceTheSizeAndSubmitAnswersAtItsScaledPlace) {
+    const platform::Rect shown = x11test::placeOnScreen(observer_, window_);
+    EXPECT_EQ(shown.width(), 668);
+    EXPECT_EQ(shown.height(), 472);
+    // No window manager runs here: the drawn area sits at twice the program's place.
+    EXPECT_EQ(shown.left, 2 * (600 + 8));
+    EXPECT_EQ(shown.top, 2 * (300 + 31));
+
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(run("xdotool type 100"), 0);
+    headless_.type("100");
+    // Submit's middle, at twice its 96-dpi place in the client area.
+    const platform::Rect client = headless_.clientArea(main_);
+    clickSurface(window_, headless_.surfaceOf(main_), 2 * (client.left + 160),
+                 2 * (client.top + 140));
+    expectSameWindow(window_, main_, "submitted");
+    const platform::Pixmap pixels = x11test::readWindow(observer_, window_, 668, 472);
+    const platform::Rect band{2 * (client.left + 80), 2 * (client.top + resultY), 668,
+                              2 * (client.top + resultY + 12)};
+    EXPECT_FALSE(harness::allPixels(pixels, band, backgroundPixel)) << "no answer shown";
+    EXPECT_EQ(entryText(), "100");
+}
+
+TEST_F(ProgramOnX11At192Dpi, MenusAndBoxesOpenAtTwiceTheSize) {
+    platform::SurfaceId popup = 0;
+    Window popupWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, popupWindow));
+    HWND popupHandle = nullptr;
+    headless_.onGui([&] { popupHandle = platform::windowOfSurface(popup)->handle; });
+    expectTwiceTheSize(popupWindow, popupHandle);
+
+    // About, the second of the two items.
+    const platform::Pixmap menu = headless_.surfacePixels(popup);
+    clickSurface(popupWindow, popup, menu.width / 2, menu.height * 3 / 4);
+    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
+    ASSERT_NE(box, 0u);
+    const Window boxWindow =
+        waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
+    ASSERT_NE(boxWindow, 0u);
+    expectSamePixels(boxWindow, headless_.surfacePixels(box), "about");
+    HWND boxHandle = nullptr;
+    headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
+    expectTwiceTheSize(boxWindow, boxHandle);
+
+    const HWND ok = headless_.findChild(boxHandle, "BUTTON");
+    ASSERT_NE(ok, nullptr);
+    const platform::Rect button = headless_.clientArea(ok);
+    clickSurface(boxWindow, box, button.left + button.right, button.top + button.bottom);
+    waitForWindowCount(1);
+    expectSameWindow(window_, main_, "dismissed");
 }
 
 TEST(ProgramWithoutX11, SaysWhichDisplayItCouldNotOpen) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace x11test {
@@ -201,6 +202,18 @@ bool requestSelection(Display* display, const char* selection, std::string& utf8
     XDestroyWindow(display, requestor);
     XSync(display, False);
     return served;
+}
+
+void setResources(Display* display, const char* resources) {
+    const Window root = DefaultRootWindow(display);
+    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+    if (resources == nullptr)
+        XDeleteProperty(display, root, property);
+    else
+        XChangeProperty(display, root, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources),
+                        static_cast<int>(std::strlen(resources)));
+    XSync(display, False);
 }
 
 }  // namespace x11test

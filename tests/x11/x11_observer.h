@@ -29,4 +29,8 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
 // Asks the selection's owner for UTF8_STRING and waits for the answer.
 bool requestSelection(Display* display, const char* selection, std::string& utf8);
 
+// Sets the root window's RESOURCE_MANAGER, where desktops publish Xft.dpi and the like,
+// to `resources`; null removes it. Programs read it as they connect.
+void setResources(Display* display, const char* resources);
+
 }  // namespace x11test

@@ -24,7 +24,7 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-bool Xvfb::start(std::string& error) {
+bool Xvfb::start(std::string& error, const std::string& screen) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -47,7 +47,7 @@ bool Xvfb::start(std::string& error) {
             dup2(quiet, STDERR_FILENO);
         }
         const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

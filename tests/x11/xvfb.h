@@ -14,8 +14,9 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb() { stop(); }
 
-    // Starts the server and waits until it accepts connections. On failure says why.
-    bool start(std::string& error);
+    // Starts the server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH") and waits until it
+    // accepts connections. On failure says why.
+    bool start(std::string& error, const std::string& screen = "1280x1024x24");
     // Ends the server politely and waits for it.
     void stop();
     // Ends the server at once, as a crash would.

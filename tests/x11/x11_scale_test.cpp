@@ -1,0 +1,65 @@
+// The X11 backend's device scale: from the Xft.dpi resource desktops publish on the root
+// window, in whole steps, unless LOQUARN_SCALE says otherwise.
+// GoogleTest and the backend's interface come before Xlib, whose macros would otherwise
+// rewrite names in them.
+#include <gtest/gtest.h>
+
+#include "x11_backend.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "x11_observer.h"
+#include "xvfb.h"
+
+namespace {
+
+using platform::Backend;
+
+TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
+    x11test::Xvfb server;
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    Display* observer = XOpenDisplay(server.display().c_str());
+    ASSERT_TRUE(observer);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    struct Case {
+        const char* resources;  // null: no RESOURCE_MANAGER at all
+        const char* override;   // null: LOQUARN_SCALE unset
+        int scale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1},
+        {"Xft.dpi:\t96\n", nullptr, 1},
+        {"Xft.dpi:\t143\n", nullptr, 1},
+        {"Xft.dpi:\t144\n", nullptr, 2},
+        {"Xft.dpi:\t192\n", nullptr, 2},
+        {"Xft.antialias:\t1\nXft.dpi:\t240\nXft.hinting:\t1\n", nullptr, 3},
+        {"Xft.dpi: 288\n", nullptr, 3},
+        {"Xft.dpi:\tlarge\n", nullptr, 1},
+        {"Xcursor.size:\t48\n", nullptr, 1},
+        {"Xft.dpi:\t192\n", "1", 1},
+        {nullptr, "3", 3},
+        {"Xft.dpi:\t192\n", "0", 2},
+        {"Xft.dpi:\t192\n", "2.5", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.resources ? c.resources : "(none)") +
+                     " LOQUARN_SCALE=" + (c.override ? c.override : "(unset)"));
+        x11test::setResources(observer, c.resources);
+        if (c.override)
+            setenv("LOQUARN_SCALE", c.override, 1);
+        else
+            unsetenv("LOQUARN_SCALE");
+        std::unique_ptr<Backend> backend = platform::openX11Backend(error);
+        ASSERT_TRUE(backend) << error;
+        EXPECT_EQ(backend->deviceScale(), c.scale);
+    }
+    unsetenv("LOQUARN_SCALE");
+    XCloseDisplay(observer);
+}
+
+}  // namespace
