@@ -31,7 +31,6 @@ constexpr auto startPatience = std::chrono::seconds(20);
 // Floating windows at the size the program asks for, with no border of sway's own, so the
 // drawn area is exactly the window's place in the layout.
 const char swayConfig[] =
-    "output HEADLESS-1 resolution 1280x800 position 0 0\n"
     "default_border none\n"
     "default_floating_border none\n"
     "focus_follows_mouse no\n"
@@ -116,7 +115,10 @@ bool Compositor::start(std::string& error) {
     // Root's clients reach its sockets all the same.
     const bool asRoot = getuid() == 0;
     if (kind_ == Kind::Sway) {
-        std::ofstream(directory_ + "/config") << swayConfig;
+        // A layout of 1280 x 800 at any scale, as a HiDPI screen gives one.
+        std::ofstream(directory_ + "/config")
+            << swayConfig << "output HEADLESS-1 resolution " << 1280 * scale_ << "x" << 800 * scale_
+            << " position 0 0 scale " << scale_ << "\n";
         chmod((directory_ + "/config").c_str(), 0644);
         if (asRoot) {
             const passwd* nobody = getpwnam("nobody");

@@ -15,7 +15,8 @@ class Compositor {
   public:
     enum class Kind { Sway, Weston };
 
-    explicit Compositor(Kind kind) : kind_(kind) {}
+    // `scale` is the output's scale, as a HiDPI desktop sets it (sway only).
+    explicit Compositor(Kind kind, int scale = 1) : kind_(kind), scale_(scale) {}
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
     ~Compositor();
@@ -42,6 +43,7 @@ class Compositor {
     std::string environmentPrefix() const;
 
     Kind kind_;
+    int scale_;
     pid_t pid_ = -1;
     pid_t pointer_ = -1;
     pid_t keyboard_ = -1;
@@ -59,7 +61,8 @@ struct Toplevel {
 };
 std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid);
 
-// The pixels of an area of the output, through grim (sway) as 0x00RRGGBB.
+// The pixels of an area of the layout, through grim (sway) as 0x00RRGGBB: in device
+// pixels, so twice the area's size on an output at scale 2.
 bool capture(const Compositor& sway, const platform::Rect& area, platform::Pixmap& pixels);
 
 }  // namespace wltest

@@ -49,8 +49,17 @@ void expectExit(harness::ProgramProcess& program, int code) {
     EXPECT_EQ(WEXITSTATUS(status), code) << program.errorOutput();
 }
 
+// The program on sway at an output scale of `scale`, beside the headless display at the
+// same device scale. Places in the layout are in 96-dpi pixels at any scale; captures are
+// in device pixels.
 class ProgramOnSway : public ::testing::Test {
   protected:
+    explicit ProgramOnSway(int scale = 1)
+        : sway_(wltest::Compositor::Kind::Sway, scale),
+          headless_(harness::runProgram, "",
+                    std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)),
+          scale_(scale) {}
+
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(sway_.start(error)) << error;
@@ -97,8 +106,8 @@ class ProgramOnSway : public ::testing::Test {
     // on a difference leaves both images beside the test for a look.
     void expectSamePixels(const platform::Rect& place, const platform::Pixmap& expected,
                           const char* step) {
-        const platform::Rect area{place.left, place.top, place.left + expected.width,
-                                  place.top + expected.height};
+        const platform::Rect area{place.left, place.top, place.left + expected.width / scale_,
+                                  place.top + expected.height / scale_};
         platform::Pixmap shown;
         const auto deadline = Clock::now() + patience;
         do {
@@ -120,14 +129,16 @@ class ProgramOnSway : public ::testing::Test {
         expectSamePixels(place, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
     }
 
-    // Where a headless surface lies on the output: its place relative to the main window,
-    // from the main window's place in the layout.
+    // Where a headless surface lies in the layout: its place relative to the main window,
+    // from the main window's place.
     platform::Rect placeOf(platform::SurfaceId surface) {
         const platform::Rect main =
             headless_.display().surface(headless_.surfaceOf(main_)).settings.content;
         const platform::Rect content = headless_.display().surface(surface).settings.content;
-        return content.offset(main_window_.place.left - main.left,
-                              main_window_.place.top - main.top);
+        return {main_window_.place.left + (content.left - main.left) / scale_,
+                main_window_.place.top + (content.top - main.top) / scale_,
+                main_window_.place.left + (content.right - main.left) / scale_,
+                main_window_.place.top + (content.bottom - main.top) / scale_};
     }
 
     // A click at a point of the layout. The pointer then goes to the output's corner,
@@ -150,10 +161,10 @@ class ProgramOnSway : public ::testing::Test {
         headless_.click(hwnd, x, y);
     }
 
-    // A left click at a point of a surface placed at `place`, on both displays.
+    // A left click at a device pixel of a surface placed at `place`, on both displays.
     void clickSurface(const platform::Rect& place, platform::SurfaceId surface, int x, int y) {
-        pointerClick(place.left + x, place.top + y);
-        headless_.clickSurface(surface, x, y);
+        pointerClick(place.left + x / scale_, place.top + y / scale_);
+        headless_.clickSurface(surface, x / scale_ * scale_, y / scale_ * scale_);
     }
 
     void keys(const std::string& wtypeArguments) {
@@ -166,8 +177,8 @@ class ProgramOnSway : public ::testing::Test {
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
         ASSERT_FALSE(bar.empty());
-        clickSurface(main_window_.place, headless_.surfaceOf(main_), (bar.left + bar.right) / 2,
-                     (bar.top + bar.bottom) / 2);
+        clickSurface(main_window_.place, headless_.surfaceOf(main_),
+                     (bar.left + bar.right) / 2 * scale_, (bar.top + bar.bottom) / 2 * scale_);
         popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
         place = placeOf(popup);
@@ -202,8 +213,9 @@ class ProgramOnSway : public ::testing::Test {
         return text;
     }
 
-    wltest::Compositor sway_{wltest::Compositor::Kind::Sway};
+    wltest::Compositor sway_;
     harness::Session headless_;
+    int scale_;
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
     HWND submit_ = headless_.findChild(main_, "BUTTON");
@@ -362,8 +374,8 @@ TEST_F(ProgramOnSway, CopiedTextIsServedInEveryTypeAndWhileABoxIsOpen) {
         const HWND ok = headless_.findChild(boxHandle, "BUTTON");
         ASSERT_NE(ok, nullptr);
         const platform::Rect button = headless_.clientArea(ok);
-        clickSurface(boxWindow.place, box, (button.left + button.right) / 2,
-                     (button.top + button.bottom) / 2);
+        clickSurface(boxWindow.place, box, (button.left + button.right) / 2 * scale_,
+                     (button.top + button.bottom) / 2 * scale_);
         // The box goes away, leaving the main window alone.
         waitForToplevelCount(1);
         expectSameWindow(main_window_.place, main_, "dismissed");
@@ -413,6 +425,39 @@ TEST_F(ProgramOnSway, EndsWithAMessageWhenTheCompositorGoes) {
     const std::string message = program_->errorOutput();
     EXPECT_NE(message.find("lost the connection to the Wayland compositor"), std::string::npos)
         << message;
+}
+
+// An output at scale 2, as on a HiDPI desktop: the program draws at twice the size into
+// buffers of the output's own pixels, so its text is as crisp as the output allows.
+class ProgramOnSwayAtScale2 : public ProgramOnSway {
+  protected:
+    ProgramOnSwayAtScale2() : ProgramOnSway(2) {}
+};
+
+TEST_F(ProgramOnSwayAtScale2, TypingAndSubmitAnswerAtTwiceTheSize) {
+    click(edit_, 5, 5);
+    keys("100");
+    headless_.type("100");
+    click(submit_, 40, 10);
+    expectSameWindow(main_window_.place, main_, "submitted");
+    EXPECT_EQ(entryText(), "100");
+}
+
+TEST_F(ProgramOnSwayAtScale2, MenusAndBoxesOpenAtTwiceTheSize) {
+    chooseMenuItem(1, 1, 2);
+    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
+    ASSERT_NE(box, 0u);
+    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
+    ASSERT_NE(boxWindow.id, 0);
+    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "about");
+    HWND boxHandle = nullptr;
+    headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
+    const HWND ok = headless_.findChild(boxHandle, "BUTTON");
+    ASSERT_NE(ok, nullptr);
+    const platform::Rect button = headless_.clientArea(ok);
+    clickSurface(boxWindow.place, box, button.left + button.right, button.top + button.bottom);
+    waitForToplevelCount(1);
+    expectSameWindow(main_window_.place, main_, "dismissed");
 }
 
 // Unset, the backend is Wayland when its compositor answers; else X11, whose failure then
