@@ -210,6 +210,15 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             event.type = Event::Type::DisplayLost;
             event.message =
                 "lost the connection to the Wayland compositor \"" + displayName_ + "\"";
+            // A compositor that ends the connection over a protocol error says which.
+            const wl_interface* interface = nullptr;
+            uint32_t id = 0;
+            if (wl_display_get_error(display_) == EPROTO) {
+                const uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+                if (interface)
+                    event.message += std::string(" (protocol error ") + std::to_string(code) +
+                                     " on " + interface->name + ")";
+            }
             return true;
         }
         if (repeatKey_ != 0 && Clock::now() >= repeatAt_) {
@@ -217,8 +226,13 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             continue;
         }
 
-        while (wl_display_prepare_read(display_) != 0) {
-            if (wl_display_dispatch_pending(display_) < 0) break;
+        // Events already read are handled before waiting for more.
+        bool failed = false;
+        while (!failed && wl_display_prepare_read(display_) != 0)
+            failed = wl_display_dispatch_pending(display_) < 0;
+        if (failed) {
+            lost_ = true;
+            continue;
         }
         if (!queue_.empty()) {
             wl_display_cancel_read(display_);

@@ -34,6 +34,9 @@ namespace wayland {
 
 using Clock = std::chrono::steady_clock;
 
+// The desktop file's id: shells find the window's icon and name through it.
+constexpr char applicationId[] = "org.example.loQuarn";
+
 // One wl_shm buffer: the compositor reads it until it releases it, so each surface has
 // two and draws into the one it holds while the other is shown.
 struct Buffer {

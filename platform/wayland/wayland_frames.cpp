@@ -11,8 +11,6 @@ namespace wayland {
 
 namespace {
 
-constexpr char applicationId[] = "org.example.loQuarn";
-
 Surface* surfaceOf(void* data) {
     return static_cast<Surface*>(data);
 }

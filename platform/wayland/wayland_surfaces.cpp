@@ -10,9 +10,6 @@ namespace wayland {
 
 namespace {
 
-// The desktop file's id: shells find the window's icon and name through it.
-constexpr char applicationId[] = "org.example.loQuarn";
-
 Surface* surfaceOf(void* data) {
     return static_cast<Surface*>(data);
 }
