@@ -347,6 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
                             true}),
     [](const ::testing::TestParamInfo<Paste>& info) { return std::string(info.param.name); });
 
+// Text with a character that Windows-1252 lacks is refused whole, not altered.
+TEST_F(ProgramOnSway, PastingTextWindows1252LacksChangesNothing) {
+    ASSERT_EQ(sway_.run("timeout 10 wl-copy '12\u0142' && timeout 10 wl-paste -n >/dev/null"), 0);
+    click(edit_, 5, 5);
+    keys("-M ctrl v -m ctrl 3");
+    headless_.type("3");
+    EXPECT_EQ(entryText(), "3");
+    expectSameWindow(main_window_.place, main_, "refused");
+}
+
 TEST_F(ProgramOnSway, CopiedTextIsServedInEveryTypeAndWhileABoxIsOpen) {
     click(edit_, 5, 5);
     keys("97 -M shift -k Home -m shift -M ctrl c -m ctrl");
