@@ -3,8 +3,12 @@ BUILD ?= build
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
+# New build trees use Ninja: fast, and one short line of progress. A tree keeps the
+# generator it was made with.
+CMAKE_GENERATOR ?= Ninja
+export CMAKE_GENERATOR
 
-.PHONY: all deps configure build run test test-long test-sanitize fuzz bench bench-plot screenshots windows clean
+.PHONY: all deps configure build run package test test-long test-sanitize fuzz bench bench-plot screenshots windows clean
 
 all: build
 
@@ -17,8 +21,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests and benchmarks are left for make test.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target loQuarn
 	@cd res && ../$(BUILD)/loQuarn
+
+# The Debian package, from its own release tree without the tests.
+package: deps
+	@cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DLOQUARN_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-package -j $(JOBS)
+	@cd build-package && cpack -G DEB
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
@@ -54,4 +67,4 @@ screenshots: build
 	@$(BUILD)/tools/loquarn-screenshots $(CURDIR)/docs
 
 clean:
-	rm -rf $(BUILD) build-windows build-sanitize build-fuzz
+	rm -rf $(BUILD) build-windows build-sanitize build-fuzz build-package

@@ -43,8 +43,8 @@ struct Event {
         Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
         Exposed,     // pixels in `area` were lost and must be drawn again
         Configured,  // the display moved or resized the surface: `content` is its new place
-        Mapped,      // the surface is visible again after being iconified
-        Unmapped,    // the surface was iconified or hidden by the display
+        Minimized,   // the display's window manager minimized (iconified) the surface
+        Restored,    // the window manager brought a minimized surface back
         KeyDown,     // `key` is a virtual-key code, `character` the 8-bit character it types
         KeyUp,
         ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
@@ -84,7 +84,8 @@ class Backend {
     virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
     virtual void destroySurface(SurfaceId surface) = 0;
     virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
-    // A null icon removes the surface's icon.
+    // The icon as its file holds it; a display that wants it at other sizes makes them with
+    // windowIconSet (icon_set.h). A null icon removes the surface's icon.
     virtual void setIcon(SurfaceId surface, const IconImage* icon) = 0;
     virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
     virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;

@@ -155,7 +155,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             if (!(frame == top->rect)) moveWindowTo(top, frame, true, true);
             return;
         }
-        case Event::Type::Mapped:
+        case Event::Type::Restored:
             if (top->iconic) {
                 // Windows repaints the whole window when it is restored.
                 top->iconic = false;
@@ -164,7 +164,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
                                             MAKELPARAM(top->client.width(), top->client.height())));
             }
             return;
-        case Event::Type::Unmapped:
+        case Event::Type::Minimized:
             if (!top->iconic) {
                 top->iconic = true;
                 input.push_back(makeMessage(top->handle, WM_SIZE, SIZE_MINIMIZED, 0));

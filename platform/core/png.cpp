@@ -66,4 +66,53 @@ bool readPng(const std::string& path, Pixmap& pixmap) {
     return true;
 }
 
+bool writeIconPng(const std::string& path, const IconImage& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.argb.size() != static_cast<size_t>(icon.width) * icon.height)
+        return false;
+    std::vector<uint8_t> rgba(icon.argb.size() * 4);
+    for (size_t i = 0; i < icon.argb.size(); ++i) {
+        uint32_t p = icon.argb[i];
+        rgba[i * 4] = static_cast<uint8_t>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+        rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(icon.width);
+    image.height = static_cast<png_uint_32>(icon.height);
+    image.format = PNG_FORMAT_RGBA;
+    bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+bool readIconPng(const std::string& path, IconImage& icon) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
+        image.height > kMaxSide) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    icon.width = static_cast<int>(image.width);
+    icon.height = static_cast<int>(image.height);
+    icon.argb.resize(static_cast<size_t>(icon.width) * icon.height);
+    for (size_t i = 0; i < icon.argb.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        icon.argb[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                       static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+    png_image_free(&image);
+    return true;
+}
+
 }  // namespace platform

@@ -74,6 +74,11 @@ X11Backend::X11Backend(Display* display)
     netWmWindowType_ = atom("_NET_WM_WINDOW_TYPE");
     motifWmHints_ = atom("_MOTIF_WM_HINTS");
     netSupportingWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
+    wmState_ = atom("WM_STATE");
+    netWmState_ = atom("_NET_WM_STATE");
+    netWmStateHidden_ = atom("_NET_WM_STATE_HIDDEN");
+    netWmStateModal_ = atom("_NET_WM_STATE_MODAL");
+    netWmStateSkipTaskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
 
     gc_ = XCreateGC(display_, root_, 0, nullptr);
     initPixelFormat();
@@ -188,9 +193,8 @@ void X11Backend::handle(XEvent& xevent) {
         case ConfigureNotify:
             handleConfigure(*surface, xevent.xconfigure);
             break;
-        case MapNotify:
-        case UnmapNotify:
-            handleMapping(*surface, xevent);
+        case PropertyNotify:
+            handleProperty(*surface, xevent.xproperty);
             break;
         case ClientMessage:
             if (xevent.xclient.message_type == wmProtocols_ && xevent.xclient.format == 32 &&

@@ -1,8 +1,8 @@
 // The X11 backend's class and the state its parts share. Each job lives in its own file:
 // x11_connection.cpp (the connection and the event loop), x11_surfaces.cpp (windows and
 // their window-manager properties), x11_pixels.cpp (images and presenting),
-// x11_keyboard.cpp (keys and the input method), x11_pointer.cpp (buttons, motion, grabs)
-// and x11_selections.cpp (the clipboard and the primary selection).
+// x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
+// (buttons, motion, grabs) and x11_selections.cpp (the clipboard and the primary selection).
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
@@ -44,13 +44,13 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool minimizable = false;
-    // Whether the core wants the surface shown, and whether the display took it away
-    // (iconified) while the core still wanted it shown.
+    // Whether the core wants the surface shown, and whether the window manager shows it
+    // minimized, as last reported to the core.
     bool wantVisible = false;
-    bool unmappedByDisplay = false;
-    // The request that last showed or hid the surface: map events from before it
-    // answer an older wish and are not news.
-    unsigned long visibilitySerial = 0;
+    bool minimized = false;
+    // The icon for window managers that read WM_HINTS rather than _NET_WM_ICON.
+    ::Pixmap iconPixmap = 0;
+    ::Pixmap iconMask = 0;
     // The last presented pixels, in the server's format, so exposures are repaired
     // without the core.
     XImage* image = nullptr;
@@ -99,8 +99,15 @@ class X11Backend : public Backend {
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
+    void setWmHints(const Surface& surface);
+    void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
-    void handleMapping(Surface& surface, const XEvent& event);
+    bool minimizedByManager(const Surface& surface);
+    void handleProperty(Surface& surface, const XPropertyEvent& property);
+
+    // Icons.
+    void makeIconPixmaps(Surface& surface, const IconImage& icon);
+    void releaseIconPixmaps(Surface& surface);
 
     // Pixels.
     void initPixelFormat();
@@ -161,6 +168,7 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

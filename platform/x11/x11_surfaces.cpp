@@ -1,5 +1,6 @@
-// X11 surfaces: one X window for each, with the properties window managers read
-// (names, icon, size and Motif hints, window type, transient owner).
+// X11 surfaces: one X window for each, with the properties window managers read (names,
+// size, WM and Motif hints, window type and states, transient owner), and the states the
+// manager gives it back (minimized or not).
 #include "x11_display.h"
 
 #include <unistd.h>
@@ -105,6 +106,29 @@ void X11Backend::setMotifHints(const Surface& surface) {
                     reinterpret_cast<unsigned char*>(hints), 5);
 }
 
+void X11Backend::setWmHints(const Surface& surface) {
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    if (surface.iconPixmap) {
+        hints->flags |= IconPixmapHint | IconMaskHint;
+        hints->icon_pixmap = surface.iconPixmap;
+        hints->icon_mask = surface.iconMask;
+    }
+    XSetWMHints(display_, surface.window, hints);
+    XFree(hints);
+}
+
+// A message box is modal and, being owned, has no taskbar button of its own, as on
+// Windows. The manager drops _NET_WM_STATE when a window is withdrawn, so it is set
+// again before each showing.
+void X11Backend::setDialogStates(const Surface& surface) {
+    Atom states[] = {netWmStateModal_, netWmStateSkipTaskbar_};
+    XChangeProperty(display_, surface.window, netWmState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), 2);
+}
+
 void X11Backend::setUtf8Property(Window window, Atom property, const std::string& utf8) {
     XChangeProperty(display_, window, property, utf8String_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()),
@@ -132,7 +156,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            FocusChangeMask;
+                            FocusChangeMask | PropertyChangeMask;
     if (settings.kind == SurfaceKind::Popup) {
         attributes.override_redirect = True;
         attributes.save_under = True;
@@ -167,12 +191,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
                     reinterpret_cast<unsigned char*>(&windowType), 1);
 
     if (settings.kind != SurfaceKind::Popup) {
-        XWMHints* hints = XAllocWMHints();
-        hints->flags = InputHint | StateHint;
-        hints->input = True;
-        hints->initial_state = NormalState;
-        XSetWMHints(display_, surface.window, hints);
-        XFree(hints);
+        setWmHints(surface);
         XSetWMProtocols(display_, surface.window, &wmDeleteWindow_, 1);
         setSizeHints(surface, x, y);
         setMotifHints(surface);
@@ -194,6 +213,7 @@ void X11Backend::destroySurface(SurfaceId id) {
     if (!surface) return;
     if (surface->inputContext) XDestroyIC(surface->inputContext);
     releaseImage(*surface);
+    releaseIconPixmaps(*surface);
     // Destroying the window also ends its grab.
     if (pointerGrab_ == surface->window) pointerGrab_ = 0;
     XDestroyWindow(display_, surface->window);
@@ -222,24 +242,6 @@ void X11Backend::setTitle(SurfaceId id, const std::string& title) {
     XFlush(display_);
 }
 
-void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
-    Surface* surface = find(id);
-    if (!surface) return;
-    if (!icon || icon->width <= 0 || icon->height <= 0) {
-        XDeleteProperty(display_, surface->window, netWmIcon_);
-    } else {
-        std::vector<unsigned long> data;
-        data.reserve(2 + icon->argb.size());
-        data.push_back(static_cast<unsigned long>(icon->width));
-        data.push_back(static_cast<unsigned long>(icon->height));
-        data.insert(data.end(), icon->argb.begin(), icon->argb.end());
-        XChangeProperty(display_, surface->window, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(data.data()),
-                        static_cast<int>(data.size()));
-    }
-    XFlush(display_);
-}
-
 void X11Backend::setGeometry(SurfaceId id, const Rect& frame, const Rect& content) {
     Surface* surface = find(id);
     if (!surface) return;
@@ -265,9 +267,8 @@ void X11Backend::setMaximizable(SurfaceId id, bool maximizable) {
 void X11Backend::setVisible(SurfaceId id, bool visible) {
     Surface* surface = find(id);
     if (!surface) return;
+    const bool wasVisible = surface->wantVisible;
     surface->wantVisible = visible;
-    surface->unmappedByDisplay = false;
-    surface->visibilitySerial = NextRequest(display_);
     if (surface->kind == SurfaceKind::Popup) {
         if (visible) {
             XMapRaised(display_, surface->window);
@@ -277,6 +278,7 @@ void X11Backend::setVisible(SurfaceId id, bool visible) {
             XUnmapWindow(display_, surface->window);
         }
     } else if (visible) {
+        if (surface->kind == SurfaceKind::Dialog && !wasVisible) setDialogStates(*surface);
         XMapRaised(display_, surface->window);
     } else {
         XWithdrawWindow(display_, surface->window, screen_);
@@ -302,21 +304,50 @@ void X11Backend::handleConfigure(Surface& surface, const XConfigureEvent& config
     push(event);
 }
 
-void X11Backend::handleMapping(Surface& surface, const XEvent& xevent) {
+// ICCCM's WM_STATE says IconicState, or EWMH's _NET_WM_STATE holds _NET_WM_STATE_HIDDEN.
+// Being unmapped says nothing by itself: managers also unmap the windows of the
+// workspaces not shown.
+bool X11Backend::minimizedByManager(const Surface& surface) {
+    bool minimized = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, surface.window, wmState_, 0, 2, False, wmState_, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        // Format 32 properties are arrays of long on the client side.
+        if (format == 32 && count >= 1) minimized = reinterpret_cast<long*>(data)[0] == IconicState;
+        XFree(data);
+    }
+    data = nullptr;
+    if (!minimized &&
+        XGetWindowProperty(display_, surface.window, netWmState_, 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const Atom* states = reinterpret_cast<Atom*>(data);
+            minimized = std::find(states, states + count, netWmStateHidden_) != states + count;
+        }
+        XFree(data);
+    }
+    return minimized;
+}
+
+// The properties are read again rather than taken from the event, so a notification
+// another client sends cannot make up a state.
+void X11Backend::handleProperty(Surface& surface, const XPropertyEvent& property) {
+    if (property.atom != wmState_ && property.atom != netWmState_) return;
+    // While the core keeps the surface hidden, the manager's view of it is not news.
+    if (!surface.wantVisible || surface.kind == SurfaceKind::Popup) return;
+    const bool minimized = minimizedByManager(surface);
+    if (minimized == surface.minimized) return;
+    surface.minimized = minimized;
     Event event;
     event.surface = surface.id;
-    if (xevent.type == MapNotify) {
-        if (surface.unmappedByDisplay && xevent.xmap.serial >= surface.visibilitySerial) {
-            surface.unmappedByDisplay = false;
-            event.type = Event::Type::Mapped;
-            push(event);
-        }
-    } else if (surface.wantVisible && !surface.unmappedByDisplay &&
-               xevent.xunmap.serial >= surface.visibilitySerial) {
-        surface.unmappedByDisplay = true;
-        event.type = Event::Type::Unmapped;
-        push(event);
-    }
+    event.type = minimized ? Event::Type::Minimized : Event::Type::Restored;
+    push(event);
 }
 
 }  // namespace platform

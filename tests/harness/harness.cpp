@@ -228,10 +228,10 @@ void Session::requestClose(HWND window) {
 void Session::minimizeAndRestore(HWND window) {
     platform::Event event;
     event.surface = surfaceOf(window);
-    event.type = platform::Event::Type::Unmapped;
+    event.type = platform::Event::Type::Minimized;
     display_->push(event);
     idle();
-    event.type = platform::Event::Type::Mapped;
+    event.type = platform::Event::Type::Restored;
     display_->push(event);
     idle();
 }

@@ -38,6 +38,24 @@ TEST(Png, RoundTripKeepsEveryPixel) {
     EXPECT_EQ(read.pixels, original.pixels);
 }
 
+TEST(Png, IconRoundTripKeepsAlphaAndChannelOrder) {
+    platform::IconImage original;
+    original.width = 3;
+    original.height = 2;
+    original.argb = {0xFF102030, 0x80405060, 0x00000000, 0x01FFFFFF, 0xFE0000FF, 0x7FFF0000};
+    const std::string path = temporaryPath("icon.png");
+    ASSERT_TRUE(platform::writeIconPng(path, original));
+    platform::IconImage read;
+    ASSERT_TRUE(platform::readIconPng(path, read));
+    std::remove(path.c_str());
+    EXPECT_EQ(read.width, 3);
+    EXPECT_EQ(read.height, 2);
+    EXPECT_EQ(read.argb, original.argb);
+    // An image whose pixels do not match its size is not written.
+    original.argb.pop_back();
+    EXPECT_FALSE(platform::writeIconPng(path, original));
+}
+
 TEST(Png, ReadsOtherColourTypes) {
     // A 2 x 1 image in each layout; transparency is composed over black.
     struct Case {

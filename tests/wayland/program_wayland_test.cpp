@@ -35,14 +35,14 @@ std::string testName() {
     return name;
 }
 
-std::unique_ptr<harness::ProgramProcess> startProgram(const wltest::Compositor& compositor) {
+std::unique_ptr<x11test::ProgramProcess> startProgram(const wltest::Compositor& compositor) {
     std::vector<std::string> settings = compositor.clientSettings();
     settings.push_back("LOQUARN_BACKEND=wayland");
-    return std::make_unique<harness::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+    return std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
                                                      settings);
 }
 
-void expectExit(harness::ProgramProcess& program, int code) {
+void expectExit(x11test::ProgramProcess& program, int code) {
     int status = 0;
     ASSERT_TRUE(program.waitExit(status, patience)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
@@ -219,7 +219,7 @@ class ProgramOnSway : public ::testing::Test {
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
     HWND submit_ = headless_.findChild(main_, "BUTTON");
-    std::unique_ptr<harness::ProgramProcess> program_;
+    std::unique_ptr<x11test::ProgramProcess> program_;
     wltest::Toplevel main_window_;
 };
 
@@ -476,7 +476,7 @@ TEST(ProgramChoosingItsDisplay, TakesWaylandWhenItAnswers) {
     wltest::Compositor sway(wltest::Compositor::Kind::Sway);
     std::string error;
     ASSERT_TRUE(sway.start(error)) << error;
-    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, [&] {
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, [&] {
         std::vector<std::string> settings = sway.clientSettings();
         settings.push_back("DISPLAY=:4093");
         return settings;
@@ -490,7 +490,7 @@ TEST(ProgramChoosingItsDisplay, TakesWaylandWhenItAnswers) {
 TEST(ProgramChoosingItsDisplay, FallsBackToX11WhenWaylandDoesNotAnswer) {
     char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
                                     {std::string("XDG_RUNTIME_DIR=") + directory,
                                      "WAYLAND_DISPLAY=wayland-77", "DISPLAY=:4093"});
     expectExit(program, 1);
@@ -502,7 +502,7 @@ TEST(ProgramChoosingItsDisplay, FallsBackToX11WhenWaylandDoesNotAnswer) {
 TEST(ProgramWithoutWayland, SaysWhichCompositorItCouldNotReach) {
     char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    harness::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
                                     {std::string("XDG_RUNTIME_DIR=") + directory,
                                      "WAYLAND_DISPLAY=wayland-77", "LOQUARN_BACKEND=wayland"});
     expectExit(program, 1);

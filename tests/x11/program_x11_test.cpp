@@ -1,251 +1,9 @@
-// The program itself on a real X server: started as a person starts it, driven with
-// real X input from xdotool, and its windows' pixels compared with what the same steps
-// draw on the headless display.
-#include <gtest/gtest.h>
-
-#include "harness.h"
-#include "menu.h"
-#include "png.h"
-#include "program_process.h"
-#include "window.h"
-#include "x11_observer.h"
-#include "xvfb.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
+// The program itself on a bare X server, without a window manager.
+#include "program_x11.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A bound against hanging only: nothing here measures speed.
-constexpr auto patience = std::chrono::seconds(15);
-
-const platform::Pixel backgroundPixel = 0xBDFCFB;
-const int resultY = 95;
-
-int run(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-std::string testName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? info->name() : "test";
-    // Parameterised tests have a slash in their names; file names must not.
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return name;
-}
-
-// The program as its own process on `display` (none when empty), started in the folder
-// with Prime.ico as `make run` starts it.
-class ProgramProcess : public harness::ProgramProcess {
-  public:
-    explicit ProgramProcess(const std::string& display)
-        : harness::ProgramProcess(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-                                  display.empty()
-                                      ? std::vector<std::string>{}
-                                      : std::vector<std::string>{"DISPLAY=" + display}) {}
-};
-
-// The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
-// through Xft.dpi, beside the headless display at the same scale.
-class ProgramOnX11 : public ::testing::Test {
-  protected:
-    explicit ProgramOnX11(int scale = 1)
-        : scale_(scale),
-          headless_(
-              harness::runProgram, "",
-              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
-
-    static void startServer(const std::string& screen) {
-        server_ = new x11test::Xvfb;
-        if (server_->start(startError_, screen)) setenv("DISPLAY", server_->display().c_str(), 1);
-    }
-    static void SetUpTestSuite() { startServer("1280x1024x24"); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(startError_.empty()) << startError_;
-        observer_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_TRUE(observer_);
-        // Xft.dpi, as desktops publish it; none at scale 1.
-        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
-        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
-        program_ = std::make_unique<ProgramProcess>(server_->display());
-        ASSERT_GT(program_->pid(), 0);
-        window_ = waitForWindow(nullptr);
-        ASSERT_NE(window_, 0u) << program_->errorOutput();
-        // No window manager runs here to give the window the keyboard.
-        ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
-        ASSERT_NE(main_, nullptr);
-        expectSameWindow(window_, main_, "start");
-    }
-
-    void TearDown() override {
-        program_.reset();
-        if (observer_) XCloseDisplay(observer_);
-    }
-
-    // Waits for a viewable window of the program that `accept` takes (any, when null).
-    Window waitForWindow(const std::function<bool(Window)>& accept) {
-        const auto deadline = Clock::now() + patience;
-        while (Clock::now() < deadline) {
-            for (Window window : x11test::windowsOf(observer_, program_->pid()))
-                if (!accept || accept(window)) return window;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0;
-    }
-
-    bool hasWindowType(Window window, const char* type) {
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool matches = false;
-        if (XGetWindowProperty(observer_, window,
-                               XInternAtom(observer_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
-                               XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
-            data) {
-            matches =
-                count == 1 && *reinterpret_cast<Atom*>(data) == XInternAtom(observer_, type, False);
-            XFree(data);
-        }
-        return matches;
-    }
-
-    platform::SurfaceId surfaceOfKind(platform::SurfaceKind kind) {
-        for (platform::SurfaceId surface : headless_.display().surfaces()) {
-            const platform::HeadlessBackend::SurfaceState state =
-                headless_.display().surface(surface);
-            if (state.settings.kind == kind && state.visible) return surface;
-        }
-        return 0;
-    }
-
-    // Waits until the X window shows exactly what the headless display shows for the
-    // same surface; on a difference leaves both images beside the test for a look.
-    void expectSamePixels(Window window, const platform::Pixmap& expected, const char* step) {
-        platform::Pixmap shown;
-        const auto deadline = Clock::now() + patience;
-        do {
-            shown = x11test::readWindow(observer_, window, expected.width, expected.height);
-            if (shown.pixels == expected.pixels) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (Clock::now() < deadline);
-        int different = 0;
-        for (size_t i = 0; i < shown.pixels.size(); ++i)
-            different += shown.pixels[i] != expected.pixels[i];
-        const std::string base =
-            std::string(LOQUARN_X11_OUTPUT_DIR) + "/" + testName() + "-" + step;
-        platform::writePng(base + "-x11.png", shown);
-        platform::writePng(base + "-headless.png", expected);
-        ADD_FAILURE() << step << ": " << different
-                      << " pixels differ from the headless render; see " << base << "-*.png";
-    }
-
-    void expectSameWindow(Window window, HWND hwnd, const char* step) {
-        expectSamePixels(window, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
-    }
-
-    // A left click at client coordinates of `hwnd`, on both displays: on the middle of
-    // the device pixels that make up the 96-dpi point.
-    void click(Window window, HWND hwnd, int x, int y) {
-        const platform::Rect client = headless_.clientArea(hwnd);
-        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
-        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
-        ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
-                      std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
-                  0);
-        headless_.click(hwnd, x, y);
-    }
-
-    // A left click at a device pixel of a surface, on both displays.
-    void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
-        ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
-                      std::to_string(x) + " " + std::to_string(y) + " click 1"),
-                  0);
-        headless_.clickSurface(surface, x, y);
-    }
-
-    // Opens a menu of the bar and chooses its item by position, on both displays.
-    // Opens a menu of the bar on both displays; gives its surface and its X window.
-    void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
-        platform::Rect bar;
-        headless_.onGui(
-            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
-        ASSERT_FALSE(bar.empty());
-        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
-                     (bar.top + bar.bottom) / 2 * scale_);
-        popup = surfaceOfKind(platform::SurfaceKind::Popup);
-        ASSERT_NE(popup, 0u);
-        popupWindow = waitForWindow(
-            [&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_POPUP_MENU"); });
-        ASSERT_NE(popupWindow, 0u);
-        expectSamePixels(popupWindow, headless_.surfacePixels(popup), "menu");
-    }
-
-    // Opens a menu of the bar and chooses its item by position, on both displays.
-    void chooseMenuItem(int barItem, int item, int itemCount) {
-        platform::SurfaceId popup = 0;
-        Window popupWindow = 0;
-        ASSERT_NO_FATAL_FAILURE(openMenu(barItem, popup, popupWindow));
-        const platform::Pixmap menu = headless_.surfacePixels(popup);
-        const int x = menu.width / 2;
-        const int y = menu.height * (2 * item + 1) / (2 * itemCount);
-        clickSurface(popupWindow, popup, x, y);
-    }
-
-    void waitForWindowCount(size_t count) {
-        const auto deadline = Clock::now() + patience;
-        while (x11test::windowsOf(observer_, program_->pid()).size() != count &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(x11test::windowsOf(observer_, program_->pid()).size(), count);
-    }
-
-    std::string entryText() {
-        char text[32] = {};
-        headless_.onGui([&] { GetWindowTextA(edit_, text, sizeof text); });
-        return text;
-    }
-
-    void expectExitCodeZero() {
-        int status = 0;
-        ASSERT_TRUE(program_->waitExit(status, patience)) << "the program did not end";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << program_->errorOutput();
-    }
-
-    static x11test::Xvfb* server_;
-    static std::string startError_;
-    int scale_;
-    harness::Session headless_;
-    HWND main_ = headless_.mainWindow();
-    HWND edit_ = headless_.findChild(main_, "EDIT");
-    HWND submit_ = headless_.findChild(main_, "BUTTON");
-    Display* observer_ = nullptr;
-    std::unique_ptr<ProgramProcess> program_;
-    Window window_ = 0;
-};
-
-x11test::Xvfb* ProgramOnX11::server_ = nullptr;
-std::string ProgramOnX11::startError_;
-
+using namespace x11program;
 TEST_F(ProgramOnX11, TypingAndSubmitShowTheHighestPrime) {
     click(window_, edit_, 5, 5);
     ASSERT_EQ(run("xdotool type 100"), 0);
@@ -274,9 +32,18 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
     click(window_, submit_, 40, 10);
     expectSameWindow(window_, main_, "submitted");
 
-    ASSERT_EQ(run("xdotool windowunmap --sync " + std::to_string(window_) +
-                  " && xdotool windowmap --sync " + std::to_string(window_)),
-              0);
+    // No manager runs here: the observer minimizes and restores the window as one does.
+    const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
+    for (const long state : {IconicState, NormalState}) {
+        long value[2] = {state, None};
+        XChangeProperty(observer_, window_, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        XSync(observer_, False);
+        ASSERT_EQ(
+            run(std::string("xdotool ") + (state == IconicState ? "windowunmap" : "windowmap") +
+                " --sync " + std::to_string(window_)),
+            0);
+    }
     headless_.minimizeAndRestore(main_);
     expectSameWindow(window_, main_, "restored");
     const platform::Rect client = headless_.clientArea(main_);
@@ -489,7 +256,7 @@ TEST_F(ProgramOnX11At192Dpi, MenusAndBoxesOpenAtTwiceTheSize) {
 }
 
 TEST(ProgramWithoutX11, SaysWhichDisplayItCouldNotOpen) {
-    ProgramProcess program(":4093");
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, ":4093");
     ASSERT_GT(program.pid(), 0);
     int status = 0;
     ASSERT_TRUE(program.waitExit(status, patience));
@@ -506,7 +273,7 @@ TEST(ProgramLosingX11, EndsWithAMessageWhenTheServerGoes) {
     ASSERT_TRUE(server.start(error)) << error;
     Display* observer = XOpenDisplay(server.display().c_str());
     ASSERT_TRUE(observer);
-    ProgramProcess program(server.display());
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server.display());
     const auto deadline = Clock::now() + patience;
     while (x11test::windowsOf(observer, program.pid()).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -275,10 +275,13 @@ TEST_F(X11Backend, MainSurfaceCarriesWhatTheWindowManagerReads) {
     // "loQuarn é" in Windows-1252.
     const SurfaceId surface = showMain({608, 331, 942, 567}, "loQuarn \xE9");
     const Window window = windowOf(surface);
+    // Wider than tall, so it sits across the middle of its square; its right half is
+    // mostly transparent.
     platform::IconImage icon;
-    icon.width = 2;
-    icon.height = 1;
-    icon.argb = {0xFF102030, 0x80405060};
+    icon.width = 4;
+    icon.height = 2;
+    icon.argb = {0xFF102030, 0xFF102030, 0x40405060, 0x40405060,
+                 0xFF102030, 0xFF102030, 0x40405060, 0x40405060};
     backend_->setIcon(surface, &icon);
     backend_->setMaximizable(surface, false);
     XSync(observer_, False);
@@ -295,8 +298,18 @@ TEST_F(X11Backend, MainSurfaceCarriesWhatTheWindowManagerReads) {
     EXPECT_EQ(property(window, "WM_CLASS"), std::string("loQuarn\0loQuarn\0", 16));
     EXPECT_EQ(longs(window, "_NET_WM_PID"),
               std::vector<unsigned long>{static_cast<unsigned long>(getpid())});
-    EXPECT_EQ(longs(window, "_NET_WM_ICON"),
-              (std::vector<unsigned long>{2, 1, 0xFF102030, 0x80405060}));
+    const std::vector<platform::IconImage> icons = x11test::windowIcons(observer_, window);
+    std::vector<int> sides;
+    for (const platform::IconImage& image : icons) {
+        EXPECT_EQ(image.height, image.width) << "managers and panels want square icons";
+        sides.push_back(image.width);
+        const size_t middle = static_cast<size_t>(image.width / 2) * image.width;
+        EXPECT_EQ(image.argb[0], 0u) << "above the image the square is transparent";
+        EXPECT_EQ(image.argb.back(), 0u) << "below the image the square is transparent";
+        EXPECT_EQ(image.argb[middle], 0xFF102030u);
+        EXPECT_EQ(image.argb[middle + image.width - 1], 0x40405060u);
+    }
+    EXPECT_EQ(sides, (std::vector<int>{16, 24, 32, 48, 64, 128}));
     const Atom normal = XInternAtom(observer_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
     EXPECT_EQ(longs(window, "_NET_WM_WINDOW_TYPE"), std::vector<unsigned long>{normal});
 
@@ -325,10 +338,28 @@ TEST_F(X11Backend, MainSurfaceCarriesWhatTheWindowManagerReads) {
     EXPECT_EQ(hints.win_gravity, NorthWestGravity);
     EXPECT_FALSE(hints.flags & PMaxSize) << "the border must still resize";
 
+    // Older managers take WM_HINTS: a pixmap with a mask of the pixels at least half opaque.
+    XWMHints* wmHints = XGetWMHints(observer_, window);
+    ASSERT_NE(wmHints, nullptr);
+    ASSERT_EQ(wmHints->flags & (IconPixmapHint | IconMaskHint), IconPixmapHint | IconMaskHint);
+    const platform::Pixmap pixmap = x11test::readWindow(observer_, wmHints->icon_pixmap, 48, 48);
+    EXPECT_EQ(pixmap.at(0, 24), 0x102030u);
+    XImage* mask = XGetImage(observer_, wmHints->icon_mask, 0, 0, 48, 48, 1, XYPixmap);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(XGetPixel(mask, 0, 0), 0u);
+    EXPECT_EQ(XGetPixel(mask, 0, 24), 1u);
+    EXPECT_EQ(XGetPixel(mask, 47, 24), 0u);
+    XDestroyImage(mask);
+    XFree(wmHints);
+
     backend_->setIcon(surface, nullptr);
     XSync(observer_, False);
     drain(std::chrono::milliseconds(50));
     EXPECT_TRUE(longs(window, "_NET_WM_ICON").empty());
+    wmHints = XGetWMHints(observer_, window);
+    ASSERT_NE(wmHints, nullptr);
+    EXPECT_EQ(wmHints->flags & (IconPixmapHint | IconMaskHint), 0);
+    XFree(wmHints);
 }
 
 TEST_F(X11Backend, TitleOutsideLatin1IsStillTheTitle) {
@@ -415,6 +446,11 @@ TEST_F(X11Backend, DialogIsATransientFixedSizeDialog) {
     EXPECT_EQ(hints.min_height, 82);
     EXPECT_EQ(hints.max_height, 82);
     EXPECT_EQ(property(window, "_NET_WM_NAME"), "Help");
+    // Modal, and owned, so without a taskbar button of its own.
+    const Atom modal = XInternAtom(observer_, "_NET_WM_STATE_MODAL", False);
+    const Atom skipTaskbar = XInternAtom(observer_, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    EXPECT_EQ(longs(window, "_NET_WM_STATE"), (std::vector<unsigned long>{modal, skipTaskbar}));
+    EXPECT_TRUE(longs(windowOf(owner), "_NET_WM_STATE").empty());
 }
 
 TEST_F(X11Backend, PopupGoesExactlyWhereAskedAboveTheManager) {
@@ -441,7 +477,7 @@ TEST_F(X11Backend, PopupGoesExactlyWhereAskedAboveTheManager) {
     });
     drain(std::chrono::milliseconds(100));
     for (const Event& e : events_)
-        EXPECT_NE(e.type, Event::Type::Unmapped) << "the core hid it itself";
+        EXPECT_NE(e.type, Event::Type::Minimized) << "the core hid it itself";
 }
 
 TEST_F(X11Backend, OpenPopupHoldsThePointer) {
@@ -704,26 +740,81 @@ TEST_F(X11Backend, DeleteWindowRequestBecomesClose) {
     waitForType(Event::Type::Close, surface);
 }
 
-TEST_F(X11Backend, IconifyAndRestoreAreReportedButOwnHidingIsNot) {
+// How a manager says a window is minimized, or only out of sight.
+struct ManagerStateCase {
+    const char* name;
+    long wmState;            // ICCCM WM_STATE while out of sight
+    const char* netWmState;  // an _NET_WM_STATE entry while out of sight, if any
+    bool minimized;
+};
+
+TEST_F(X11Backend, MinimizeIsWhatTheManagerSaysNotEveryUnmap) {
+    const ManagerStateCase cases[] = {
+        {"iconified by ICCCM", IconicState, nullptr, true},
+        {"hidden by EWMH", NormalState, "_NET_WM_STATE_HIDDEN", true},
+        {"on another workspace", NormalState, nullptr, false},
+        {"covered by another window", NormalState, "_NET_WM_STATE_BELOW", false},
+    };
+    const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
+    const Atom netWmState = XInternAtom(observer_, "_NET_WM_STATE", False);
+    // The observer plays the manager: it sets the states, then unmaps and maps the window.
+    auto setStates = [&](Window window, long state, const char* extra) {
+        long value[2] = {state, None};
+        XChangeProperty(observer_, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        Atom atoms[1] = {extra ? XInternAtom(observer_, extra, False) : None};
+        XChangeProperty(observer_, window, netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(atoms), extra ? 1 : 0);
+        XSync(observer_, False);
+    };
+    for (const ManagerStateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SurfaceId surface = showMain({50, 50, 250, 170});
+        const Window window = windowOf(surface);
+        setStates(window, NormalState, nullptr);
+        drain(std::chrono::milliseconds(100));
+        clearEvents();
+
+        setStates(window, c.wmState, c.netWmState);
+        ASSERT_EQ(run("xdotool windowunmap --sync " + windowId(window)), 0);
+        if (c.minimized) waitForType(Event::Type::Minimized, surface);
+        setStates(window, NormalState, nullptr);
+        ASSERT_EQ(run("xdotool windowmap --sync " + windowId(window)), 0);
+        if (c.minimized) waitForType(Event::Type::Restored, surface);
+        drain();
+        int reports = 0;
+        for (const Event& e : events_)
+            reports += e.type == Event::Type::Minimized || e.type == Event::Type::Restored;
+        EXPECT_EQ(reports, c.minimized ? 2 : 0);
+        backend_->destroySurface(surface);
+    }
+}
+
+TEST_F(X11Backend, OwnHidingIsNotAMinimize) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     const Window window = windowOf(surface);
-    ASSERT_EQ(run("xdotool windowunmap --sync " + windowId(window)), 0);
-    waitForType(Event::Type::Unmapped, surface);
-    ASSERT_EQ(run("xdotool windowmap --sync " + windowId(window)), 0);
-    waitForType(Event::Type::Mapped, surface);
-
-    clearEvents();
     backend_->setVisible(surface, false);
+    // A manager marks a window it lets go of as withdrawn, or iconic on the way out.
+    const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
+    long iconic[2] = {IconicState, None};
+    XChangeProperty(observer_, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(iconic), 2);
+    XSync(observer_, False);
     waitUntil([&] {
         XWindowAttributes attributes;
         return XGetWindowAttributes(observer_, window, &attributes) &&
                attributes.map_state == IsUnmapped;
     });
+    drain();
+    long normal[2] = {NormalState, None};
+    XChangeProperty(observer_, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(normal), 2);
+    XSync(observer_, False);
     backend_->setVisible(surface, true);
     waitUntilViewable(window);
     drain();
     for (const Event& e : events_)
-        EXPECT_TRUE(e.type != Event::Type::Mapped && e.type != Event::Type::Unmapped);
+        EXPECT_TRUE(e.type != Event::Type::Minimized && e.type != Event::Type::Restored);
 }
 
 struct PasteCase {

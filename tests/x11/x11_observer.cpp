@@ -49,14 +49,14 @@ void sendDeleteWindow(Display* display, Window window) {
     XSync(display, False);
 }
 
-std::vector<Window> windowsOf(Display* display, pid_t pid) {
-    std::vector<Window> found;
+namespace {
+
+void findWindowsOf(Display* display, Window under, pid_t pid, std::vector<Window>& found) {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
@@ -74,10 +74,52 @@ std::vector<Window> windowsOf(Display* display, pid_t pid) {
             if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
                 found.push_back(children[i]);
             XFree(data);
+        } else {
+            // A manager's frame: the client window is inside.
+            findWindowsOf(display, children[i], pid, found);
         }
     }
     if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<Window> windowsOf(Display* display, pid_t pid) {
+    std::vector<Window> found;
+    findWindowsOf(display, DefaultRootWindow(display), pid, found);
     return found;
+}
+
+std::vector<platform::IconImage> windowIcons(Display* display, Window window) {
+    std::vector<platform::IconImage> icons;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return icons;
+    std::vector<unsigned long> values;
+    if (format == 32) {
+        // Xlib widens 32-bit items to long with their sign; the protocol has 32 bits.
+        const auto* items = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) values.push_back(items[i] & 0xFFFFFFFFul);
+    }
+    XFree(data);
+    for (size_t at = 0; at + 2 <= values.size();) {
+        platform::IconImage icon;
+        icon.width = static_cast<int>(values[at]);
+        icon.height = static_cast<int>(values[at + 1]);
+        const size_t pixels = static_cast<size_t>(icon.width) * icon.height;
+        if (icon.width <= 0 || icon.height <= 0 || pixels > values.size() - at - 2) return {};
+        icon.argb.assign(values.begin() + static_cast<long>(at) + 2,
+                         values.begin() + static_cast<long>(at + 2 + pixels));
+        icons.push_back(std::move(icon));
+        at += 2 + pixels;
+    }
+    return icons;
 }
 
 namespace {

@@ -18,8 +18,12 @@ platform::Pixmap readWindow(Display* display, Window window, int width, int heig
 platform::Rect placeOnScreen(Display* display, Window window);
 // The close box: WM_DELETE_WINDOW, as window managers send it.
 void sendDeleteWindow(Display* display, Window window);
-// The viewable top-level windows whose _NET_WM_PID is `pid`, most recently stacked last.
+// The viewable top-level windows whose _NET_WM_PID is `pid`, most recently stacked last;
+// under a window manager, the client windows inside its frames.
 std::vector<Window> windowsOf(Display* display, pid_t pid);
+// The images of the window's _NET_WM_ICON, in the order the property holds them; empty
+// when it is missing or does not hold whole images.
+std::vector<platform::IconImage> windowIcons(Display* display, Window window);
 
 // Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
 // serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it. With a

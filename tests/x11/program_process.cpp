@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
-namespace harness {
+namespace x11test {
 
 namespace {
 
@@ -24,17 +25,25 @@ bool isDisplaySetting(const std::string& variable) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(const std::string& program, const std::string& directory,
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
+                               const std::string& display)
+    : ProgramProcess(program, folder,
+                     display.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"DISPLAY=" + display}) {}
+
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
                                const std::vector<std::string>& settings) {
+    // A variable that `settings` names is left out too: the first of two would win.
+    auto named = [&](const std::string& variable) {
+        for (const std::string& setting : settings)
+            if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (!isDisplaySetting(*entry)) environment.push_back(*entry);
-    for (const std::string& setting : settings) {
-        const std::string name = setting.substr(0, setting.find('=') + 1);
-        for (auto it = environment.begin(); it != environment.end();)
-            it = it->rfind(name, 0) == 0 ? environment.erase(it) : it + 1;
-        environment.push_back(setting);
-    }
+        if (!isDisplaySetting(*entry) && !named(*entry)) environment.push_back(*entry);
+    environment.insert(environment.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(&variable[0]);
     envp.push_back(nullptr);
@@ -49,8 +58,8 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& di
         dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        execve(argv[0], argv, envp.data());
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
     close(errors[1]);
@@ -90,4 +99,4 @@ std::string ProgramProcess::errorOutput() {
     return text;
 }
 
-}  // namespace harness
+}  // namespace x11test

@@ -1,0 +1,252 @@
+// The program itself on a real X server: started as a person starts it, driven with
+// real X input from xdotool, and its windows' pixels compared with what the same steps
+// draw on the headless display. The fixture the program's X11 scenarios share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "menu.h"
+#include "png.h"
+#include "program_process.h"
+#include "window.h"
+#include "window_manager.h"
+#include "x11_observer.h"
+#include "xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace x11program {
+
+using Clock = std::chrono::steady_clock;
+
+// A bound against hanging only: nothing here measures speed.
+constexpr auto patience = std::chrono::seconds(15);
+
+inline const platform::Pixel backgroundPixel = 0xBDFCFB;
+inline const int resultY = 95;
+
+inline int run(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+inline std::string testName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? info->name() : "test";
+    // Parameterised tests have a slash in their names; file names must not.
+    for (char& c : name)
+        if (c == '/') c = '-';
+    return name;
+}
+
+// The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
+// through Xft.dpi, beside the headless display at the same scale.
+class ProgramOnX11 : public ::testing::Test {
+  protected:
+    explicit ProgramOnX11(int scale = 1)
+        : scale_(scale),
+          headless_(
+              harness::runProgram, "",
+              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
+
+    // A private X server with a screen of `screen`, and IceWM on it when `withManager`.
+    static void startServer(const std::string& screen, bool withManager = false) {
+        server_ = new x11test::Xvfb;
+        if (!server_->start(startError_, screen)) return;
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        if (withManager) {
+            manager_ = new x11test::IceWm;
+            manager_->start(server_->display(), startError_);
+        }
+    }
+    static void SetUpTestSuite() { startServer("1280x1024x24"); }
+    static void TearDownTestSuite() {
+        delete manager_;
+        manager_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(startError_.empty()) << startError_;
+        observer_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_TRUE(observer_);
+        // Xft.dpi, as desktops publish it; none at scale 1.
+        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
+        program_ = std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
+                                                             server_->display());
+        ASSERT_GT(program_->pid(), 0);
+        window_ = waitForWindow(nullptr);
+        ASSERT_NE(window_, 0u) << program_->errorOutput();
+        // No window manager runs here to give the window the keyboard.
+        ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
+        ASSERT_NE(main_, nullptr);
+        expectSameWindow(window_, main_, "start");
+    }
+
+    void TearDown() override {
+        program_.reset();
+        if (observer_) XCloseDisplay(observer_);
+    }
+
+    // Waits for a viewable window of the program that `accept` takes (any, when null).
+    Window waitForWindow(const std::function<bool(Window)>& accept) {
+        const auto deadline = Clock::now() + patience;
+        while (Clock::now() < deadline) {
+            for (Window window : x11test::windowsOf(observer_, program_->pid()))
+                if (!accept || accept(window)) return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    bool hasWindowType(Window window, const char* type) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool matches = false;
+        if (XGetWindowProperty(observer_, window,
+                               XInternAtom(observer_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
+                               XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
+            data) {
+            matches =
+                count == 1 && *reinterpret_cast<Atom*>(data) == XInternAtom(observer_, type, False);
+            XFree(data);
+        }
+        return matches;
+    }
+
+    platform::SurfaceId surfaceOfKind(platform::SurfaceKind kind) {
+        for (platform::SurfaceId surface : headless_.display().surfaces()) {
+            const platform::HeadlessBackend::SurfaceState state =
+                headless_.display().surface(surface);
+            if (state.settings.kind == kind && state.visible) return surface;
+        }
+        return 0;
+    }
+
+    // Waits until the X window shows exactly what the headless display shows for the
+    // same surface; on a difference leaves both images beside the test for a look.
+    void expectSamePixels(Window window, const platform::Pixmap& expected, const char* step) {
+        platform::Pixmap shown;
+        const auto deadline = Clock::now() + patience;
+        do {
+            shown = x11test::readWindow(observer_, window, expected.width, expected.height);
+            if (shown.pixels == expected.pixels) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (Clock::now() < deadline);
+        int different = 0;
+        for (size_t i = 0; i < shown.pixels.size(); ++i)
+            different += shown.pixels[i] != expected.pixels[i];
+        const std::string base =
+            std::string(LOQUARN_X11_OUTPUT_DIR) + "/" + testName() + "-" + step;
+        platform::writePng(base + "-x11.png", shown);
+        platform::writePng(base + "-headless.png", expected);
+        ADD_FAILURE() << step << ": " << different
+                      << " pixels differ from the headless render; see " << base << "-*.png";
+    }
+
+    void expectSameWindow(Window window, HWND hwnd, const char* step) {
+        expectSamePixels(window, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
+    }
+
+    // A left click at client coordinates of `hwnd`, on both displays: on the middle of
+    // the device pixels that make up the 96-dpi point.
+    void click(Window window, HWND hwnd, int x, int y) {
+        const platform::Rect client = headless_.clientArea(hwnd);
+        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
+        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
+        ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
+                      std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
+                  0);
+        headless_.click(hwnd, x, y);
+    }
+
+    // A left click at a device pixel of a surface, on both displays.
+    void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
+        ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
+                      std::to_string(x) + " " + std::to_string(y) + " click 1"),
+                  0);
+        headless_.clickSurface(surface, x, y);
+    }
+
+    // Opens a menu of the bar and chooses its item by position, on both displays.
+    // Opens a menu of the bar on both displays; gives its surface and its X window.
+    void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
+        platform::Rect bar;
+        headless_.onGui(
+            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
+        ASSERT_FALSE(bar.empty());
+        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
+                     (bar.top + bar.bottom) / 2 * scale_);
+        popup = surfaceOfKind(platform::SurfaceKind::Popup);
+        ASSERT_NE(popup, 0u);
+        popupWindow = waitForWindow(
+            [&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_POPUP_MENU"); });
+        ASSERT_NE(popupWindow, 0u);
+        expectSamePixels(popupWindow, headless_.surfacePixels(popup), "menu");
+    }
+
+    // Opens a menu of the bar and chooses its item by position, on both displays.
+    void chooseMenuItem(int barItem, int item, int itemCount) {
+        platform::SurfaceId popup = 0;
+        Window popupWindow = 0;
+        ASSERT_NO_FATAL_FAILURE(openMenu(barItem, popup, popupWindow));
+        const platform::Pixmap menu = headless_.surfacePixels(popup);
+        const int x = menu.width / 2;
+        const int y = menu.height * (2 * item + 1) / (2 * itemCount);
+        clickSurface(popupWindow, popup, x, y);
+    }
+
+    void waitForWindowCount(size_t count) {
+        const auto deadline = Clock::now() + patience;
+        while (x11test::windowsOf(observer_, program_->pid()).size() != count &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(x11test::windowsOf(observer_, program_->pid()).size(), count);
+    }
+
+    std::string entryText() {
+        char text[32] = {};
+        headless_.onGui([&] { GetWindowTextA(edit_, text, sizeof text); });
+        return text;
+    }
+
+    void expectExitCodeZero() {
+        int status = 0;
+        ASSERT_TRUE(program_->waitExit(status, patience)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << program_->errorOutput();
+    }
+
+    inline static x11test::Xvfb* server_ = nullptr;
+    inline static x11test::IceWm* manager_ = nullptr;
+    inline static std::string startError_;
+    int scale_;
+    harness::Session headless_;
+    HWND main_ = headless_.mainWindow();
+    HWND edit_ = headless_.findChild(main_, "EDIT");
+    HWND submit_ = headless_.findChild(main_, "BUTTON");
+    Display* observer_ = nullptr;
+    std::unique_ptr<x11test::ProgramProcess> program_;
+    Window window_ = 0;
+};
+
+}  // namespace x11program
