@@ -408,6 +408,30 @@ TEST_F(ProgramOnSway, ClickingOutsideTheProgramClosesTheMenu) {
     expectSameWindow(main_window_.place, main_, "typed");
 }
 
+// F10 takes the menu bar, the arrows walk it and open a menu, Enter chooses: the menu's
+// grab then comes from a key, not a click.
+TEST_F(ProgramOnSway, TheKeyboardOpensAMenuAndChoosesItsItem) {
+    keys("-k F10 -k Right -k Down");
+    headless_.key(VK_F10);
+    headless_.key(VK_RIGHT);
+    headless_.key(VK_DOWN);
+    const platform::SurfaceId popup = surfaceOfKind(platform::SurfaceKind::Popup);
+    ASSERT_NE(popup, 0u);
+    expectSamePixels(placeOf(popup), headless_.surfacePixels(popup), "menu");
+    keys("-k Return");
+    headless_.key(VK_RETURN);
+    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
+    ASSERT_NE(box, 0u);
+    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
+    ASSERT_NE(boxWindow.id, 0);
+    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+    // Enter on the box's button dismisses it, as a click does.
+    keys("-k Return");
+    headless_.key(VK_RETURN);
+    waitForToplevelCount(1);
+    expectSameWindow(main_window_.place, main_, "dismissed");
+}
+
 class ProgramFileMenu : public ProgramOnSway, public ::testing::WithParamInterface<int> {};
 
 // Close and Exit both end the program.
