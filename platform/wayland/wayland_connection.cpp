@@ -59,6 +59,21 @@ void libdecorError(libdecor*, libdecor_error, const char* message) {
 
 libdecor_interface libdecorInterface = {libdecorError};
 
+// Since version 3 a client tells the compositor when it lets go of a keyboard or pointer.
+void releaseKeyboard(wl_keyboard* keyboard) {
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard);
+    else
+        wl_keyboard_destroy(keyboard);
+}
+
+void releasePointer(wl_pointer* pointer) {
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+}
+
 uint32_t bindVersion(uint32_t offered, uint32_t wanted) {
     return offered < wanted ? offered : wanted;
 }
@@ -80,8 +95,8 @@ WaylandBackend::~WaylandBackend() {
     if (xkb_) xkb_context_unref(xkb_);
     if (cursorSurface_) wl_surface_destroy(cursorSurface_);
     if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
-    if (keyboard_) wl_keyboard_destroy(keyboard_);
-    if (pointer_) wl_pointer_destroy(pointer_);
+    if (keyboard_) releaseKeyboard(keyboard_);
+    if (pointer_) releasePointer(pointer_);
     if (libdecor_) libdecor_unref(libdecor_);
     if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
     if (wmBase_) xdg_wm_base_destroy(wmBase_);
@@ -138,7 +153,7 @@ void WaylandBackend::seatCapabilities(uint32_t capabilities) {
         keyboard_ = wl_seat_get_keyboard(seat_);
         wl_keyboard_add_listener(keyboard_, &keyboardListener, this);
     } else if (!keyboard && keyboard_) {
-        wl_keyboard_destroy(keyboard_);
+        releaseKeyboard(keyboard_);
         keyboard_ = nullptr;
         keyboardFocus_ = 0;
         repeatKey_ = 0;
@@ -147,7 +162,7 @@ void WaylandBackend::seatCapabilities(uint32_t capabilities) {
         pointer_ = wl_seat_get_pointer(seat_);
         wl_pointer_add_listener(pointer_, &pointerListener, this);
     } else if (!pointer && pointer_) {
-        wl_pointer_destroy(pointer_);
+        releasePointer(pointer_);
         pointer_ = nullptr;
         pointerFocus_ = 0;
     }
