@@ -52,7 +52,9 @@ struct Event {
         Motion,
         FocusIn,
         FocusOut,
-        DisplayLost,  // the display went away; `message` says why
+        DisplayLost,    // the display went away; `message` says why
+        Destroyed,      // someone else destroyed the surface: it is gone from the display
+        ScreenChanged,  // the screen took a new size: `area` is the new screen
     };
     Type type = Type::Close;
     SurfaceId surface = 0;
@@ -78,6 +80,13 @@ class Backend {
     // The size of the screen in pixels.
     virtual Rect screen() const = 0;
 
+    // Where the surface's drawn area is on the screen now, asked of the display. A window
+    // manager may move a window without saying so; false when the display cannot tell.
+    virtual bool locateSurface(SurfaceId surface, Rect& content) {
+        (void)surface;
+        (void)content;
+        return false;
+    }
     // How many device pixels make one 96-dpi pixel on each axis; fixed for the backend's life.
     virtual int deviceScale() const { return 1; }
 
@@ -102,7 +111,9 @@ class Backend {
 
     virtual void beep() {}
 
-    // Text selections for cut and paste, in 8-bit characters.
+    // Text selections for cut and paste, in 8-bit characters. A character of the selection
+    // that has no 8-bit form comes as a NUL byte, which no text of the layer holds: a paste
+    // is refused only when it would keep one.
     virtual void setSelectionText(Selection which, const std::string& text) {
         (void)which;
         (void)text;

@@ -187,41 +187,58 @@ char32_t codePointFromWindows1252(unsigned char character) {
     return character;
 }
 
+namespace {
+
+// Decodes the sequence at `i` and steps past it; false, stepping one byte, when it is
+// malformed.
+bool decodeOne(const std::string& utf8, size_t& i, char32_t& c) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    int extra = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        c = lead & 0x07;
+        least = 0x10000;
+    } else {
+        ++i;
+        return false;
+    }
+    if (i + extra >= utf8.size() && extra > 0) {
+        ++i;
+        return false;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(utf8[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    i += extra + 1;
+    // Overlong forms, surrogates and values past Unicode are not text.
+    return c >= least && !(c >= 0xD800 && c < 0xE000) && c <= 0x10FFFF;
+}
+
+}  // namespace
+
 bool decodeUtf8(const std::string& utf8, std::u32string& codePoints) {
     codePoints.clear();
     size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = 0;
         char32_t c = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            c = lead & 0x1F;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            c = lead & 0x0F;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            c = lead & 0x07;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= utf8.size() && extra > 0) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are not text.
-        if (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return false;
+        if (!decodeOne(utf8, i, c)) return false;
         codePoints += c;
-        i += extra + 1;
     }
     return true;
 }
@@ -232,18 +249,15 @@ std::string utf8FromWindows1252(const std::string& text) {
     return utf8;
 }
 
-bool windows1252FromUtf8(const std::string& utf8, std::string& text) {
-    text.clear();
-    std::u32string codePoints;
-    if (!decodeUtf8(utf8, codePoints)) return false;
-    std::string converted;
-    for (char32_t c : codePoints) {
-        const unsigned char character = windows1252FromCodePoint(c);
-        if (character == 0) return false;
-        converted += static_cast<char>(character);
+std::string windows1252FromUtf8(const std::string& utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t c = 0;
+        text += static_cast<char>(decodeOne(utf8, i, c) ? windows1252FromCodePoint(c) : 0);
     }
-    text.swap(converted);
-    return true;
+    return text;
 }
 
 bool latin1FromWindows1252(const std::string& text, std::string& latin1) {
@@ -256,14 +270,13 @@ bool latin1FromWindows1252(const std::string& text, std::string& latin1) {
     return true;
 }
 
-bool windows1252FromLatin1(const std::string& latin1, std::string& text) {
-    text.clear();
-    for (char c : latin1) {
+std::string windows1252FromLatin1(const std::string& latin1) {
+    std::string text = latin1;
+    for (char& c : text) {
         const auto character = static_cast<unsigned char>(c);
-        if (character == 0 || (character >= 0x80 && character < 0xA0)) return false;
+        if (character >= 0x80 && character < 0xA0) c = '\0';
     }
-    text = latin1;
-    return true;
+    return text;
 }
 
 }  // namespace keys

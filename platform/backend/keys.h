@@ -20,12 +20,13 @@ char32_t codePointFromWindows1252(unsigned char character);
 bool decodeUtf8(const std::string& utf8, std::u32string& codePoints);
 
 std::string utf8FromWindows1252(const std::string& text);
-// Fails, leaving `text` empty, when the input is malformed or holds a character that
-// Windows-1252 lacks: such text is refused whole rather than altered.
-bool windows1252FromUtf8(const std::string& utf8, std::string& text);
+// Each character that Windows-1252 lacks, and each malformed sequence, becomes NUL: the
+// caller refuses the text only if it keeps such a place.
+std::string windows1252FromUtf8(const std::string& utf8);
 // ISO 8859-1, the STRING type of X selections and properties.
 bool latin1FromWindows1252(const std::string& text, std::string& latin1);
-bool windows1252FromLatin1(const std::string& latin1, std::string& text);
+// The C1 controls, which Windows-1252 uses for other characters, become NUL.
+std::string windows1252FromLatin1(const std::string& latin1);
 
 }  // namespace keys
 }  // namespace platform

@@ -124,10 +124,8 @@ void refuseInsertion(HWND window) {
     notifyParent(window, EN_MAXTEXT);
 }
 
-// Inserts as much of `insert` as the limit and, without automatic scrolling, the width
-// allow. A shortened insertion beeps and tells the parent, as typing past the limit does.
-void insertText(HWND window, EditState& state, const std::string& insert) {
-    if (insert.empty()) return;
+// How much of `insert` the limit and, without automatic scrolling, the width allow.
+size_t insertableCount(HWND window, const EditState& state, const std::string& insert) {
     size_t kept = state.text.size() - (state.selectionEnd() - state.selectionStart());
     size_t room = state.limit > kept ? state.limit - kept : 0;
     size_t count = std::min(insert.size(), room);
@@ -156,6 +154,14 @@ void insertText(HWND window, EditState& state, const std::string& insert) {
             count = low;
         }
     }
+    return count;
+}
+
+// Inserts as much of `insert` as fits. A shortened insertion beeps and tells the parent,
+// as typing past the limit does.
+void insertText(HWND window, EditState& state, const std::string& insert) {
+    if (insert.empty()) return;
+    size_t count = insertableCount(window, state, insert);
     if (count == 0) {
         refuseInsertion(window);
         return;
@@ -165,13 +171,14 @@ void insertText(HWND window, EditState& state, const std::string& insert) {
     if (shortened && IsWindow(window)) refuseInsertion(window);
 }
 
-// Pasted text keeps its first line only, without control characters.
+// Pasted text keeps its first line only, without control characters. NUL stands for a
+// character the display could not give in 8 bits and stays, so that the paste can see it.
 std::string pastable(const std::string& text) {
     std::string line;
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (byte == '\r' || byte == '\n') break;
-        if (byte >= 0x20 && byte != 0x7F) line += c;
+        if (byte == 0 || (byte >= 0x20 && byte != 0x7F)) line += c;
     }
     return line;
 }
@@ -179,7 +186,15 @@ std::string pastable(const std::string& text) {
 void paste(HWND window, EditState& state, bool primary) {
     std::string text;
     bool available = primary ? primarySelection(text) : clipboardText(text);
-    if (available) insertText(window, state, pastable(text));
+    if (!available) return;
+    std::string line = pastable(text);
+    // A character the field cannot hold refuses the paste only when the field would keep it.
+    size_t unknown = line.find('\0');
+    if (unknown != std::string::npos && unknown < insertableCount(window, state, line)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    insertText(window, state, line);
 }
 
 void copySelection(const EditState& state) {

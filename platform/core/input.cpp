@@ -125,6 +125,10 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         std::fprintf(stderr, "loQuarn: the display went away: %s\n", event.message.c_str());
         std::exit(1);
     }
+    if (event.type == Event::Type::ScreenChanged) {
+        screenChanged();
+        return;
+    }
     Window* top = windowOfSurface(event.surface);
     applyModifiers(event.modifiers);
     switch (event.type) {
@@ -138,6 +142,9 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
     }
     if (top == nullptr) return;
     switch (event.type) {
+        case Event::Type::Destroyed:
+            surfaceLost(top);
+            return;
         case Event::Type::Close:
             if (acceptsInput(top))
                 input.push_back(makeMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0));

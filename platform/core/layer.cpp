@@ -9,6 +9,7 @@ namespace platform {
 void registerSystemClasses(void (*registerAll)());
 void resetClasses();
 void resetWindows();
+void resetScreen();
 void resetQueue();
 void resetFocus();
 void resetInput();
@@ -35,6 +36,7 @@ void ensureStarted() {
 
 void resetLayer() {
     resetWindows();
+    resetScreen();
     resetQueue();
     resetFocus();
     resetInput();

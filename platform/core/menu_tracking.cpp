@@ -111,8 +111,12 @@ class Tracker {
         return IsWindow(owner_) && GetMenu(owner_) == bar_ ? findMenu(bar_) : nullptr;
     }
 
-    // The menu ends when its window or bar goes, or when another window takes the mouse.
-    bool usable() const { return bar() != nullptr && GetCapture() == owner_; }
+    // The menu ends when its window, bar or open popup goes, or when another window takes
+    // the mouse.
+    bool usable() const {
+        return bar() != nullptr && GetCapture() == owner_ &&
+               (popup_ == nullptr || IsWindow(popup_));
+    }
 
     int barCount() const {
         Menu* menu = bar();
@@ -187,9 +191,10 @@ class Tracker {
 
         // Just under the bar item, kept on the screen; above the bar when there is no room below.
         Window* owner = findWindow(owner_);
+        takeDisplayPlace(owner);
         Rect content = contentRect(owner);
         Rect item = menuBarItemRect(owner, barIndex);
-        Rect screen = logicalScreen();
+        Rect screen = screenRect();
         int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
         int y = content.top + menuBarHeight;
         if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);

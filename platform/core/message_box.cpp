@@ -243,7 +243,7 @@ struct Layout {
 };
 
 Layout layoutBox(const std::string& text, const std::string& caption, bool icon) {
-    Rect screen = logicalScreen();
+    Rect screen = screenRect();
     int textLeft = icon ? margin + iconSize + iconGap : margin;
     int maxTextWidth = std::max(200, screen.width() / 2);
     std::vector<std::string> lines = layoutLines(text, maxTextWidth);
@@ -274,7 +274,7 @@ Rect placeBox(Window* box, Window* owner, const Layout& layout) {
     FrameMetrics frame = frameMetrics(box);
     int width = layout.width + frame.left + frame.right;
     int height = layout.height + frame.top + frame.bottom;
-    Rect screen = logicalScreen();
+    Rect screen = screenRect();
     Rect over = owner != nullptr ? owner->rect : screen;
     int x = over.left + (over.width() - width) / 2;
     int y = over.top + (over.height() - height) / 2;

@@ -1,13 +1,15 @@
 // The thread's message queue: posted and sent messages, input from the display,
 // WM_PAINT when something is invalid, and WM_QUIT.
 #include <deque>
+#include <vector>
 
 #include "scale.h"
 #include "window.h"
 
 namespace platform {
 
-void collectDestroyedWindows();
+uintptr_t lastWindowHandle();
+void collectDestroyedWindows(uintptr_t createdAfter);
 void translateEvent(const Event& event, std::deque<MSG>& input);
 
 namespace {
@@ -18,7 +20,10 @@ struct QueueState {
     std::deque<MSG> input;
     bool quitPosted = false;
     int quitCode = 0;
-    int callDepth = 0;  // window procedures running on the stack
+    unsigned long posts = 0;  // messages ever posted, to notice ones posted meanwhile
+    // For each window procedure running on the stack, the last window handle given out
+    // when it was called: callers up the stack can only hold windows made before.
+    std::vector<uintptr_t> calls;
 };
 
 QueueState& queue() {
@@ -80,7 +85,10 @@ Window* windowToPaint(HWND filter) {
 bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, bool wait) {
     QueueState& state = queue();
     for (;;) {
-        if (state.callDepth == 0) collectDestroyedWindows();
+        unsigned long posts = state.posts;
+        // Windows made and destroyed inside the innermost call (the popups of an open menu,
+        // say) can be freed while it runs; older ones once every call has returned.
+        collectDestroyedWindows(state.calls.empty() ? 0 : state.calls.back());
         if (takeFrom(state.posted, message, window, first, last, remove)) return true;
         if (state.quitPosted) {
             message = MSG{nullptr, WM_QUIT,       static_cast<WPARAM>(state.quitCode),
@@ -106,7 +114,8 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         }
         presentAll();
         if (!wait) return false;
-        if (!state.events.empty()) continue;
+        // Turning display events into input may post messages (WM_QUIT among them).
+        if (!state.events.empty() || state.posts != posts) continue;
         pumpDisplay(-1);
     }
 }
@@ -116,14 +125,15 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
 LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || window->procedure == nullptr) return 0;
     QueueState& state = queue();
-    ++state.callDepth;
+    state.calls.push_back(lastWindowHandle());
     LRESULT result = window->procedure(window->handle, message, wParam, lParam);
-    --state.callDepth;
+    state.calls.pop_back();
     return result;
 }
 
 void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     queue().posted.push_back(MSG{window, message, wParam, lParam, messageTime(), {0, 0}});
+    ++queue().posts;
 }
 
 // Key messages from the display carry their character in the top byte of the time
@@ -192,6 +202,7 @@ LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPA
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
+    ++queue().posts;
     queue().quitPosted = true;
     queue().quitCode = exitCode;
 }

@@ -2,6 +2,9 @@
 // as the Windows start-up code does.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -13,9 +16,25 @@ namespace {
 // The module handle of the program, as Windows gives it to WinMain.
 HINSTANCE const programInstance = reinterpret_cast<HINSTANCE>(0x400000);
 
+// A program started with standard input, output or error closed would hand that number
+// to the next file or connection it opens, and a library's warning meant for standard
+// error would then go into it: the display connection, say. Closed ones are opened on
+// /dev/null first.
+void openClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1) continue;
+        int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openBackend(error);
     if (!display) {

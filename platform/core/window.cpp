@@ -11,19 +11,20 @@ namespace platform {
 
 namespace {
 
-constexpr int captionHeight = 23;  // Windows 10 at 96 dpi
-constexpr int sizingFrame = 8;     // the sizing border and its padding
 constexpr int defaultLeft = 120;
 constexpr int defaultTop = 90;
 constexpr int defaultWidth = 640;
 constexpr int defaultHeight = 480;
+// The largest drawn area a top-level window gets on any side, whatever is asked for.
+constexpr int maxSurfaceSide = 16384;
 
 std::map<uintptr_t, std::unique_ptr<Window>>& windowTable() {
     static std::map<uintptr_t, std::unique_ptr<Window>> windows;
     return windows;
 }
 
-// Destroyed windows stay allocated until no window procedure can still be running on them.
+// Destroyed windows stay allocated until no window procedure can still be running on them,
+// nor any caller up the stack hold them.
 std::vector<std::unique_ptr<Window>>& destroyedWindows() {
     static std::vector<std::unique_ptr<Window>> windows;
     return windows;
@@ -44,8 +45,21 @@ void releaseWindowRecord(Window* window) {
     auto& table = windowTable();
     auto it = table.find(reinterpret_cast<uintptr_t>(window->handle));
     if (it == table.end()) return;
+    // What a destroyed window drew is of no use to anyone: it goes now, the record later.
+    window->pixels = Pixmap{};
+    window->dirty = Region{};
+    window->update = Region{};
     destroyedWindows().push_back(std::move(it->second));
     table.erase(it);
+}
+
+// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
+Rect limitTopLevelRect(const Window* window, const Rect& rect) {
+    FrameMetrics m = frameMetrics(window);
+    int most = maxSurfaceSide / deviceScale();
+    int width = std::min(rect.width(), most + m.left + m.right);
+    int height = std::min(rect.height(), most + m.top + m.bottom);
+    return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
 }
 
 SurfaceKind surfaceKindOf(const Window* window) {
@@ -90,6 +104,7 @@ void finishDestroy(Window* window) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
     if (window->surface != 0) backend().destroySurface(window->surface);
+    window->surface = 0;
     if (window->menu != nullptr) destroyMenuTree(window->menu);
     releaseWindowRecord(window);
 }
@@ -111,8 +126,18 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 
 }  // namespace
 
-void collectDestroyedWindows() {
-    destroyedWindows().clear();
+uintptr_t lastWindowHandle() {
+    return nextHandle;
+}
+
+void collectDestroyedWindows(uintptr_t createdAfter) {
+    auto& destroyed = destroyedWindows();
+    destroyed.erase(std::remove_if(destroyed.begin(), destroyed.end(),
+                                   [&](const std::unique_ptr<Window>& window) {
+                                       return reinterpret_cast<uintptr_t>(window->handle) >
+                                              createdAfter;
+                                   }),
+                    destroyed.end());
 }
 
 void resetWindows() {
@@ -216,22 +241,36 @@ Window* childAt(Window* window, int x, int y) {
     return window;
 }
 
-void resizeSurfacePixels(Window* window) {
+bool resizeSurfacePixels(Window* window) {
     Rect content = toDevice(contentRect(window));
-    window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
+    try {
+        window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // Applies a new rectangle, telling the display, the window and the update regions.
-void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay) {
+void moveWindowTo(Window* window, const Rect& asked, bool repaint, bool fromDisplay) {
     Rect oldRect = window->rect;
     Rect oldClient = window->client;
+    Rect rect = window->parent == nullptr ? limitTopLevelRect(window, asked) : asked;
     window->rect = rect;
     updateClientRect(window);
     bool moved = rect.left != oldRect.left || rect.top != oldRect.top;
     bool resized = rect.width() != oldRect.width() || rect.height() != oldRect.height();
     if (window->parent == nullptr) {
-        if (resized) resizeSurfacePixels(window);
-        if (!fromDisplay && window->surface != 0)
+        if (resized && !resizeSurfacePixels(window)) {
+            // Without memory for the new size the window keeps its old one.
+            window->rect = oldRect;
+            updateClientRect(window);
+            if (fromDisplay && window->surface != 0)
+                backend().setGeometry(window->surface, toDevice(window->rect),
+                                      toDevice(contentRect(window)));
+            return;
+        }
+        if ((!fromDisplay || !(rect == asked)) && window->surface != 0)
             backend().setGeometry(window->surface, toDevice(window->rect),
                                   toDevice(contentRect(window)));
     }
@@ -291,9 +330,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
     window->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
     window->text = windowName != nullptr ? windowName : "";
+    if (window->parent == nullptr) window->rect = limitTopLevelRect(window, window->rect);
     updateClientRect(window);
     if (window->parent == nullptr) {
-        resizeSurfacePixels(window);
+        if (!resizeSurfacePixels(window)) {
+            releaseWindowRecord(window);
+            return nullptr;
+        }
         window->surface = backend().createSurface(surfaceSettingsOf(window));
         if (windowClass->icon != nullptr) setSurfaceIcon(window, windowClass->icon);
     }
@@ -328,10 +371,11 @@ BOOL WINAPI DestroyWindow(HWND handle) {
             DestroyWindow(other->handle);
     if (window->visible()) {
         window->style &= ~WS_VISIBLE;
-        if (window->parent == nullptr)
-            backend().setVisible(window->surface, false);
-        else
+        if (window->parent == nullptr) {
+            if (window->surface != 0) backend().setVisible(window->surface, false);
+        } else {
             invalidate(window->parent, window->rect, true, true);
+        }
     }
     sendDestroy(window);
     if (findWindow(handle) != nullptr) finishDestroy(window);
@@ -554,27 +598,4 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
     Window* window = findWindow(handle);
     if (window == nullptr) return FALSE;
     return sendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
-}
-
-int WINAPI GetSystemMetrics(int index) {
-    ensureStarted();
-    Rect screen = logicalScreen();
-    switch (index) {
-        case SM_CXSCREEN:
-            return screen.width();
-        case SM_CYSCREEN:
-            return screen.height();
-        case SM_CYCAPTION:
-            return captionHeight;
-        case SM_CXBORDER:
-        case SM_CYBORDER:
-            return 1;
-        case SM_CYMENU:
-            return menuBarHeight;
-        case SM_CXFRAME:
-        case SM_CYFRAME:
-            return sizingFrame;
-        default:
-            return 0;
-    }
 }

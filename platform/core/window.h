@@ -89,8 +89,16 @@ void setSurfaceIcon(Window* window, HICON icon);
 // and the update regions.
 void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay);
 
+// Asks the display where a top-level window is and takes that position, since a window
+// manager may move a window without telling it.
+void takeDisplayPlace(Window* window);
+
 // Window classes.
 WindowClass* findClass(const char* name);
+
+// Window metrics of Windows 10 at 96 dpi.
+constexpr int captionHeight = 23;
+constexpr int sizingFrame = 8;  // the sizing border and its padding
 
 // Non-client geometry of a top-level window.
 struct FrameMetrics {
@@ -114,7 +122,8 @@ void paintFrame(Window* window);
 // Marks an area of the surface, in 96-dpi units, to be presented.
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
-void resizeSurfacePixels(Window* window);
+// Sizes a top-level window's pixels to its content; false when there is no memory for them.
+bool resizeSurfacePixels(Window* window);
 // Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
 LRESULT sendPaint(Window* window);
 
@@ -125,6 +134,15 @@ Window* focusWindow();
 Window* activeWindow();
 Window* captureWindow();
 void setKeyState(unsigned virtualKey, bool down);
+
+// The screen menus and boxes are kept on: the display's, as it last reported it.
+Rect screenRect();
+// The display says the screen changed: it is read again, and top-level windows hear of
+// it as on Windows.
+void screenChanged();
+// Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
+// takes it, without touching the display's surface again.
+void surfaceLost(Window* window);
 
 // The layer's life: started once per process or test, reset between tests.
 void ensureStarted();

@@ -8,6 +8,19 @@ namespace platform {
 HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, int scale)
     : screen_{0, 0, screenWidth, screenHeight}, scale_(std::max(1, scale)) {}
 
+Rect HeadlessBackend::screen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return screen_;
+}
+
+bool HeadlessBackend::locateSurface(SurfaceId surface, Rect& content) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = surfaces_.find(surface);
+    if (it == surfaces_.end()) return false;
+    content = it->second.settings.content;
+    return true;
+}
+
 SurfaceId HeadlessBackend::createSurface(const SurfaceSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     SurfaceId id = nextSurface_++;
@@ -25,37 +38,46 @@ void HeadlessBackend::destroySurface(SurfaceId surface) {
 
 void HeadlessBackend::setTitle(SurfaceId surface, const std::string& title) {
     std::lock_guard<std::mutex> lock(mutex_);
-    surfaces_[surface].settings.title = title;
+    auto found = surfaces_.find(surface);
+    if (found != surfaces_.end()) found->second.settings.title = title;
 }
 
 void HeadlessBackend::setIcon(SurfaceId surface, const IconImage* icon) {
     std::lock_guard<std::mutex> lock(mutex_);
-    SurfaceState& state = surfaces_[surface];
+    auto found = surfaces_.find(surface);
+    if (found == surfaces_.end()) return;
+    SurfaceState& state = found->second;
     state.hasIcon = icon != nullptr;
     state.icon = icon != nullptr ? *icon : IconImage{};
 }
 
 void HeadlessBackend::setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) {
     std::lock_guard<std::mutex> lock(mutex_);
-    SurfaceState& state = surfaces_[surface];
+    auto found = surfaces_.find(surface);
+    if (found == surfaces_.end()) return;
+    SurfaceState& state = found->second;
     state.settings.frame = frame;
     state.settings.content = content;
 }
 
 void HeadlessBackend::setMaximizable(SurfaceId surface, bool maximizable) {
     std::lock_guard<std::mutex> lock(mutex_);
-    surfaces_[surface].maximizable = maximizable;
+    auto found = surfaces_.find(surface);
+    if (found != surfaces_.end()) found->second.maximizable = maximizable;
 }
 
 void HeadlessBackend::setVisible(SurfaceId surface, bool visible) {
     std::lock_guard<std::mutex> lock(mutex_);
-    surfaces_[surface].visible = visible;
+    auto found = surfaces_.find(surface);
+    if (found != surfaces_.end()) found->second.visible = visible;
 }
 
 void HeadlessBackend::present(SurfaceId surface, const Pixmap& pixels,
                               const std::vector<Rect>& dirty) {
     std::lock_guard<std::mutex> lock(mutex_);
-    SurfaceState& state = surfaces_[surface];
+    auto found = surfaces_.find(surface);
+    if (found == surfaces_.end()) return;
+    SurfaceState& state = found->second;
     if (state.frame.width != pixels.width || state.frame.height != pixels.height)
         state.frame.resize(pixels.width, pixels.height, 0);
     for (const Rect& area : dirty) {
@@ -141,6 +163,34 @@ void HeadlessBackend::markStopped() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
     changed_.notify_all();
+}
+
+void HeadlessBackend::destroyFromOutside(SurfaceId surface) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    surfaces_.erase(surface);
+    Event event;
+    event.type = Event::Type::Destroyed;
+    event.surface = surface;
+    events_.push_back(event);
+    changed_.notify_all();
+}
+
+void HeadlessBackend::resizeScreen(int width, int height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    screen_ = Rect{0, 0, width, height};
+    Event event;
+    event.type = Event::Type::ScreenChanged;
+    event.area = screen_;
+    events_.push_back(event);
+    changed_.notify_all();
+}
+
+void HeadlessBackend::moveSilently(SurfaceId surface, int left, int top) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = surfaces_.find(surface);
+    if (it == surfaces_.end()) return;
+    Rect& content = it->second.settings.content;
+    content = content.offset(left - content.left, top - content.top);
 }
 
 std::vector<SurfaceId> HeadlessBackend::surfaces() {

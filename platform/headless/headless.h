@@ -29,7 +29,8 @@ class HeadlessBackend : public Backend {
 
     // The display side, called by the layer on its thread.
     const char* name() const override { return "headless"; }
-    Rect screen() const override { return screen_; }
+    Rect screen() const override;
+    bool locateSurface(SurfaceId surface, Rect& content) override;
     int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
@@ -53,13 +54,19 @@ class HeadlessBackend : public Backend {
     void waitIdle();
     // Marks the layer's thread as stopped, so that waitIdle returns.
     void markStopped();
+    // Another client destroys a surface: it goes from the display, and the layer hears.
+    void destroyFromOutside(SurfaceId surface);
+    // The screen takes a new size, and the layer hears.
+    void resizeScreen(int width, int height);
+    // A window manager moves a surface's drawn area without telling the layer.
+    void moveSilently(SurfaceId surface, int left, int top);
     // Copies of the display state; only consistent while the layer's thread is idle.
     std::vector<SurfaceId> surfaces();
     SurfaceState surface(SurfaceId surface);
     int beeps();
 
   private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;
     std::deque<std::function<void()>> calls_;

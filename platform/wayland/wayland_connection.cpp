@@ -140,9 +140,19 @@ void WaylandBackend::globalAdded(wl_registry* registry, uint32_t name, const cha
     }
 }
 
+// The output's current mode is the screen. A new one after the start (the user changed
+// the resolution) is news for the core, as a new root size is on X11.
 void WaylandBackend::outputMode(uint32_t flags, int32_t width, int32_t height) {
-    if ((flags & WL_OUTPUT_MODE_CURRENT) && width > 0 && height > 0)
-        screen_ = {0, 0, width, height};
+    if (!(flags & WL_OUTPUT_MODE_CURRENT) || width <= 0 || height <= 0) return;
+    const Rect area{0, 0, width, height};
+    if (area == screen_) return;
+    screen_ = area;
+    if (!started_) return;
+    for (auto& entry : surfaces_) applySizeHints(*entry.second);
+    Event event;
+    event.type = Event::Type::ScreenChanged;
+    event.area = area;
+    push(event);
 }
 
 // Keyboards and pointers come and go with the devices behind the seat.
@@ -188,6 +198,7 @@ bool WaylandBackend::start(std::string& error) {
     if (!decorations_) libdecor_ = libdecor_new(display_, &libdecorInterface);
     startSelections();
     wl_display_roundtrip(display_);
+    started_ = true;
     return true;
 }
 

@@ -191,6 +191,7 @@ class WaylandBackend : public Backend {
     Rect screen_{0, 0, 1920, 1080};
     int scale_ = 1;
     int outputScale_ = 1;
+    bool started_ = false;
     bool lost_ = false;
     bool lostReported_ = false;
 

@@ -294,8 +294,9 @@ bool WaylandBackend::selectionText(Selection which, std::string& text) {
     const bool complete = readAll(fds[0], data);
     close(fds[0]);
     if (!complete) return false;
-    return isUtf8Type(chosen) ? keys::windows1252FromUtf8(data, text)
-                              : keys::windows1252FromLatin1(data, text);
+    // Characters without an 8-bit form come as NUL; the core refuses a paste that keeps one.
+    text = isUtf8Type(chosen) ? keys::windows1252FromUtf8(data) : keys::windows1252FromLatin1(data);
+    return true;
 }
 
 }  // namespace wayland

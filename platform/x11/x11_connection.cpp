@@ -3,6 +3,7 @@
 #include "x11_display.h"
 
 #include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -88,6 +89,15 @@ X11Backend::X11Backend(Display* display)
     attributes.event_mask = PropertyChangeMask;
     selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, CWEventMask, &attributes);
+
+    // The screen can change size (RandR, or a root window resized by other means).
+    XSelectInput(display_, root_, StructureNotifyMask);
+    int randrErrorBase = 0;
+    if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
+        XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+    else
+        randrEventBase_ = -1;
+    screenArea_ = {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
 }
 
 X11Backend::~X11Backend() {
@@ -99,7 +109,27 @@ X11Backend::~X11Backend() {
 }
 
 Rect X11Backend::screen() const {
-    return {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+    return screenArea_;
+}
+
+// The events only say that something changed: the size is asked of the server itself, so
+// a made-up event cannot claim a screen that is not there.
+void X11Backend::readScreen() {
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth)) return;
+    const Rect area{0, 0, static_cast<int>(width), static_cast<int>(height)};
+    if (area == screenArea_ || area.empty()) return;
+    screenArea_ = area;
+    Event event;
+    event.type = Event::Type::ScreenChanged;
+    event.area = area;
+    push(event);
 }
 
 Surface* X11Backend::find(SurfaceId surface) {
@@ -149,7 +179,46 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
     }
 }
 
+bool X11Backend::admit(const XEvent& xevent) {
+    switch (xevent.type) {
+        case KeyPress:
+        case KeyRelease: {
+            // Keys that another client sends are not the user's. A keycode the server never
+            // sends would reach the input method's lookups, which do not expect it; 0 is
+            // the one Xlib itself uses for the text an input method commits.
+            const unsigned keycode = xevent.xkey.keycode;
+            if (xevent.xkey.send_event) return false;
+            if (keycode != 0 && (keycode < static_cast<unsigned>(minKeycode_) ||
+                                 keycode > static_cast<unsigned>(maxKeycode_)))
+                return false;
+            if (keycode == 0) return true;
+            const bool repeat = xevent.type == KeyPress && keysDown_[keycode];
+            keysDown_[keycode] = xevent.type == KeyPress;
+            // While a paste waits, the repeats of a held key would only ask again.
+            return !(repeat && waitingForSelection_);
+        }
+        case xFocusOut:
+            // Keys released elsewhere send us no release.
+            keysDown_.reset();
+            return true;
+        case DestroyNotify:
+            // Only the server's own word says whether a window is gone.
+            return !xevent.xany.send_event;
+        default:
+            return true;
+    }
+}
+
 void X11Backend::handle(XEvent& xevent) {
+    if (!admit(xevent)) return;
+    if (randrEventBase_ >= 0 && xevent.type == randrEventBase_ + RRScreenChangeNotify) {
+        readScreen();
+        return;
+    }
+    if (xevent.type == ConfigureNotify && xevent.xconfigure.window == root_) {
+        readScreen();
+        return;
+    }
     openInputMethodOnFirstUse(xevent);
     if (XFilterEvent(&xevent, None)) return;
     switch (xevent.type) {
@@ -158,6 +227,10 @@ void X11Backend::handle(XEvent& xevent) {
             return;
         case SelectionClear:
             handleSelectionClear(xevent.xselectionclear);
+            return;
+        case SelectionNotify:
+            if (xevent.xselection.requestor == selectionWindow_)
+                handleLateSelectionAnswer(xevent.xselection);
             return;
         case MappingNotify:
             // Layout switches, and tools that borrow a key for a character, change the map.
@@ -195,6 +268,9 @@ void X11Backend::handle(XEvent& xevent) {
             break;
         case PropertyNotify:
             handleProperty(*surface, xevent.xproperty);
+            break;
+        case DestroyNotify:
+            if (xevent.xdestroywindow.window == surface->window) handleDestroyed(*surface);
             break;
         case ClientMessage:
             if (xevent.xclient.message_type == wmProtocols_ && xevent.xclient.format == 32 &&

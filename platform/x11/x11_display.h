@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <bitset>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -70,6 +71,7 @@ class X11Backend : public Backend {
 
     const char* name() const override { return "x11"; }
     Rect screen() const override;
+    bool locateSurface(SurfaceId surface, Rect& content) override;
     int deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
@@ -92,6 +94,9 @@ class X11Backend : public Backend {
     Surface* findByWindow(Window window);
     void handle(XEvent& event);
     void push(Event event) { queue_.push_back(std::move(event)); }
+    // Whether an event may be acted on at all; other clients can send anything.
+    bool admit(const XEvent& event);
+    void readScreen();
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -102,6 +107,7 @@ class X11Backend : public Backend {
     void setWmHints(const Surface& surface);
     void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
+    void handleDestroyed(Surface& surface);
     bool minimizedByManager(const Surface& surface);
     void handleProperty(Surface& surface, const XPropertyEvent& property);
 
@@ -143,6 +149,7 @@ class X11Backend : public Backend {
     bool waitForEvent(Clock::time_point deadline, const std::function<bool(const XEvent&)>& wanted,
                       XEvent& found);
     bool readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline);
+    void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
     int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
@@ -155,6 +162,10 @@ class X11Backend : public Backend {
     bool fastPixels_ = false;
     ChannelFormat red_, green_, blue_;
     unsigned altMask_ = Mod1Mask;
+    // The keycodes the server can send, and those held down now (repeats come as presses).
+    int minKeycode_ = 8;
+    int maxKeycode_ = 255;
+    std::bitset<256> keysDown_;
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
@@ -164,6 +175,16 @@ class X11Backend : public Backend {
     Window pointerGrab_ = 0;
     std::string ownedText_[2];
     bool owns_[2] = {false, false};
+    // A request for a selection that its owner never answered, one for each selection.
+    struct PendingRequest {
+        Atom selection = None;
+        Window owner = None;
+    };
+    PendingRequest pendingRequests_[2];
+    bool waitingForSelection_ = false;
+    // The screen's size, as the server last gave it, and the RandR events' base (or -1).
+    Rect screenArea_;
+    int randrEventBase_ = -1;
 
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;

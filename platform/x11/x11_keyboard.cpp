@@ -22,6 +22,7 @@ bool codesetIsUtf8() {
 }  // namespace
 
 void X11Backend::initKeyboard() {
+    XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
     // Key repeat then comes as repeated presses without releases, as on Windows.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display_, True, &detectable);

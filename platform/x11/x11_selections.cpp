@@ -4,14 +4,18 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 #include "../backend/keys.h"
 
 namespace platform {
 
 namespace {
 
-// How long a paste waits for the owner of a selection to answer.
-constexpr auto selectionWait = std::chrono::seconds(1);
+// How long a whole paste may take, from the request to the last piece.
+constexpr auto selectionWait = std::chrono::seconds(2);
+// The most of a selection that is read: far more than any field keeps.
+constexpr size_t selectionLimit = 64 * 1024;
 
 }  // namespace
 
@@ -79,6 +83,10 @@ bool X11Backend::waitForEvent(Clock::time_point deadline,
             XNextEvent(display_, &found);
             if (found.xany.window == selectionWindow_ && wanted(found)) return true;
             handle(found);
+            // A close request or a lost window ends the wait: the paste is no longer worth it.
+            if (!queue_.empty() && (queue_.back().type == Event::Type::Close ||
+                                    queue_.back().type == Event::Type::Destroyed))
+                return false;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -89,31 +97,37 @@ bool X11Backend::waitForEvent(Clock::time_point deadline,
 }
 
 bool X11Backend::readSelectionProperty(Atom type, std::string& data, Clock::time_point deadline) {
+    // Reads what is left of the cap and deletes the property, which asks an owner sending
+    // pieces for the next one. Whatever lies past the cap is never fetched.
     auto take = [&](Atom& actualType, std::string& chunk) {
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* bytes = nullptr;
         chunk.clear();
-        if (XGetWindowProperty(display_, selectionWindow_, transfer_, 0, 0x1FFFFFFF, True,
-                               AnyPropertyType, &actualType, &format, &count, &after,
-                               &bytes) != Success)
-            return false;
+        const long room = static_cast<long>((selectionLimit - data.size() + 3) / 4);
+        const int status =
+            XGetWindowProperty(display_, selectionWindow_, transfer_, 0, std::max(room, 1L), False,
+                               AnyPropertyType, &actualType, &format, &count, &after, &bytes);
+        XDeleteProperty(display_, selectionWindow_, transfer_);
+        XFlush(display_);
+        if (status != Success) return false;
         if (bytes) {
             if (format == 8) chunk.assign(reinterpret_cast<char*>(bytes), count);
             XFree(bytes);
         }
         return true;
     };
+    data.clear();
     Atom actualType = None;
     std::string chunk;
     if (!take(actualType, chunk)) return false;
     if (actualType != incr_) {
-        data = chunk;
+        data = chunk.substr(0, selectionLimit);
         return actualType == type;
     }
-    // Large texts come in pieces, each announced by a new value of the property.
-    data.clear();
+    // Large texts come in pieces, each announced by a new value of the property. Once the
+    // cap is reached the transfer is left: the rest would only be thrown away.
     for (;;) {
         XEvent event;
         const auto newValue = [&](const XEvent& e) {
@@ -123,21 +137,38 @@ bool X11Backend::readSelectionProperty(Atom type, std::string& data, Clock::time
         if (!waitForEvent(deadline, newValue, event)) return false;
         if (!take(actualType, chunk) || actualType != type) return false;
         if (chunk.empty()) return true;
-        data += chunk;
-        deadline = Clock::now() + selectionWait;
+        data.append(chunk, 0, selectionLimit - data.size());
+        if (data.size() >= selectionLimit) return true;
     }
+}
+
+void X11Backend::handleLateSelectionAnswer(const XSelectionEvent& answer) {
+    for (PendingRequest& pending : pendingRequests_)
+        if (answer.selection == pending.selection) pending = PendingRequest{};
 }
 
 bool X11Backend::selectionText(Selection which, std::string& text) {
     const int index = static_cast<int>(which);
     const Atom selection = selectionAtom(which);
-    if (owns_[index] && XGetSelectionOwner(display_, selection) == selectionWindow_) {
+    const Window owner = XGetSelectionOwner(display_, selection);
+    if (owns_[index] && owner == selectionWindow_) {
         text = ownedText_[index];
         return true;
     }
-    if (XGetSelectionOwner(display_, selection) == None) return false;
+    if (owner == None) return false;
+    // An owner that has not answered the last request is not asked again: a held Ctrl+V
+    // would otherwise wait once for every repeat.
+    PendingRequest& pending = pendingRequests_[index];
+    if (pending.owner == owner) return false;
+    pending = PendingRequest{};
+
+    // One deadline for the whole paste, whatever the owner sends and however slowly.
+    const auto deadline = Clock::now() + selectionWait;
+    waitingForSelection_ = true;
+    bool read = false;
+    std::string data;
+    Atom readTarget = None;
     for (Atom target : {utf8String_, static_cast<Atom>(XA_STRING)}) {
-        const auto deadline = Clock::now() + selectionWait;
         XDeleteProperty(display_, selectionWindow_, transfer_);
         XConvertSelection(display_, selection, target, transfer_, selectionWindow_, lastTime_);
         // An answer to an earlier request that gave up waiting is not this one's.
@@ -146,14 +177,20 @@ bool X11Backend::selectionText(Selection which, std::string& text) {
                    e.xselection.target == target;
         };
         XEvent event;
-        if (!waitForEvent(deadline, answer, event)) return false;
+        if (!waitForEvent(deadline, answer, event)) {
+            pending = PendingRequest{selection, owner};
+            break;
+        }
         if (event.xselection.property == None) continue;
-        std::string data;
-        if (!readSelectionProperty(target, data, deadline)) return false;
-        return target == utf8String_ ? keys::windows1252FromUtf8(data, text)
-                                     : keys::windows1252FromLatin1(data, text);
+        read = readSelectionProperty(target, data, deadline);
+        readTarget = target;
+        break;
     }
-    return false;
+    waitingForSelection_ = false;
+    if (!read) return false;
+    text = readTarget == utf8String_ ? keys::windows1252FromUtf8(data)
+                                     : keys::windows1252FromLatin1(data);
+    return true;
 }
 
 }  // namespace platform

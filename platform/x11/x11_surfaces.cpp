@@ -287,20 +287,54 @@ void X11Backend::setVisible(SurfaceId id, bool visible) {
 }
 
 void X11Backend::handleConfigure(Surface& surface, const XConfigureEvent& configure) {
-    // A manager's frame makes the event's position relative to the frame; ask where the
-    // window really is on the screen.
+    // A synthetic event, from the manager or from anyone, tells a position only (ICCCM):
+    // the size comes from the server's own events alone. In those the position is relative
+    // to a manager's frame, so the server is asked where the window really is.
     int x = configure.x;
     int y = configure.y;
+    int width = configure.width;
+    int height = configure.height;
     Window child = 0;
-    if (!configure.send_event)
+    if (configure.send_event) {
+        width = surface.content.width();
+        height = surface.content.height();
+    } else {
         XTranslateCoordinates(display_, surface.window, root_, 0, 0, &x, &y, &child);
-    const Rect content{x, y, x + configure.width, y + configure.height};
+    }
+    const Rect content{x, y, x + width, y + height};
     if (content == surface.content) return;
     surface.content = content;
     Event event;
     event.type = Event::Type::Configured;
     event.surface = surface.id;
     event.content = content;
+    push(event);
+}
+
+bool X11Backend::locateSurface(SurfaceId id, Rect& content) {
+    Surface* surface = find(id);
+    if (!surface) return false;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, surface->window, root_, 0, 0, &x, &y, &child))
+        return false;
+    content = surface->content.offset(x - surface->content.left, y - surface->content.top);
+    return true;
+}
+
+// Another client destroyed the window: what we held for it goes, and the core hears.
+void X11Backend::handleDestroyed(Surface& surface) {
+    const SurfaceId id = surface.id;
+    if (surface.inputContext) XDestroyIC(surface.inputContext);
+    releaseImage(surface);
+    if (pointerGrab_ == surface.window) pointerGrab_ = 0;
+    surfaces_.erase(id);
+    for (auto it = queue_.begin(); it != queue_.end();)
+        it = it->surface == id ? queue_.erase(it) : it + 1;
+    Event event;
+    event.type = Event::Type::Destroyed;
+    event.surface = id;
     push(event);
 }
 

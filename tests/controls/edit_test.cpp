@@ -193,6 +193,38 @@ TEST(EditLimit, NothingGoesPastNineCharacters) {
     }
 }
 
+// NUL in a selection stands for a character the display could not give in 8 bits.
+TEST(EditPaste, ACharacterWithoutAnEightBitFormRefusesOnlyWhatWouldBeKept) {
+    struct Case {
+        const char* name;
+        std::string clipboard;
+        std::string text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"on a later line",
+         std::string("123\n4\0"
+                     "5",
+                     6),
+         "123", 0},
+        {"past the limit", std::string("123456789\0", 10), "123456789", 1},
+        {"in the kept part",
+         std::string("12\0"
+                     "3",
+                     4),
+         "", 1},
+        {"alone", std::string("\0", 1), "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlHost host(entryField);
+        host.session().display().setSelectionText(platform::Selection::Clipboard, c.clipboard);
+        host.session().key('V', ControlKey);
+        EXPECT_EQ(host.text(), c.text);
+        EXPECT_EQ(host.session().display().beeps(), c.beeps);
+    }
+}
+
 TEST(EditLimit, LimitMessages) {
     ControlHost host(entryField);
     EXPECT_EQ(host.send(EM_GETLIMITTEXT), 9);

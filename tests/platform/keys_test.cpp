@@ -4,6 +4,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace platform::keys;
@@ -107,36 +109,36 @@ TEST(Windows1252, UndefinedBytesKeepTheirControlCodes) {
 
 struct TextCase {
     const char* utf8;
-    bool accepted;
-    const char* text;
+    std::string text;
 };
 
-TEST(Windows1252FromUtf8, ConvertsWholeTextsOrRefusesThem) {
+TEST(Windows1252FromUtf8, MarksWhatItCannotConvertWithNul) {
     const TextCase cases[] = {
-        {"100", true, "100"},
-        {"", true, ""},
+        {"100", "100"},
+        {"", ""},
         {"caf\xC3\xA9 \xE2\x82\xAC"
          "5",
-         true,
          "caf\xE9 \x80"
          "5"},
-        {"\xE2\x80\x9Cq\xE2\x80\x9D", true, "\x93q\x94"},
-        // One character outside the set refuses the whole text rather than dropping it.
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},
+        // A character outside the set holds its place, so a reader sees where it was.
         {"12\xD0\x96"
          "3",
-         false, ""},
-        {"\xF0\x9F\x98\x80", false, ""},
+         std::string("12\0"
+                     "3",
+                     4)},
+        {"\xF0\x9F\x98\x80", std::string("\0", 1)},
         // Malformed UTF-8: a lone continuation, a cut sequence, an overlong form, a surrogate.
-        {"\x80", false, ""},
-        {"ab\xC3", false, ""},
-        {"\xC0\xAF", false, ""},
-        {"\xED\xA0\x80", false, ""},
+        {"\x80", std::string("\0", 1)},
+        {"ab\xC3", std::string("ab\0", 3)},
+        {"\xC0\xAF"
+         "7",
+         std::string("\0"
+                     "7",
+                     2)},
+        {"\xED\xA0\x80", std::string("\0", 1)},
     };
-    for (const TextCase& c : cases) {
-        std::string text = "stale";
-        EXPECT_EQ(windows1252FromUtf8(c.utf8, text), c.accepted) << c.utf8;
-        EXPECT_EQ(text, c.text) << c.utf8;
-    }
+    for (const TextCase& c : cases) EXPECT_EQ(windows1252FromUtf8(c.utf8), c.text) << c.utf8;
 }
 
 TEST(Utf8FromWindows1252, RoundTripsEveryDefinedByte) {
@@ -145,9 +147,7 @@ TEST(Utf8FromWindows1252, RoundTripsEveryDefinedByte) {
         if (b < 0x80 || b >= 0xA0 ||
             codePointFromWindows1252(static_cast<unsigned char>(b)) != static_cast<char32_t>(b))
             all += static_cast<char>(b);
-    std::string back;
-    ASSERT_TRUE(windows1252FromUtf8(utf8FromWindows1252(all), back));
-    EXPECT_EQ(back, all);
+    EXPECT_EQ(windows1252FromUtf8(utf8FromWindows1252(all)), all);
 }
 
 TEST(Latin1, RefusesWhatTheOtherSetLacks) {
@@ -155,15 +155,11 @@ TEST(Latin1, RefusesWhatTheOtherSetLacks) {
     EXPECT_TRUE(latin1FromWindows1252("caf\xE9", out));
     EXPECT_EQ(out, "caf\xE9");
     EXPECT_FALSE(latin1FromWindows1252("5\x80", out));
-    EXPECT_TRUE(
-        windows1252FromLatin1("\xFF"
-                              "a",
-                              out));
-    EXPECT_EQ(out,
+    EXPECT_EQ(windows1252FromLatin1("\xFF"
+                                    "a"),
               "\xFF"
               "a");
-    EXPECT_FALSE(windows1252FromLatin1("a\x85", out));
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(windows1252FromLatin1("a\x85"), std::string("a\0", 2));
 }
 
 }  // namespace

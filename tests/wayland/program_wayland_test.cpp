@@ -38,8 +38,8 @@ std::string testName() {
 std::unique_ptr<x11test::ProgramProcess> startProgram(const wltest::Compositor& compositor) {
     std::vector<std::string> settings = compositor.clientSettings();
     settings.push_back("LOQUARN_BACKEND=wayland");
-    return std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-                                                     settings);
+    return std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, "",
+                                                     x11test::ProgramProcess::Options{settings});
 }
 
 void expectExit(x11test::ProgramProcess& program, int code) {
@@ -408,6 +408,22 @@ TEST_F(ProgramOnSway, ClickingOutsideTheProgramClosesTheMenu) {
     expectSameWindow(main_window_.place, main_, "typed");
 }
 
+// The output takes a new size while the program runs: the layer hears of it, so a menu
+// opened afterwards is kept on the new screen and the box laid out for it, as on the
+// headless display.
+TEST_F(ProgramOnSway, ANewOutputSizeReachesTheLayout) {
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-1 resolution 640x480'"), 0);
+    headless_.display().resizeScreen(640, 480);
+    headless_.idle();
+    main_window_ = waitForToplevel(0);
+    chooseMenuItem(1, 0, 2);
+    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
+    ASSERT_NE(box, 0u);
+    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
+    ASSERT_NE(boxWindow.id, 0);
+    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+}
+
 // F10 takes the menu bar, the arrows walk it and open a menu, Enter chooses: the menu's
 // grab then comes from a key, not a click.
 TEST_F(ProgramOnSway, TheKeyboardOpensAMenuAndChoosesItsItem) {
@@ -500,11 +516,8 @@ TEST(ProgramChoosingItsDisplay, TakesWaylandWhenItAnswers) {
     wltest::Compositor sway(wltest::Compositor::Kind::Sway);
     std::string error;
     ASSERT_TRUE(sway.start(error)) << error;
-    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, [&] {
-        std::vector<std::string> settings = sway.clientSettings();
-        settings.push_back("DISPLAY=:4093");
-        return settings;
-    }());
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, ":4093",
+                                    x11test::ProgramProcess::Options{sway.clientSettings()});
     const auto deadline = Clock::now() + patience;
     while (wltest::toplevelsOf(sway, program.pid()).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -514,9 +527,10 @@ TEST(ProgramChoosingItsDisplay, TakesWaylandWhenItAnswers) {
 TEST(ProgramChoosingItsDisplay, FallsBackToX11WhenWaylandDoesNotAnswer) {
     char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-                                    {std::string("XDG_RUNTIME_DIR=") + directory,
-                                     "WAYLAND_DISPLAY=wayland-77", "DISPLAY=:4093"});
+    x11test::ProgramProcess program(
+        LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, ":4093",
+        x11test::ProgramProcess::Options{
+            {std::string("XDG_RUNTIME_DIR=") + directory, "WAYLAND_DISPLAY=wayland-77"}});
     expectExit(program, 1);
     const std::string message = program.errorOutput();
     EXPECT_NE(message.find("cannot open display \":4093\""), std::string::npos) << message;
@@ -526,9 +540,10 @@ TEST(ProgramChoosingItsDisplay, FallsBackToX11WhenWaylandDoesNotAnswer) {
 TEST(ProgramWithoutWayland, SaysWhichCompositorItCouldNotReach) {
     char directory[] = "/tmp/loquarn-no-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
-    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-                                    {std::string("XDG_RUNTIME_DIR=") + directory,
-                                     "WAYLAND_DISPLAY=wayland-77", "LOQUARN_BACKEND=wayland"});
+    x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, "",
+                                    x11test::ProgramProcess::Options{
+                                        {std::string("XDG_RUNTIME_DIR=") + directory,
+                                         "WAYLAND_DISPLAY=wayland-77", "LOQUARN_BACKEND=wayland"}});
     expectExit(program, 1);
     const std::string message = program.errorOutput();
     EXPECT_NE(message.find("wayland-77"), std::string::npos) << message;

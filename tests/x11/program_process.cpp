@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -15,35 +16,39 @@ namespace x11test {
 
 namespace {
 
-// The settings that choose a display and its scale: a test names its own, never the
-// session's.
-bool isDisplaySetting(const std::string& variable) {
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "LOQUARN_BACKEND=", "LOQUARN_SCALE="})
-        if (variable.rfind(name, 0) == 0) return true;
-    return false;
+long statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field;
+    while (status >> field) {
+        if (field == name) {
+            long kib = -1;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
-                               const std::string& display)
-    : ProgramProcess(program, folder,
-                     display.empty() ? std::vector<std::string>{}
-                                     : std::vector<std::string>{"DISPLAY=" + display}) {}
-
-ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
-                               const std::vector<std::string>& settings) {
-    // A variable that `settings` names is left out too: the first of two would win.
-    auto named = [&](const std::string& variable) {
-        for (const std::string& setting : settings)
+                               const std::string& display, const Options& options) {
+    // The session's display settings never reach the program, nor anything `options` sets
+    // again: of two, the first would win.
+    auto replaced = [&](const std::string& variable) {
+        for (const char* name :
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "LOQUARN_BACKEND=", "LOQUARN_SCALE="})
+            if (variable.rfind(name, 0) == 0) return true;
+        for (const std::string& setting : options.environment)
             if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0)
                 return true;
         return false;
     };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (!isDisplaySetting(*entry) && !named(*entry)) environment.push_back(*entry);
-    environment.insert(environment.end(), settings.begin(), settings.end());
+        if (!replaced(*entry)) environment.push_back(*entry);
+    if (!display.empty()) environment.push_back("DISPLAY=" + display);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(&variable[0]);
     envp.push_back(nullptr);
@@ -55,7 +60,10 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& fo
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(errors[1], STDERR_FILENO);
+        if (options.standardErrorClosed)
+            close(STDERR_FILENO);
+        else
+            dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -97,6 +105,14 @@ std::string ProgramProcess::errorOutput() {
         text.append(buffer, static_cast<size_t>(got));
     }
     return text;
+}
+
+long ProgramProcess::residentKiB() const {
+    return statusField(pid_, "VmRSS:");
+}
+
+long ProgramProcess::peakResidentKiB() const {
+    return statusField(pid_, "VmHWM:");
 }
 
 }  // namespace x11test

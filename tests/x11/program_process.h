@@ -11,15 +11,20 @@ namespace x11test {
 
 class ProgramProcess {
   public:
+    struct Options {
+        std::vector<std::string> environment;  // NAME=value, added to the rest
+        bool standardErrorClosed = false;      // else it goes to a pipe for errorOutput()
+    };
+
     // Starts `program` in `folder` on `display` (none when empty), with the rest of this
     // process's environment but its display settings (DISPLAY, WAYLAND_DISPLAY,
-    // LOQUARN_BACKEND, LOQUARN_SCALE). Its standard error goes to a pipe.
+    // LOQUARN_BACKEND, LOQUARN_SCALE). Its standard error goes to a pipe unless `options`
+    // close it.
     ProgramProcess(const std::string& program, const std::string& folder,
-                   const std::string& display);
-    // The same with `settings` ("NAME=value") in place of the display settings: a Wayland
-    // compositor's, say.
+                   const std::string& display, const Options& options);
     ProgramProcess(const std::string& program, const std::string& folder,
-                   const std::vector<std::string>& settings);
+                   const std::string& display)
+        : ProgramProcess(program, folder, display, Options{}) {}
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
     // Kills the process if it still runs.
@@ -32,6 +37,10 @@ class ProgramProcess {
 
     // What the process has written to its standard error so far.
     std::string errorOutput();
+
+    // Its resident memory now and at its peak, in KiB, or -1 once it is gone.
+    long residentKiB() const;
+    long peakResidentKiB() const;
 
   private:
     pid_t pid_ = -1;

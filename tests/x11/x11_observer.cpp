@@ -134,7 +134,7 @@ void waitForDeletion(Display* display, Window requestor, Atom property) {
 }
 
 void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom type,
-                  const std::string& data, size_t chunk) {
+                  const std::string& data, size_t chunk, int pause) {
     XSelectInput(display, request.requestor, PropertyChangeMask);
     long size = static_cast<long>(data.size());
     XChangeProperty(display, request.requestor, request.property,
@@ -152,6 +152,7 @@ void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom 
     // Each piece, then an empty one that ends the transfer.
     for (size_t offset = 0;; offset += chunk) {
         waitForDeletion(display, request.requestor, request.property);
+        if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         const size_t length = offset < data.size() ? std::min(chunk, data.size() - offset) : 0;
         XChangeProperty(display, request.requestor, request.property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data() + offset),
@@ -165,7 +166,7 @@ void sendInPieces(Display* display, const XSelectionRequestEvent& request, Atom 
 }  // namespace
 
 pid_t startSelectionOwner(const std::string& displayName, const char* selection,
-                          const std::string& utf8, size_t chunk) {
+                          const std::string& utf8, size_t chunk, int pause) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
@@ -199,7 +200,7 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
         reply.time = request.time;
         reply.property = None;
         if (request.target == utf8String && chunk > 0) {
-            sendInPieces(peer, request, utf8String, utf8, chunk);
+            sendInPieces(peer, request, utf8String, utf8, chunk, pause);
             continue;
         }
         if (request.target == utf8String) {

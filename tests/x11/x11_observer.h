@@ -27,9 +27,10 @@ std::vector<platform::IconImage> windowIcons(Display* display, Window window);
 
 // Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
 // serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it. With a
-// `chunk` size the text goes in pieces of that size, as owners send large texts (INCR).
+// `chunk` size the text goes in pieces of that size, as owners send large texts (INCR),
+// each after `pause` milliseconds.
 pid_t startSelectionOwner(const std::string& displayName, const char* selection,
-                          const std::string& utf8, size_t chunk = 0);
+                          const std::string& utf8, size_t chunk = 0, int pause = 0);
 // Asks the selection's owner for UTF8_STRING and waits for the answer.
 bool requestSelection(Display* display, const char* selection, std::string& utf8);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace x11test {
@@ -25,6 +26,15 @@ void reap(pid_t pid) {
 }  // namespace
 
 bool Xvfb::start(std::string& error, const std::string& screen) {
+    return launch("Xvfb", {"-screen", "0", screen}, "", error);
+}
+
+bool Xvfb::startResizable(const std::string& host, std::string& error) {
+    return launch("Xephyr", {"-screen", "1280x1024", "-resizeable"}, host, error);
+}
+
+bool Xvfb::launch(const char* program, const std::vector<std::string>& arguments,
+                  const std::string& host, std::string& error) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -46,9 +56,14 @@ bool Xvfb::start(std::string& error, const std::string& screen) {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        if (!host.empty()) setenv("DISPLAY", host.c_str(), 1);
+        std::vector<std::string> words{program, "-displayfd", std::to_string(pipeFds[1])};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (const char* word : {"-nolisten", "tcp", "-noreset"}) words.push_back(word);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        execvp(program, argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -70,7 +85,7 @@ bool Xvfb::start(std::string& error, const std::string& screen) {
     }
     close(pipeFds[0]);
     if (!complete) {
-        error = "Xvfb did not report a display number (is the xvfb package installed?)";
+        error = std::string(program) + " did not report a display number (is it installed?)";
         kill();
         return false;
     }

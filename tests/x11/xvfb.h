@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace x11test {
 
@@ -17,6 +18,9 @@ class Xvfb {
     // Starts the server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH") and waits until it
     // accepts connections. On failure says why.
     bool start(std::string& error, const std::string& screen = "1280x1024x24");
+    // Starts instead a server whose screen can change size (RandR), as a window on the
+    // display `host`: Xephyr, since Xvfb keeps its screen's size.
+    bool startResizable(const std::string& host, std::string& error);
     // Ends the server politely and waits for it.
     void stop();
     // Ends the server at once, as a crash would.
@@ -26,6 +30,9 @@ class Xvfb {
     const std::string& display() const { return display_; }
 
   private:
+    bool launch(const char* program, const std::vector<std::string>& arguments,
+                const std::string& host, std::string& error);
+
     pid_t pid_ = -1;
     std::string display_;
 };
