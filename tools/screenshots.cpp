@@ -52,6 +52,15 @@ platform::Pixmap aboutBox(harness::Session& session) {
     return session.surfacePixels(session.surfaceOf(session.findTopLevel("#32770")));
 }
 
+// A right-click on the field with part of its text selected: the field's shortcut menu.
+platform::Pixmap fieldMenu(harness::Session& session) {
+    HWND edit = session.findChild(session.mainWindow(), "EDIT");
+    session.type("12 345");
+    session.key(VK_LEFT, platform::ShiftKey | platform::ControlKey);
+    session.click(edit, 60, 10, 3);
+    return session.screenPixels({session.mainWindow(), session.findTopLevel("#32768")});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +76,7 @@ int main(int argc, char** argv) {
         {"window-too-small", [](harness::Session& s) { return submitEntry(s, "1"); }},
         {"menu-help", helpMenu},
         {"box-about", aboutBox},
+        {"menu-field", fieldMenu},
         {"window-found-scale2", [](harness::Session& s) { return submitEntry(s, "100"); }, 2},
         {"box-about-scale2", aboutBox, 2},
     };

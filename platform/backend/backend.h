@@ -35,6 +35,9 @@ struct SurfaceSettings {
     bool minimizable = false;
 };
 
+// The pointer shapes the core asks for: the arrow, and the I-beam over text.
+enum class PointerShape { Arrow, IBeam };
+
 // Modifier bits in Event::modifiers.
 enum Modifier : unsigned { ShiftKey = 1, ControlKey = 2, AltKey = 4 };
 
@@ -50,6 +53,7 @@ struct Event {
         ButtonDown,  // `button`: 1 left, 2 middle, 3 right; `x`, `y` in surface pixels
         ButtonUp,
         Motion,
+        PointerLeft,  // the pointer went off the surface
         FocusIn,
         FocusOut,
         DisplayLost,    // the display went away; `message` says why
@@ -110,6 +114,12 @@ class Backend {
     virtual bool nextEvent(Event& event, int timeoutMs) = 0;
 
     virtual void beep() {}
+
+    // The pointer's shape while it is over the surface.
+    virtual void setPointerShape(SurfaceId surface, PointerShape shape) {
+        (void)surface;
+        (void)shape;
+    }
 
     // Text selections for cut and paste, in 8-bit characters. A character of the selection
     // that has no 8-bit form comes as a NUL byte, which no text of the layer holds: a paste

@@ -234,6 +234,7 @@ void registerButtonClass() {
     windowClass.lpfnWndProc = buttonProcedure;
     windowClass.cbWndExtra = sizeof(void*);
     windowClass.hInstance = nullptr;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = "BUTTON";
     RegisterClassA(&windowClass);
 }

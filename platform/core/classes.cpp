@@ -58,6 +58,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     entry->style = windowClass->style;
     entry->extraBytes = windowClass->cbWndExtra;
     entry->icon = windowClass->hIcon;
+    entry->cursor = windowClass->hCursor;
     entry->background = windowClass->hbrBackground;
     entry->system = registeringSystemClasses;
     registry().push_back(std::move(entry));

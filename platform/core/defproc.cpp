@@ -21,6 +21,53 @@ LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     return static_cast<LRESULT>(length);
 }
 
+// The window inside `top` that last had the focus, when it can still take it; else `top`.
+// Windows gives a plain window the focus itself and leaves the rest to the program; the
+// layer brings the focus back to where the person left it, as a dialog box does.
+HWND focusToRestore(Window* top) {
+    Window* last = findWindow(top->lastFocus);
+    if (last == nullptr || last == top || last->destroying || !isShowing(last)) return top->handle;
+    for (Window* up = last; up != nullptr; up = up->parent) {
+        if (!up->enabled()) return top->handle;
+        if (up == top) return last->handle;
+    }
+    return top->handle;
+}
+
+// WM_CONTEXTMENU at the screen point of a client point, or at -1 from the keyboard. A window
+// manager may have moved the window without telling: its place is asked of the display
+// first, so the menu opens where the pointer or the caret really is.
+void askForContextMenu(Window* window, const POINT* clientPoint) {
+    HWND handle = window->handle;
+    takeDisplayPlace(topLevelOf(window));
+    LPARAM where = -1;
+    if (clientPoint != nullptr) {
+        POINT point = *clientPoint;
+        ClientToScreen(handle, &point);
+        where = MAKELPARAM(point.x, point.y);
+    }
+    if ((window = findWindow(handle)) != nullptr)
+        sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), where);
+}
+
+LRESULT setCursor(Window* window, WPARAM under, LPARAM lParam) {
+    // The parent has the first word; a TRUE from it settles the shape.
+    if (window->parent != nullptr && sendMessage(window->parent, WM_SETCURSOR, under, lParam))
+        return TRUE;
+    int hit = static_cast<short>(LOWORD(lParam));
+    if (hit != HTCLIENT) {
+        SetCursor(arrowCursor());
+        return FALSE;
+    }
+    // A parent asked on behalf of its child leaves the child to choose.
+    if (reinterpret_cast<HWND>(under) != window->handle) return FALSE;
+    // A class without a cursor leaves the last shape on Windows, often the I-beam of a
+    // field the pointer came from; the layer shows the arrow there instead.
+    HCURSOR cursor = window->windowClass->cursor;
+    SetCursor(cursor != nullptr ? cursor : arrowCursor());
+    return TRUE;
+}
+
 LRESULT eraseBackground(Window* window, HDC dc) {
     COLORREF colour;
     HBRUSH brush = window->windowClass->background;
@@ -54,6 +101,10 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
         if (key != VK_MENU) altAlone = false;
         if (key == VK_F4 && (lParam & (LPARAM{1} << 29))) {
             postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        if (key == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+            askForContextMenu(window, nullptr);
             return 0;
         }
         if (key == VK_F10) {
@@ -108,7 +159,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
                 bool inside = false;
                 for (Window* up = focus; up != nullptr; up = up->parent)
                     if (up == window) inside = true;
-                if (!inside) SetFocus(handle);
+                if (!inside) SetFocus(focusToRestore(window));
             }
             return 0;
         case WM_SYSCOMMAND:
@@ -119,6 +170,21 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_KEYDOWN:
             altAlone = false;
             return 0;
+        case WM_KEYUP:
+            // The Menu key asks for the context menu when it comes up, as on Windows.
+            if (wParam == VK_APPS) askForContextMenu(window, nullptr);
+            return 0;
+        case WM_RBUTTONUP: {
+            POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            askForContextMenu(window, &point);
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            // A child without a menu of its own passes the request to its parent.
+            if (window->parent != nullptr) sendMessage(window->parent, message, wParam, lParam);
+            return 0;
+        case WM_SETCURSOR:
+            return setCursor(window, wParam, lParam);
         case WM_SYSCHAR:
             if (wParam != VK_SPACE) backend().beep();
             return 0;

@@ -1,9 +1,6 @@
 // The system EDIT class: a single-line entry field written as a window procedure over the
 // public API, the way the Windows control is.
-#include <windows.h>
-
-#include <algorithm>
-#include <string>
+#include "edit.h"
 
 #include "clipboard.h"
 #include "controls.h"
@@ -12,67 +9,17 @@ namespace platform {
 
 namespace {
 
-// The default limit before EM_LIMITTEXT, and the one that a limit of 0 asks for.
-constexpr size_t defaultLimit = 32767;
+// The limit that EM_LIMITTEXT with 0 asks for.
 constexpr size_t maximumLimit = 0x7FFFFFFE;
 
-// The text sits a pixel below the top of the client area, inset from the sides.
-constexpr int leftMargin = 2;
-constexpr int rightMargin = 2;
-constexpr int topMargin = 1;
-
-struct EditState {
-    std::string text;
-    size_t anchor = 0;  // the fixed end of the selection
-    size_t caret = 0;   // the moving end, where the caret is drawn
-    size_t limit = defaultLimit;
-    bool focused = false;
-    bool dragging = false;
-
-    size_t selectionStart() const { return std::min(anchor, caret); }
-    size_t selectionEnd() const { return std::max(anchor, caret); }
-    bool hasSelection() const { return anchor != caret; }
-    void moveTo(size_t position, bool extend) {
-        caret = position;
-        if (!extend) anchor = position;
-    }
-};
-
-EditState* stateOf(HWND window) {
-    return reinterpret_cast<EditState*>(GetWindowLongPtrA(window, 0));
-}
-
-// A device context held for the length of one handler, for measuring text.
-class Measure {
-  public:
-    explicit Measure(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~Measure() { ReleaseDC(window_, dc_); }
-    Measure(const Measure&) = delete;
-    Measure& operator=(const Measure&) = delete;
-
-    int width(const std::string& text, size_t length) {
-        SIZE size{0, 0};
-        GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(length), &size);
-        return size.cx;
-    }
-    int width(const std::string& text) { return width(text, text.size()); }
-
-  private:
-    HWND window_;
-    HDC dc_;
-};
-
-int textAreaWidth(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    return client.right - client.left - leftMargin - rightMargin;
-}
+// The control's own timer, which blinks its caret.
+constexpr UINT_PTR caretTimer = 1;
 
 // The character boundary nearest to a client x coordinate. Widths grow with the prefix
 // length, so a binary search finds the first boundary at or right of x.
 size_t positionAt(HWND window, const EditState& state, int x) {
     Measure measure(window);
-    int target = x - leftMargin;
+    int target = x - editLeftMargin;
     size_t low = 0;
     size_t high = state.text.size();
     while (low < high) {
@@ -90,6 +37,20 @@ size_t positionAt(HWND window, const EditState& state, int x) {
     return low;
 }
 
+// The character whose cell holds a client x coordinate; the last one right of the text.
+size_t characterAt(HWND window, const EditState& state, int x) {
+    Measure measure(window);
+    size_t index = 0;
+    while (index + 1 < state.text.size() &&
+           measure.width(state.text, index + 1) <= x - editLeftMargin)
+        ++index;
+    return index;
+}
+
+void redraw(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+}
+
 void notifyParent(HWND window, WORD code) {
     HWND parent = GetParent(window);
     if (parent == nullptr) return;
@@ -97,122 +58,46 @@ void notifyParent(HWND window, WORD code) {
                  reinterpret_cast<LPARAM>(window));
 }
 
-void redraw(HWND window) {
-    InvalidateRect(window, nullptr, FALSE);
-}
-
 // After a user action that may have selected text: the selection becomes the primary one.
 void offerSelection(const EditState& state) {
-    if (state.hasSelection())
-        setPrimarySelection(state.text.substr(state.selectionStart(),
-                                              state.selectionEnd() - state.selectionStart()));
+    if (state.hasSelection()) setPrimarySelection(state.selectedText());
 }
 
-// Puts `insert` in place of the selection and the caret after it. Notifications come last,
-// since the parent may destroy the control while handling them.
-void replaceSelection(HWND window, EditState& state, const std::string& insert) {
-    size_t start = state.selectionStart();
-    state.text.replace(start, state.selectionEnd() - start, insert);
-    state.moveTo(start + insert.size(), false);
+// The caret shows solid again and starts a new blink period, as after every key and
+// click. A blink time of INFINITE keeps it solid.
+void restartBlink(HWND window) {
+    EditState* state = editStateOf(window);
+    if (state == nullptr || !state->focused) return;
+    if (!state->caretShown) {
+        state->caretShown = true;
+        redraw(window);
+    }
+    UINT blink = GetCaretBlinkTime();
+    if (blink != INFINITE)
+        SetTimer(window, caretTimer, blink, nullptr);
+    else
+        KillTimer(window, caretTimer);
+}
+
+void selectWordAt(HWND window, EditState& state, int x) {
+    if (state.text.empty()) return;
+    size_t character = characterAt(window, state, x);
+    size_t start = previousWordStart(state.text, character + 1);
+    state.anchor = start;
+    state.caret = nextWordStart(state.text, start);
     redraw(window);
-    notifyParent(window, EN_UPDATE);
-    notifyParent(window, EN_CHANGE);
-}
-
-void refuseInsertion(HWND window) {
-    MessageBeep(MB_OK);
-    notifyParent(window, EN_MAXTEXT);
-}
-
-// How much of `insert` the limit and, without automatic scrolling, the width allow.
-size_t insertableCount(HWND window, const EditState& state, const std::string& insert) {
-    size_t kept = state.text.size() - (state.selectionEnd() - state.selectionStart());
-    size_t room = state.limit > kept ? state.limit - kept : 0;
-    size_t count = std::min(insert.size(), room);
-    if ((GetWindowLongA(window, GWL_STYLE) & ES_AUTOHSCROLL) == 0 && count > 0) {
-        Measure measure(window);
-        int available = textAreaWidth(window);
-        std::string result = state.text;
-        size_t start = state.selectionStart();
-        result.erase(start, state.selectionEnd() - start);
-        auto fits = [&](size_t n) {
-            std::string candidate = result;
-            candidate.insert(start, insert, 0, n);
-            return measure.width(candidate) <= available;
-        };
-        // Longer insertions are never narrower, so the count that fits is found by halving.
-        if (!fits(count)) {
-            size_t low = 0;
-            size_t high = count - 1;
-            while (low < high) {
-                size_t middle = low + (high - low + 1) / 2;
-                if (fits(middle))
-                    low = middle;
-                else
-                    high = middle - 1;
-            }
-            count = low;
-        }
-    }
-    return count;
-}
-
-// Inserts as much of `insert` as fits. A shortened insertion beeps and tells the parent,
-// as typing past the limit does.
-void insertText(HWND window, EditState& state, const std::string& insert) {
-    if (insert.empty()) return;
-    size_t count = insertableCount(window, state, insert);
-    if (count == 0) {
-        refuseInsertion(window);
-        return;
-    }
-    bool shortened = count < insert.size();
-    replaceSelection(window, state, insert.substr(0, count));
-    if (shortened && IsWindow(window)) refuseInsertion(window);
-}
-
-// Pasted text keeps its first line only, without control characters. NUL stands for a
-// character the display could not give in 8 bits and stays, so that the paste can see it.
-std::string pastable(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '\r' || byte == '\n') break;
-        if (byte == 0 || (byte >= 0x20 && byte != 0x7F)) line += c;
-    }
-    return line;
-}
-
-void paste(HWND window, EditState& state, bool primary) {
-    std::string text;
-    bool available = primary ? primarySelection(text) : clipboardText(text);
-    if (!available) return;
-    std::string line = pastable(text);
-    // A character the field cannot hold refuses the paste only when the field would keep it.
-    size_t unknown = line.find('\0');
-    if (unknown != std::string::npos && unknown < insertableCount(window, state, line)) {
-        MessageBeep(MB_OK);
-        return;
-    }
-    insertText(window, state, line);
-}
-
-void copySelection(const EditState& state) {
-    if (state.hasSelection())
-        setClipboardText(state.text.substr(state.selectionStart(),
-                                           state.selectionEnd() - state.selectionStart()));
-}
-
-void deleteSelection(HWND window, EditState& state) {
-    if (state.hasSelection()) replaceSelection(window, state, std::string());
+    offerSelection(state);
 }
 
 LRESULT onKeyDown(HWND window, EditState& state, WPARAM key, LPARAM lParam) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool control = GetKeyState(VK_CONTROL) < 0;
     size_t length = state.text.size();
     switch (key) {
         case VK_LEFT:
-            if (shift)
+            if (control)
+                state.moveTo(previousWordStart(state.text, state.caret), shift);
+            else if (shift)
                 state.moveTo(state.caret > 0 ? state.caret - 1 : 0, true);
             else if (state.hasSelection())
                 state.moveTo(state.selectionStart(), false);
@@ -220,7 +105,9 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key, LPARAM lParam) {
                 state.moveTo(state.caret > 0 ? state.caret - 1 : 0, false);
             break;
         case VK_RIGHT:
-            if (shift)
+            if (control)
+                state.moveTo(nextWordStart(state.text, state.caret), shift);
+            else if (shift)
                 state.moveTo(std::min(state.caret + 1, length), true);
             else if (state.hasSelection())
                 state.moveTo(state.selectionEnd(), false);
@@ -234,12 +121,17 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key, LPARAM lParam) {
             state.moveTo(length, shift);
             break;
         case VK_DELETE:
+            if (shift && !control) return SendMessageA(window, WM_CUT, 0, 0);
             if (state.hasSelection()) {
                 deleteSelection(window, state);
             } else if (state.caret < length) {
                 state.anchor = state.caret + 1;
                 deleteSelection(window, state);
             }
+            return 0;
+        case VK_INSERT:
+            if (control && !shift) return SendMessageA(window, WM_COPY, 0, 0);
+            if (shift && !control) return SendMessageA(window, WM_PASTE, 0, 0);
             return 0;
         default:
             return DefWindowProcA(window, WM_KEYDOWN, key, lParam);
@@ -264,6 +156,8 @@ LRESULT onChar(HWND window, EditState& state, WPARAM wParam, LPARAM lParam) {
             return SendMessageA(window, WM_PASTE, 0, 0);
         case 0x18:  // Ctrl+X
             return SendMessageA(window, WM_CUT, 0, 0);
+        case 0x1A:  // Ctrl+Z
+            return SendMessageA(window, WM_UNDO, 0, 0);
         case VK_BACK:
             if (state.hasSelection()) {
                 deleteSelection(window, state);
@@ -277,7 +171,7 @@ LRESULT onChar(HWND window, EditState& state, WPARAM wParam, LPARAM lParam) {
     }
     if (character < 0x20 || character == 0x7F)
         return DefWindowProcA(window, WM_CHAR, wParam, lParam);
-    insertText(window, state, std::string(1, static_cast<char>(character)));
+    typeText(window, state, std::string(1, static_cast<char>(character)));
     return 0;
 }
 
@@ -310,27 +204,27 @@ void paint(HWND window, const EditState& state) {
     // Unfocused, the selection is hidden, as without ES_NOHIDESEL.
     size_t start = state.focused ? state.selectionStart() : 0;
     size_t end = state.focused ? state.selectionEnd() : 0;
-    TextOutA(dc, leftMargin, topMargin, text.data(), static_cast<int>(start));
+    TextOutA(dc, editLeftMargin, editTopMargin, text.data(), static_cast<int>(start));
     if (end > start) {
         COLORREF textColour = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         COLORREF backgroundColour = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-        TextOutA(dc, leftMargin + widthOf(start), topMargin, text.data() + start,
+        TextOutA(dc, editLeftMargin + widthOf(start), editTopMargin, text.data() + start,
                  static_cast<int>(end - start));
         SetTextColor(dc, textColour);
         SetBkColor(dc, backgroundColour);
     }
-    TextOutA(dc, leftMargin + widthOf(end), topMargin, text.data() + end,
+    TextOutA(dc, editLeftMargin + widthOf(end), editTopMargin, text.data() + end,
              static_cast<int>(text.size() - end));
 
-    if (state.focused) {
+    if (state.focused && state.caretShown) {
         TEXTMETRICA metrics;
         GetTextMetricsA(dc, &metrics);
         // The caret takes the text colour the parent chose.
         COLORREF textColour = SetTextColor(dc, 0);
         SetTextColor(dc, textColour);
         HBRUSH caretBrush = CreateSolidBrush(textColour);
-        int x = leftMargin + widthOf(state.caret);
-        RECT caret{x, topMargin, x + 1, topMargin + metrics.tmHeight};
+        int x = editLeftMargin + widthOf(state.caret);
+        RECT caret{x, editTopMargin, x + 1, editTopMargin + metrics.tmHeight};
         FillRect(dc, &caret, caretBrush);
         DeleteObject(reinterpret_cast<HGDIOBJ>(caretBrush));
     }
@@ -344,22 +238,14 @@ size_t selectionPosition(WPARAM value, size_t length) {
     return static_cast<size_t>(position);
 }
 
-LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    EditState* state = stateOf(window);
-    if (message == WM_NCCREATE) {
-        state = new EditState;
-        auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        if (create != nullptr && create->lpszName != nullptr) state->text = create->lpszName;
-        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state));
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+// A click takes the focus first; the control may be gone when that returns.
+EditState* focusForClick(HWND window) {
+    if (GetFocus() != window) SetFocus(window);
+    return editStateOf(window);
+}
 
+LRESULT handle(HWND window, EditState* state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrA(window, 0, 0);
-            delete state;
-            return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT:
             paint(window, *state);
             return 0;
@@ -369,9 +255,11 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             return DLGC_WANTCHARS | DLGC_WANTARROWS;
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lParam);
-            // The limit holds only for what the user enters, not for text set this way.
+            // The limit holds only for what the user enters, not for text set this way,
+            // and the new text cannot be undone.
             state->text = text != nullptr ? text : "";
             state->moveTo(0, false);
+            forgetUndo(*state);
             redraw(window);
             notifyParent(window, EN_UPDATE);
             notifyParent(window, EN_CHANGE);
@@ -412,28 +300,40 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             redraw(window);
             return 0;
         }
+        case EM_CANUNDO:
+            return state->canUndo ? TRUE : FALSE;
+        case EM_UNDO:
+        case WM_UNDO:
+            return undoLastChange(window, *state) ? TRUE : FALSE;
+        case EM_EMPTYUNDOBUFFER:
+            forgetUndo(*state);
+            return 0;
         case WM_COPY:
             copySelection(*state);
             return 0;
         case WM_CUT:
-            copySelection(*state);
-            deleteSelection(window, *state);
+            cutSelection(window, *state);
             return 0;
         case WM_CLEAR:
             deleteSelection(window, *state);
             return 0;
         case WM_PASTE:
-            paste(window, *state, false);
+            pasteText(window, *state, false);
             return 0;
         case WM_KEYDOWN:
             return onKeyDown(window, *state, wParam, lParam);
         case WM_CHAR:
             return onChar(window, *state, wParam, lParam);
+        case WM_SYSKEYDOWN:
+            // Alt+Backspace undoes, an older shortcut than Ctrl+Z.
+            if (wParam == VK_BACK && (lParam & (LPARAM{1} << 29)))
+                return SendMessageA(window, WM_UNDO, 0, 0);
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_SYSCHAR:
+            if (wParam == VK_BACK) return 0;
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_LBUTTONDOWN: {
-            if (GetFocus() != window) {
-                SetFocus(window);
-                if ((state = stateOf(window)) == nullptr) return 0;
-            }
+            if ((state = focusForClick(window)) == nullptr) return 0;
             int x = static_cast<short>(LOWORD(lParam));
             state->moveTo(positionAt(window, *state, x), (wParam & MK_SHIFT) != 0);
             state->dragging = true;
@@ -441,6 +341,10 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             redraw(window);
             return 0;
         }
+        case WM_LBUTTONDBLCLK:
+            if ((state = focusForClick(window)) == nullptr) return 0;
+            selectWordAt(window, *state, static_cast<short>(LOWORD(lParam)));
+            return 0;
         case WM_MOUSEMOVE:
             if (state->dragging) {
                 int x = static_cast<short>(LOWORD(lParam));
@@ -463,23 +367,34 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_MBUTTONDOWN: {
             // The X11 custom: the middle button pastes the primary selection where it points.
-            if (GetFocus() != window) {
-                SetFocus(window);
-                if ((state = stateOf(window)) == nullptr) return 0;
-            }
+            if ((state = focusForClick(window)) == nullptr) return 0;
             int x = static_cast<short>(LOWORD(lParam));
             state->moveTo(positionAt(window, *state, x), false);
             redraw(window);
-            paste(window, *state, true);
+            pasteText(window, *state, true);
             return 0;
         }
+        case WM_RBUTTONDOWN:
+            // The right button leaves the selection alone, for the menu to act on.
+            focusForClick(window);
+            return 0;
+        case WM_CONTEXTMENU:
+            showEditMenu(window, lParam);
+            return 0;
+        case WM_TIMER:
+            if (wParam != caretTimer) return 0;
+            state->caretShown = !state->caretShown;
+            redraw(window);
+            return 0;
         case WM_SETFOCUS:
             state->focused = true;
+            state->caretShown = true;
             redraw(window);
             notifyParent(window, EN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             state->focused = false;
+            KillTimer(window, caretTimer);
             if (state->dragging) {
                 state->dragging = false;
                 if (GetCapture() == window) ReleaseCapture();
@@ -495,13 +410,64 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+// Whether the message is one after which the caret shows solid again.
+bool restartsBlink(UINT message) {
+    switch (message) {
+        case WM_SETFOCUS:
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_UNDO:
+        case EM_UNDO:
+        case WM_CUT:
+        case WM_CLEAR:
+        case WM_PASTE:
+        case EM_SETSEL:
+        case WM_SETTEXT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    EditState* state = editStateOf(window);
+    if (message == WM_NCCREATE) {
+        state = new EditState;
+        auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        if (create != nullptr && create->lpszName != nullptr) state->text = create->lpszName;
+        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state));
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, 0, 0);
+        delete state;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    LRESULT result = handle(window, state, message, wParam, lParam);
+    if (restartsBlink(message)) restartBlink(window);
+    return result;
+}
+
 }  // namespace
+
+EditState* editStateOf(HWND window) {
+    return reinterpret_cast<EditState*>(GetWindowLongPtrA(window, 0));
+}
 
 void registerEditClass() {
     WNDCLASSA windowClass{};
+    // Double-clicks select words.
+    windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = editProcedure;
     windowClass.cbWndExtra = sizeof(void*);
     windowClass.hInstance = nullptr;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
     windowClass.lpszClassName = "EDIT";
     RegisterClassA(&windowClass);
 }

@@ -52,6 +52,21 @@ void activate(Window* window) {
         sendMessage(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
 }
 
+void deactivate(Window* window) {
+    FocusState& focus = state();
+    if (window == nullptr || focus.active != window->handle) return;
+    HWND handle = window->handle;
+    focus.active = nullptr;
+    sendMessage(window, WM_NCACTIVATE, FALSE, 0);
+    if ((window = findWindow(handle)) != nullptr) sendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    // The window that had the focus loses it, and gets it back when this one is activated.
+    if (focus.active == nullptr) {
+        Window* inside = focusWindow();
+        while (inside != nullptr && inside->handle != handle) inside = inside->parent;
+        if (inside != nullptr) SetFocus(nullptr);
+    }
+}
+
 void forgetWindow(Window* window) {
     FocusState& focus = state();
     for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
@@ -88,7 +103,10 @@ HWND WINAPI SetFocus(HWND handle) {
     HWND previous = focus.focus;
     if (previous == handle) return previous;
     focus.focus = handle;
-    if (target != nullptr) activate(topLevelOf(target));
+    if (target != nullptr) {
+        topLevelOf(target)->lastFocus = handle;
+        activate(topLevelOf(target));
+    }
     if (Window* old = findWindow(previous))
         sendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
     if (handle != nullptr && focus.focus == handle && (target = findWindow(handle)) != nullptr)

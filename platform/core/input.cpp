@@ -1,8 +1,10 @@
 // Turning what the display reports into the messages a Win32 program receives.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
+#include "clock.h"
 #include "menu.h"
 #include "window.h"
 
@@ -14,6 +16,17 @@ MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 namespace {
 
 HWND hoverWindow = nullptr;
+
+// The last button press, which a second one may make a double-click.
+struct Press {
+    bool valid = false;
+    HWND window = nullptr;
+    int button = 0;
+    uint64_t time = 0;
+    int x = 0;  // in surface pixels
+    int y = 0;
+};
+Press lastPress;
 
 void applyModifiers(unsigned modifiers) {
     setKeyState(VK_SHIFT, (modifiers & ShiftKey) != 0);
@@ -46,6 +59,46 @@ UINT buttonMessage(int button, bool down) {
     }
 }
 
+UINT doubleClickMessage(int button) {
+    return button == 1 ? WM_LBUTTONDBLCLK : button == 2 ? WM_MBUTTONDBLCLK : WM_RBUTTONDBLCLK;
+}
+
+// A press on a window of a CS_DBLCLKS class is a double-click when it follows the last
+// press of the same button on the same window within the double-click time and rectangle.
+// The press after a double-click starts again.
+UINT pressMessage(Window* target, int button, int x, int y) {
+    uint64_t now = clockMilliseconds();
+    bool inTime = now - lastPress.time <= doubleClickTime;
+    bool near = 2 * std::abs(x - lastPress.x) <= doubleClickSize &&
+                2 * std::abs(y - lastPress.y) <= doubleClickSize;
+    bool wantsDouble = (target->windowClass->style & CS_DBLCLKS) != 0;
+    if (lastPress.valid && lastPress.window == target->handle && lastPress.button == button &&
+        inTime && near && wantsDouble) {
+        lastPress = Press{};
+        return doubleClickMessage(button);
+    }
+    lastPress = Press{true, target->handle, button, now, x, y};
+    return buttonMessage(button, true);
+}
+
+// Lets a window choose the pointer shape for a place (a hit-test code) inside it.
+void askForCursor(Window* window, int hit, UINT mouseMessage) {
+    sendMessage(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window->handle),
+                MAKELPARAM(hit, mouseMessage));
+}
+
+void leaveHover(std::deque<MSG>& input) {
+    if (findWindow(hoverWindow) != nullptr)
+        input.push_back(makeMessage(hoverWindow, WM_MOUSELEAVE, 0, 0));
+    hoverWindow = nullptr;
+}
+
+// The pointer went off a top-level window, or the window off the screen.
+void leaveHoverIn(Window* top, std::deque<MSG>& input) {
+    Window* hover = findWindow(hoverWindow);
+    if (hover != nullptr && topLevelOf(hover) == top) leaveHover(input);
+}
+
 void translateKey(const Event& event, bool down, std::deque<MSG>& input) {
     Window* target = focusWindow();
     if (target == nullptr) target = activeWindow();
@@ -64,6 +117,9 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
     bool down = event.type == Event::Type::ButtonDown;
     bool up = event.type == Event::Type::ButtonUp;
     if (down || up) setKeyState(buttonKey(event.button), down);
+    pointerOverSurface(event.surface);
+    UINT mouseMessage =
+        event.type == Event::Type::Motion ? WM_MOUSEMOVE : buttonMessage(event.button, down);
 
     Window* target = captureWindow();
     int x = event.x;
@@ -83,6 +139,12 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
             bool onMenuBar = top->menu != nullptr && y >= 0 && y < client.top;
             if (event.type == Event::Type::Motion && acceptsInput(top))
                 hoverMenuBar(top, onMenuBar ? menuBarItemAt(top, x, y) : -1);
+            if (onMenuBar) {
+                if (acceptsInput(top))
+                    askForCursor(top, HTMENU, mouseMessage);
+                else
+                    SetCursor(arrowCursor());
+            }
             if (onMenuBar && down && event.button == 1 && acceptsInput(top)) {
                 Rect content = contentRect(top);
                 activate(top);
@@ -99,25 +161,39 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
     y -= targetClient.top;
 
     if (!acceptsInput(target)) {
+        // A window that takes no input shows the arrow, and a press on it only beeps.
+        if (captureWindow() == nullptr) SetCursor(arrowCursor());
         if (down) backend().beep();
         return;
     }
     if (down && activeWindow() != top) activate(top);
     if (event.type == Event::Type::Motion && hoverWindow != target->handle) {
-        if (findWindow(hoverWindow) != nullptr)
-            input.push_back(makeMessage(hoverWindow, WM_MOUSELEAVE, 0, 0));
+        leaveHover(input);
         hoverWindow = target->handle;
     }
-    UINT message =
-        event.type == Event::Type::Motion ? WM_MOUSEMOVE : buttonMessage(event.button, down);
+    // While a window holds the capture it keeps the shape it chose.
+    if (captureWindow() == nullptr && (target = findWindow(target->handle)) != nullptr)
+        askForCursor(target, HTCLIENT, mouseMessage);
+    if (target == nullptr) return;
+    if (down) mouseMessage = pressMessage(target, event.button, event.x, event.y);
     input.push_back(
-        makeMessage(target->handle, message, mouseKeys(event.modifiers), MAKELPARAM(x, y)));
+        makeMessage(target->handle, mouseMessage, mouseKeys(event.modifiers), MAKELPARAM(x, y)));
 }
 
 }  // namespace
 
 void resetInput() {
     hoverWindow = nullptr;
+    lastPress = Press{};
+}
+
+void endHoverWithin(Window* window) {
+    for (Window* inside = findWindow(hoverWindow); inside != nullptr; inside = inside->parent)
+        if (inside == window) {
+            postMessage(hoverWindow, WM_MOUSELEAVE, 0, 0);
+            hoverWindow = nullptr;
+            return;
+        }
 }
 
 void translateEvent(const Event& event, std::deque<MSG>& input) {
@@ -172,6 +248,8 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             }
             return;
         case Event::Type::Minimized:
+            // Nothing of an iconified window lies under the pointer any more.
+            leaveHoverIn(top, input);
             if (!top->iconic) {
                 top->iconic = true;
                 input.push_back(makeMessage(top->handle, WM_SIZE, SIZE_MINIMIZED, 0));
@@ -182,8 +260,17 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         case Event::Type::Motion:
             translateMouse(top, event, input);
             return;
+        case Event::Type::PointerLeft:
+            pointerOverSurface(0);
+            hoverMenuBar(top, -1);
+            leaveHoverIn(top, input);
+            return;
         case Event::Type::FocusIn:
             if (activeWindow() != top && acceptsInput(top) && top->visible()) activate(top);
+            return;
+        case Event::Type::FocusOut:
+            // Another program's window became the active one.
+            if (activeWindow() == top) deactivate(top);
             return;
         default:
             return;
@@ -191,3 +278,21 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
 }
 
 }  // namespace platform
+
+using namespace platform;
+
+UINT WINAPI GetDoubleClickTime(void) {
+    return doubleClickTime;
+}
+
+// LOQUARN_CARET_BLINK_TIME sets the blink time in milliseconds, or turns blinking off with
+// "off" or 0 (INFINITE), as the keyboard settings of Windows can.
+UINT WINAPI GetCaretBlinkTime(void) {
+    const char* setting = std::getenv("LOQUARN_CARET_BLINK_TIME");
+    if (setting == nullptr || *setting == '\0') return caretBlinkTime;
+    if (std::strcmp(setting, "off") == 0) return INFINITE;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(setting, &end, 10);
+    if (*end != '\0' || value > 0x7FFFFFFF) return caretBlinkTime;
+    return value == 0 ? INFINITE : static_cast<UINT>(value);
+}

@@ -14,6 +14,8 @@ void resetQueue();
 void resetFocus();
 void resetInput();
 void resetIcons();
+void resetTimers();
+void resetPointer();
 
 namespace {
 
@@ -40,6 +42,8 @@ void resetLayer() {
     resetQueue();
     resetFocus();
     resetInput();
+    resetTimers();
+    resetPointer();
     resetMenus();
     resetIcons();
     resetGdi();

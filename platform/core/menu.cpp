@@ -1,6 +1,7 @@
 // Menus: HMENU objects, and the menu bar drawn in the non-client area above the client.
 #include "menu.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -78,6 +79,80 @@ int menuBarItemAt(Window* window, int surfaceX, int surfaceY) {
 Rect popupItemRect(int clientWidth, int index) {
     int top = popupPadding + index * popupItemHeight;
     return Rect{2, top, clientWidth - 2, top + popupItemHeight};
+}
+
+Rect popupItemRect(const Menu* menu, int clientWidth, int index) {
+    int top = popupPadding;
+    int count = menu != nullptr ? static_cast<int>(menu->items.size()) : 0;
+    for (int i = 0; i < index && i < count; ++i)
+        top += isSeparator(menu->items[static_cast<size_t>(i)]) ? popupSeparatorHeight
+                                                                : popupItemHeight;
+    bool separator = index < count && isSeparator(menu->items[static_cast<size_t>(index)]);
+    return Rect{2, top, clientWidth - 2,
+                top + (separator ? popupSeparatorHeight : popupItemHeight)};
+}
+
+int popupItemAt(const Menu* menu, int clientY) {
+    if (menu == nullptr) return -1;
+    for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
+        Rect item = popupItemRect(menu, 0, i);
+        if (clientY >= item.top && clientY < item.bottom) return i;
+    }
+    return -1;
+}
+
+int popupMenuWidth(const Menu* menu) {
+    Font& font = Font::defaultFont();
+    int widest = 0;
+    for (const MenuItem& item : menu->items) {
+        std::string label = itemLabel(item.text);
+        widest = std::max(widest, font.textWidth(label.data(), static_cast<int>(label.size())));
+    }
+    return popupTextLeft + widest + popupTextRight;
+}
+
+int popupMenuHeight(const Menu* menu) {
+    int count = static_cast<int>(menu->items.size());
+    return popupItemRect(menu, 0, count).top + popupPadding;
+}
+
+std::string itemLabel(const std::string& text) {
+    std::string label;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        label += text[i];
+    }
+    return label;
+}
+
+char itemAccessKey(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+bool isSeparator(const MenuItem& item) {
+    return (item.flags & MF_SEPARATOR) != 0;
+}
+
+bool isUsable(const MenuItem& item) {
+    return (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+int nextSelectableItem(const Menu* menu, int from, int step) {
+    int count = menu != nullptr ? static_cast<int>(menu->items.size()) : 0;
+    if (count == 0) return -1;
+    if (from < 0) from = step > 0 ? -1 : count;
+    int index = from;
+    for (int tried = 0; tried < count; ++tried) {
+        index = ((index + step) % count + count) % count;
+        if (!isSeparator(menu->items[static_cast<size_t>(index)])) return index;
+    }
+    return -1;
 }
 
 void paintMenuBar(Window* window) {
@@ -172,6 +247,32 @@ BOOL WINAPI SetMenu(HWND handle, HMENU menuHandle) {
 HMENU WINAPI GetMenu(HWND handle) {
     Window* window = findWindow(handle);
     return window != nullptr && window->parent == nullptr ? window->menu : nullptr;
+}
+
+namespace {
+
+// The item EnableMenuItem means: by position in this menu, or by command here or in a submenu.
+MenuItem* findItem(Menu* menu, UINT item, bool byPosition) {
+    if (menu == nullptr) return nullptr;
+    if (byPosition) return item < menu->items.size() ? &menu->items[item] : nullptr;
+    for (MenuItem& entry : menu->items) {
+        if (entry.popup == nullptr && !isSeparator(entry) && entry.id == item) return &entry;
+        if (entry.popup != nullptr)
+            if (MenuItem* inside = findItem(findMenu(entry.popup), item, false)) return inside;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL WINAPI EnableMenuItem(HMENU handle, UINT item, UINT enable) {
+    MenuItem* entry = findItem(findMenu(handle), item, (enable & MF_BYPOSITION) != 0);
+    if (entry == nullptr) return -1;
+    UINT previous = entry->flags & (MF_GRAYED | MF_DISABLED);
+    entry->flags =
+        (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
+    return static_cast<BOOL>(previous);
 }
 
 BOOL WINAPI DestroyMenu(HMENU handle) {

@@ -46,8 +46,33 @@ constexpr int popupItemHeight = 22;
 constexpr int popupPadding = 3;
 constexpr int popupTextLeft = 30;   // from the popup's left edge to the text of its items
 constexpr int popupTextRight = 32;  // after the widest text, as Windows leaves for shortcuts
-// The place of a popup item in the popup window's client area.
+constexpr int popupSeparatorHeight = 9;
+// The place of a popup item in the popup window's client area, for menus of text items.
 Rect popupItemRect(int clientWidth, int index);
+// The same for any menu: separators are thinner than text items.
+Rect popupItemRect(const Menu* menu, int clientWidth, int index);
+// The item at a y coordinate of a popup's client area, or -1 between and around items.
+int popupItemAt(const Menu* menu, int clientY);
+// The size of the popup window that shows a menu.
+int popupMenuWidth(const Menu* menu);
+int popupMenuHeight(const Menu* menu);
+
+// An item's text as shown: an ampersand marks the next letter as its access key, and
+// two stand for one.
+std::string itemLabel(const std::string& text);
+// The access key of an item's text, in upper case, or 0.
+char itemAccessKey(const std::string& text);
+bool isSeparator(const MenuItem& item);
+// Whether choosing the item does something: neither a separator nor greyed nor disabled.
+bool isUsable(const MenuItem& item);
+
+// The popup window of the layer's menus, at a screen point, showing no item hot.
+HWND createPopupWindow(HWND owner, HMENU menu, int x, int y);
+HMENU menuOfPopup(HWND popup);
+int hotItemOfPopup(HWND popup);
+void setHotItemOfPopup(HWND popup, int index);
+// The selectable item `step` places from `from` in a popup, going round; -1 when none.
+int nextSelectableItem(const Menu* menu, int from, int step);
 
 // A left button press at a surface point inside the menu bar: opens the item there
 // and tracks the menu until it closes.

@@ -16,19 +16,14 @@ constexpr char popupClassName[] = "#32768";  // the class name Windows gives its
 constexpr COLORREF popupBackground = RGB(242, 242, 242);
 constexpr COLORREF popupBorder = RGB(204, 204, 204);
 constexpr COLORREF popupHotItem = RGB(145, 201, 247);
+constexpr COLORREF popupHotGreyedItem = RGB(230, 230, 230);
 constexpr COLORREF popupText = RGB(0, 0, 0);
+constexpr COLORREF popupGreyedText = RGB(109, 109, 109);
+constexpr COLORREF popupSeparator = RGB(215, 215, 215);
 
 // The extra bytes of a popup window: the menu it shows and its hot item.
 constexpr int menuSlot = 0;
 constexpr int hotSlot = sizeof(LONG_PTR);
-
-HMENU menuOfPopup(HWND popup) {
-    return reinterpret_cast<HMENU>(GetWindowLongPtrA(popup, menuSlot));
-}
-
-int hotItemOfPopup(HWND popup) {
-    return static_cast<int>(GetWindowLongPtrA(popup, hotSlot));
-}
 
 void paintPopup(HWND popup) {
     PAINTSTRUCT paint;
@@ -38,6 +33,8 @@ void paintPopup(HWND popup) {
     HBRUSH background = CreateSolidBrush(popupBackground);
     HBRUSH border = CreateSolidBrush(popupBorder);
     HBRUSH hot = CreateSolidBrush(popupHotItem);
+    HBRUSH hotGreyed = CreateSolidBrush(popupHotGreyedItem);
+    HBRUSH separator = CreateSolidBrush(popupSeparator);
     FillRect(dc, &client, background);
     FrameRect(dc, &client, border);
 
@@ -45,20 +42,29 @@ void paintPopup(HWND popup) {
     int hotItem = hotItemOfPopup(popup);
     int textHeight = Font::defaultFont().metrics().height;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, popupText);
     for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i) {
-        Rect item = popupItemRect(client.right, i);
+        const MenuItem& entry = menu->items[static_cast<size_t>(i)];
+        Rect item = popupItemRect(menu, client.right, i);
+        if (isSeparator(entry)) {
+            int y = (item.top + item.bottom) / 2;
+            RECT line{popupTextLeft - 2, y, client.right - 2, y + 1};
+            FillRect(dc, &line, separator);
+            continue;
+        }
         if (i == hotItem) {
             RECT area{item.left, item.top, item.right, item.bottom};
-            FillRect(dc, &area, hot);
+            FillRect(dc, &area, isUsable(entry) ? hot : hotGreyed);
         }
-        const std::string& text = menu->items[static_cast<size_t>(i)].text;
-        TextOutA(dc, popupTextLeft, item.top + (popupItemHeight - textHeight) / 2, text.data(),
-                 static_cast<int>(text.size()));
+        SetTextColor(dc, isUsable(entry) ? popupText : popupGreyedText);
+        std::string label = itemLabel(entry.text);
+        TextOutA(dc, popupTextLeft, item.top + (popupItemHeight - textHeight) / 2, label.data(),
+                 static_cast<int>(label.size()));
     }
     DeleteObject(background);
     DeleteObject(border);
     DeleteObject(hot);
+    DeleteObject(hotGreyed);
+    DeleteObject(separator);
     EndPaint(popup, &paint);
 }
 
@@ -132,11 +138,6 @@ class Tracker {
 
     Menu* popupMenu() const { return popup_ != nullptr ? findMenu(menuOfPopup(popup_)) : nullptr; }
 
-    int popupCount() const {
-        Menu* menu = popupMenu();
-        return menu != nullptr ? static_cast<int>(menu->items.size()) : 0;
-    }
-
     void sendToOwner(UINT message, WPARAM wParam, LPARAM lParam) {
         if (IsWindow(owner_)) SendMessageA(owner_, message, wParam, lParam);
     }
@@ -181,13 +182,8 @@ class Tracker {
 
     HWND createPopup(HMENU submenu, int barIndex) {
         Menu* menu = findMenu(submenu);
-        Font& font = Font::defaultFont();
-        int widest = 0;
-        for (const MenuItem& item : menu->items)
-            widest = std::max(widest,
-                              font.textWidth(item.text.data(), static_cast<int>(item.text.size())));
-        int width = popupTextLeft + widest + popupTextRight;
-        int height = 2 * popupPadding + static_cast<int>(menu->items.size()) * popupItemHeight;
+        int width = popupMenuWidth(menu);
+        int height = popupMenuHeight(menu);
 
         // Just under the bar item, kept on the screen; above the bar when there is no room below.
         Window* owner = findWindow(owner_);
@@ -199,17 +195,11 @@ class Tracker {
         int y = content.top + menuBarHeight;
         if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);
 
-        HWND popup = CreateWindowExA(0, popupClassName, "", WS_POPUP, x, y, width, height, owner_,
-                                     nullptr, nullptr, nullptr);
-        SetWindowLongPtrA(popup, menuSlot, reinterpret_cast<LONG_PTR>(submenu));
-        SetWindowLongPtrA(popup, hotSlot, -1);
-        return popup;
+        return createPopupWindow(owner_, submenu, x, y);
     }
 
     void setHotItem(int index) {
-        if (popup_ == nullptr || hotItemOfPopup(popup_) == index) return;
-        SetWindowLongPtrA(popup_, hotSlot, index);
-        InvalidateRect(popup_, nullptr, FALSE);
+        if (popup_ != nullptr) setHotItemOfPopup(popup_, index);
     }
 
     void choose(UINT_PTR command) {
@@ -223,7 +213,7 @@ class Tracker {
         int hot = popup_ != nullptr ? hotItemOfPopup(popup_) : -1;
         if (menu == nullptr || hot < 0 || hot >= static_cast<int>(menu->items.size())) return;
         const MenuItem& item = menu->items[static_cast<size_t>(hot)];
-        if (item.popup == nullptr) choose(item.id);
+        if (item.popup == nullptr && isUsable(item)) choose(item.id);
     }
 
     Hit hitTest(POINT point) const {
@@ -231,8 +221,9 @@ class Tracker {
         if (Window* popup = findWindow(popup_)) {
             if (popup->rect.contains(point.x, point.y)) {
                 hit.place = Hit::Place::Popup;
-                int y = point.y - popup->rect.top - popupPadding;
-                if (y >= 0 && y < popupCount() * popupItemHeight) hit.item = y / popupItemHeight;
+                hit.item = popupItemAt(popupMenu(), point.y - popup->rect.top);
+                if (hit.item >= 0 && isSeparator(popupMenu()->items[static_cast<size_t>(hit.item)]))
+                    hit.item = -1;
                 return hit;
             }
         }
@@ -295,18 +286,13 @@ class Tracker {
             choose(entry->id);
             return;
         }
-        int count = findMenu(entry->popup) != nullptr
-                        ? static_cast<int>(findMenu(entry->popup)->items.size())
-                        : 0;
-        openItem(barItem_, count == 0 ? -1 : fromBottom ? count - 1 : 0, false);
+        openItem(barItem_, nextSelectableItem(findMenu(entry->popup), -1, fromBottom ? -1 : 1),
+                 false);
     }
 
     void moveInPopup(int step) {
-        int count = popupCount();
-        if (count == 0) return;
-        int hot = hotItemOfPopup(popup_);
-        if (hot < 0) hot = step > 0 ? -1 : count;
-        setHotItem(((hot + step) % count + count) % count);
+        int next = nextSelectableItem(popupMenu(), hotItemOfPopup(popup_), step);
+        if (next >= 0) setHotItem(next);
     }
 
     void moveAlongBar(int step) {
@@ -439,6 +425,30 @@ void track(Window* window, int firstItem, bool byMouse) {
 }
 
 }  // namespace
+
+HMENU menuOfPopup(HWND popup) {
+    return reinterpret_cast<HMENU>(GetWindowLongPtrA(popup, menuSlot));
+}
+
+int hotItemOfPopup(HWND popup) {
+    return static_cast<int>(GetWindowLongPtrA(popup, hotSlot));
+}
+
+void setHotItemOfPopup(HWND popup, int index) {
+    if (hotItemOfPopup(popup) == index) return;
+    SetWindowLongPtrA(popup, hotSlot, index);
+    InvalidateRect(popup, nullptr, FALSE);
+}
+
+HWND createPopupWindow(HWND owner, HMENU menu, int x, int y) {
+    Menu* shown = findMenu(menu);
+    if (shown == nullptr) return nullptr;
+    HWND popup = CreateWindowExA(0, popupClassName, "", WS_POPUP, x, y, popupMenuWidth(shown),
+                                 popupMenuHeight(shown), owner, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(popup, menuSlot, reinterpret_cast<LONG_PTR>(menu));
+    SetWindowLongPtrA(popup, hotSlot, -1);
+    return popup;
+}
 
 void registerPopupMenuClass() {
     WNDCLASSA windowClass{};

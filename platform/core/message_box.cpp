@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard.h"
 #include "controls.h"
 #include "font.h"
 #include "gdi.h"
@@ -234,6 +235,20 @@ bool isDialogKey(HWND box, const MSG& message) {
     return message.hwnd == box || IsChild(box, message.hwnd);
 }
 
+// Ctrl+C, or Ctrl+Insert, pressed anywhere in the box copies it.
+bool isCopyKey(HWND box, const MSG& message) {
+    if (message.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0) return false;
+    if (message.wParam != 'C' && message.wParam != VK_INSERT) return false;
+    return message.hwnd == box || IsChild(box, message.hwnd);
+}
+
+// The box as text, laid out as Windows copies a message box: the caption, the text and
+// the buttons between dashed lines, each button followed by three spaces.
+std::string boxAsText(const std::string& caption, const std::string& text) {
+    const std::string rule = "---------------------------\n";
+    return rule + caption + "\n" + rule + text + "\n" + rule + "OK   \n" + rule;
+}
+
 struct Layout {
     int width = 0;  // of the client area
     int height = 0;
@@ -332,6 +347,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     bool ownerWasEnabled = ownerHandle != nullptr && IsWindowEnabled(ownerHandle);
     if (ownerWasEnabled) EnableWindow(ownerHandle, FALSE);
     ShowWindow(box, SW_SHOW);
+    // Each icon has its sound, as Windows plays the information sound for this one.
+    UINT icon = type & 0xF0;
+    if (icon == MB_ICONASTERISK || icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND)
+        MessageBeep(icon);
 
     while (IsWindow(box) && !state.dismissed) {
         MSG next;
@@ -339,6 +358,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
             // The quit message belongs to the program's own loop.
             PostQuitMessage(static_cast<int>(next.wParam));
             break;
+        }
+        if (isCopyKey(box, next)) {
+            setClipboardText(boxAsText(title, message));
+            continue;
         }
         if (isDialogKey(box, next)) {
             SendMessageA(box, WM_COMMAND, next.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);

@@ -1,5 +1,5 @@
 // The thread's message queue: posted and sent messages, input from the display,
-// WM_PAINT when something is invalid, and WM_QUIT.
+// WM_PAINT when something is invalid, WM_TIMER when nothing else waits, and WM_QUIT.
 #include <deque>
 #include <vector>
 
@@ -11,6 +11,9 @@ namespace platform {
 uintptr_t lastWindowHandle();
 void collectDestroyedWindows(uintptr_t createdAfter);
 void translateEvent(const Event& event, std::deque<MSG>& input);
+bool takeDueTimer(MSG& out, HWND filter, bool remove);
+int millisecondsToNextTimer();
+bool timerHasProcedure(HWND window, UINT_PTR id, TIMERPROC procedure);
 
 namespace {
 
@@ -112,11 +115,14 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
                 return true;
             }
         }
+        bool wantsTimer = first == 0 && last == 0 ? true : (WM_TIMER >= first && WM_TIMER <= last);
+        if (wantsTimer && takeDueTimer(message, window, remove)) return true;
         presentAll();
         if (!wait) return false;
         // Turning display events into input may post messages (WM_QUIT among them).
         if (!state.events.empty() || state.posts != posts) continue;
-        pumpDisplay(-1);
+        // Sleeps until the display has something or the next timer is due, and no longer.
+        pumpDisplay(millisecondsToNextTimer());
     }
 }
 
@@ -180,6 +186,14 @@ BOOL WINAPI TranslateMessage(const MSG* message) {
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (message == nullptr) return 0;
+    // A timer set with its own procedure calls it instead of the window's; only a procedure
+    // that SetTimer was given is called, whatever a posted message carries.
+    if (message->message == WM_TIMER && message->lParam != 0) {
+        auto procedure = reinterpret_cast<TIMERPROC>(message->lParam);
+        if (timerHasProcedure(message->hwnd, message->wParam, procedure))
+            procedure(message->hwnd, WM_TIMER, message->wParam, GetTickCount());
+        return 0;
+    }
     Window* window = findWindow(message->hwnd);
     if (window == nullptr) return 0;
     if (message->message == WM_PAINT) return sendPaint(window);

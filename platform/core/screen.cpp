@@ -74,6 +74,9 @@ int WINAPI GetSystemMetrics(int index) {
         case SM_CXFRAME:
         case SM_CYFRAME:
             return sizingFrame;
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK:
+            return doubleClickSize;
         default:
             return 0;
     }

@@ -99,6 +99,7 @@ void finishDestroy(Window* window) {
         if (findWindow(child->handle) != nullptr) finishDestroy(child);
     sendMessage(window, WM_NCDESTROY, 0, 0);
     forgetWindow(window);
+    dropTimers(window->handle);
     if (window->parent != nullptr) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -467,6 +468,7 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     else
         window->style |= WS_DISABLED;
     if (!enable) {
+        endHoverWithin(window);
         Window* focus = focusWindow();
         for (Window* up = focus; up != nullptr; up = up->parent)
             if (up == window) {

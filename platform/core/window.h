@@ -36,7 +36,8 @@ struct Window {
     Rect rect;
     Rect client;
 
-    HMENU menu = nullptr;  // a top-level window's menu bar
+    HMENU menu = nullptr;      // a top-level window's menu bar
+    HWND lastFocus = nullptr;  // a top-level window's: where the focus was last inside it
 
     Region update;  // in client coordinates
     bool erasePending = false;
@@ -61,6 +62,7 @@ struct WindowClass {
     UINT style = 0;
     int extraBytes = 0;
     HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
     bool system = false;  // provided by the layer: kept across resets
 };
@@ -127,8 +129,25 @@ bool resizeSurfacePixels(Window* window);
 // Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
 LRESULT sendPaint(Window* window);
 
+// The input settings, at Windows 10's defaults.
+constexpr UINT doubleClickTime = 500;  // milliseconds from one press to the next
+constexpr int doubleClickSize = 4;     // the rectangle around the first press, in pixels
+constexpr UINT caretBlinkTime = 530;   // milliseconds the caret is shown, then hidden
+
+// The pointer: the surface it is over (0 when it is over none of ours), and the
+// arrow for places that have no cursor of their own.
+void pointerOverSurface(SurfaceId surface);
+HCURSOR arrowCursor();
+// Sends WM_MOUSELEAVE to the window under the pointer when it lies inside `window`.
+void endHoverWithin(Window* window);
+
+// Timers go with their window.
+void dropTimers(HWND window);
+
 // Focus and activation.
 void activate(Window* window);
+// No window of ours is active any more: the focus goes, to come back on activation.
+void deactivate(Window* window);
 void forgetWindow(Window* window);  // drops focus, capture and activation held by it
 Window* focusWindow();
 Window* activeWindow();

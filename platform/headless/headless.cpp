@@ -109,8 +109,8 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
             return true;
         }
         if (timeoutMs == 0) return false;
-        // Only an unbounded wait means the layer has nothing left to do.
-        waiting_ = timeoutMs < 0;
+        // Waiting at all means the layer has nothing left to do until an event or a timer.
+        waiting_ = true;
         changed_.notify_all();
         if (timeoutMs < 0) {
             changed_.wait(lock, [&] { return !events_.empty() || !calls_.empty(); });
@@ -126,6 +126,12 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
 void HeadlessBackend::beep() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++beeps_;
+}
+
+void HeadlessBackend::setPointerShape(SurfaceId surface, PointerShape shape) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = surfaces_.find(surface);
+    if (it != surfaces_.end()) it->second.pointer = shape;
 }
 
 void HeadlessBackend::setSelectionText(Selection which, const std::string& text) {

@@ -22,6 +22,7 @@ class HeadlessBackend : public Backend {
         IconImage icon;
         Pixmap frame;  // what has been presented
         int presents = 0;
+        PointerShape pointer = PointerShape::Arrow;
     };
 
     // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
@@ -42,6 +43,7 @@ class HeadlessBackend : public Backend {
     void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
     void beep() override;
+    void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;
     bool selectionText(Selection which, std::string& text) override;
 

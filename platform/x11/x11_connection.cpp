@@ -102,6 +102,7 @@ X11Backend::X11Backend(Display* display)
 
 X11Backend::~X11Backend() {
     while (!surfaces_.empty()) destroySurface(surfaces_.begin()->first);
+    freeCursors();
     if (inputMethod_) XCloseIM(inputMethod_);
     XDestroyWindow(display_, selectionWindow_);
     XFreeGC(display_, gc_);
@@ -255,6 +256,9 @@ void X11Backend::handle(XEvent& xevent) {
             break;
         case MotionNotify:
             handleMotion(*surface, xevent);
+            break;
+        case LeaveNotify:
+            handleLeave(*surface, xevent.xcrossing);
             break;
         case xFocusIn:
         case xFocusOut:

@@ -2,7 +2,8 @@
 // x11_connection.cpp (the connection and the event loop), x11_surfaces.cpp (windows and
 // their window-manager properties), x11_pixels.cpp (images and presenting),
 // x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
-// (buttons, motion, grabs) and x11_selections.cpp (the clipboard and the primary selection).
+// (buttons, motion, leaving, pointer shapes, grabs) and x11_selections.cpp (the clipboard and
+// the primary selection).
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
@@ -83,6 +84,7 @@ class X11Backend : public Backend {
     void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
     void beep() override;
+    void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;
     bool selectionText(Selection which, std::string& text) override;
 
@@ -139,6 +141,9 @@ class X11Backend : public Backend {
     void handleMotion(Surface& surface, XEvent& motion);
     void grabPointer(Surface& surface);
     void releasePointer(const Surface& surface);
+    void handleLeave(Surface& surface, const XCrossingEvent& crossing);
+    Cursor cursorFor(PointerShape shape);
+    void freeCursors();
 
     // Selections.
     Atom selectionAtom(Selection which) {
@@ -173,6 +178,8 @@ class X11Backend : public Backend {
     Time lastTime_ = CurrentTime;
     // The open menu that holds the pointer, if any.
     Window pointerGrab_ = 0;
+    // The arrow and the I-beam, loaded from the cursor theme when first shown.
+    Cursor cursors_[2] = {None, None};
     std::string ownedText_[2];
     bool owns_[2] = {false, false};
     // A request for a selection that its owner never answered, one for each selection.

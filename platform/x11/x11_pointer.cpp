@@ -1,5 +1,10 @@
-// X11 pointer: buttons and motion, and the grab that an open menu holds.
+// X11 pointer: buttons, motion and leaving, the pointer's shape from the cursor theme,
+// and the grab that an open menu holds.
+// The shared header first: it hides Xlib's FocusIn and FocusOut from the event names.
 #include "x11_display.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
 
 namespace platform {
 
@@ -33,6 +38,41 @@ void X11Backend::handleMotion(Surface& surface, XEvent& motion) {
     event.y = motion.xmotion.y;
     event.modifiers = modifiersOf(motion.xmotion.state);
     push(event);
+}
+
+void X11Backend::handleLeave(Surface& surface, const XCrossingEvent& crossing) {
+    // A grab starting or ending moves no pointer, and a window inside ours is still ours.
+    if (crossing.mode != NotifyNormal || crossing.detail == NotifyInferior) return;
+    lastTime_ = crossing.time;
+    Event event;
+    event.type = Event::Type::PointerLeft;
+    event.surface = surface.id;
+    push(event);
+}
+
+// The user's cursor theme names the shapes as the freedesktop cursor themes do; without
+// a theme the X server's own cursor font has the same two.
+Cursor X11Backend::cursorFor(PointerShape shape) {
+    const bool ibeam = shape == PointerShape::IBeam;
+    Cursor& cursor = cursors_[ibeam ? 1 : 0];
+    if (cursor == None) cursor = XcursorLibraryLoadCursor(display_, ibeam ? "xterm" : "left_ptr");
+    if (cursor == None) cursor = XCreateFontCursor(display_, ibeam ? XC_xterm : XC_left_ptr);
+    return cursor;
+}
+
+void X11Backend::setPointerShape(SurfaceId id, PointerShape shape) {
+    Surface* surface = find(id);
+    if (!surface) return;
+    XDefineCursor(display_, surface->window, cursorFor(shape));
+    XFlush(display_);
+}
+
+void X11Backend::freeCursors() {
+    for (Cursor& cursor : cursors_)
+        if (cursor != None) {
+            XFreeCursor(display_, cursor);
+            cursor = None;
+        }
 }
 
 // An open menu holds the mouse, as a captured window does on Windows: clicks outside the

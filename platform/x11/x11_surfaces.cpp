@@ -156,7 +156,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            FocusChangeMask | PropertyChangeMask;
+                            LeaveWindowMask | FocusChangeMask | PropertyChangeMask;
     if (settings.kind == SurfaceKind::Popup) {
         attributes.override_redirect = True;
         attributes.save_under = True;

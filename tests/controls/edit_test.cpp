@@ -3,47 +3,15 @@
 
 #include <cstring>
 
-#include "control_host.h"
+#include "edit_steps.h"
 
 using controls::ControlHost;
 using controls::ControlSettings;
+using namespace controls::steps;
 using platform::ControlKey;
 using platform::ShiftKey;
 
 namespace {
-
-constexpr int editId = 7;
-constexpr ControlSettings entryField{
-    "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, {85, 65, 150, 20}, editId, 9};
-// Where the control puts its text inside the client area.
-constexpr int textLeft = 2;
-constexpr int textTop = 1;
-
-constexpr platform::Pixel white = 0xFFFFFF;
-constexpr platform::Pixel black = 0x000000;
-constexpr platform::Pixel highlight = 0x0078D7;  // RGB(0, 120, 215)
-
-// One thing a person does at the keyboard: type some text, or press one key.
-struct Step {
-    std::string text;
-    unsigned key = 0;
-    unsigned modifiers = 0;
-};
-Step typed(const std::string& text) {
-    return {text, 0, 0};
-}
-Step press(unsigned key, unsigned modifiers = 0) {
-    return {"", key, modifiers};
-}
-
-void perform(harness::Session& session, const std::vector<Step>& steps) {
-    for (const Step& step : steps) {
-        if (step.key != 0)
-            session.key(step.key, step.modifiers);
-        else
-            session.type(step.text);
-    }
-}
 
 // Types a character the harness has no key for, as a keyboard layout would.
 void typeCharacter(harness::Session& session, unsigned char character) {
@@ -180,6 +148,14 @@ TEST(EditLimit, NothingGoesPastNineCharacters) {
          {typed("123456789"), press(VK_HOME), press('V', ControlKey)},
          "x",
          "123456789"},
+        {"shift+insert at the end",
+         {typed("1234567"), press(VK_INSERT, ShiftKey)},
+         "xyz",
+         "1234567xy"},
+        {"shift+insert into a full field",
+         {typed("123456789"), press(VK_INSERT, ShiftKey)},
+         "x",
+         "123456789"},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +278,7 @@ TEST(EditMouse, ClickPlacesTheCaretAtTheNearestBoundary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
+        host.session().pauseBetweenClicks();
         host.session().click(host.control(), c.x, 8);
         EXPECT_EQ(host.selection(), std::make_pair(c.caret, c.caret));
     }

@@ -195,7 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 scene.display().push(event);
                 event.type = platform::Event::Type::KeyUp;
                 scene.display().push(event);
-                mayChangeText = character == '\b' || character == 0x16 || character == 0x18;
+                // Backspace, Ctrl+V, Ctrl+X and Ctrl+Z (undo).
+                mayChangeText = character == '\b' || character == 0x16 || character == 0x18 ||
+                                character == 0x1A;
                 if (character >= 0x20 && character != 0x7F) typed = character;
                 break;
             }
@@ -216,8 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 event.type = platform::Event::Type::KeyUp;
                 event.character = 0;
                 scene.display().push(event);
-                mayChangeText = key.virtualKey == VK_DELETE || character == '\b' ||
-                                character == 0x16 || character == 0x18;
+                // Delete, Backspace, Ctrl+V, Ctrl+X and Ctrl+Z (undo) change the text, and
+                // so does Insert, which pastes with Shift.
+                mayChangeText = key.virtualKey == VK_DELETE || key.virtualKey == VK_INSERT ||
+                                character == '\b' || character == 0x16 || character == 0x18 ||
+                                character == 0x1A;
                 if (character >= 0x20 && character != 0x7F) typed = character;
                 break;
             }
@@ -236,6 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 scene.display().push(event);
                 // The middle button pastes the primary selection.
                 mayChangeText = event.button == 2;
+                // The right button's release opens the field's shortcut menu, whose loop
+                // waits for a person's choice: Escape, queued behind it, closes it.
+                if (step == ButtonUp && event.button == 3) {
+                    event.type = platform::Event::Type::KeyDown;
+                    event.key = VK_ESCAPE;
+                    event.character = 0x1B;
+                    event.modifiers = 0;
+                    scene.display().push(event);
+                    event.type = platform::Event::Type::KeyUp;
+                    event.character = 0;
+                    scene.display().push(event);
+                }
                 break;
             }
             case SetClipboard: {
@@ -280,8 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case EditCommand: {
-                const UINT commands[] = {WM_COPY, WM_CUT, WM_PASTE, WM_CLEAR};
-                const UINT command = commands[input.byte() % 4];
+                const UINT commands[] = {WM_COPY, WM_CUT, WM_PASTE, WM_CLEAR, WM_UNDO};
+                const UINT command = commands[input.byte() % 5];
                 SendMessageA(edit, command, 0, 0);
                 mayChangeText = command != WM_COPY;
                 break;

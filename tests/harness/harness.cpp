@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "clock.h"
 #include "font.h"
 #include "scale.h"
 #include "window.h"
@@ -17,6 +18,10 @@ namespace harness {
 namespace {
 
 HINSTANCE const programInstance = reinterpret_cast<HINSTANCE>(0x400000);
+
+// Where the session's clock starts: far enough from zero that nothing looks like it came
+// just after an event at time zero.
+constexpr uint64_t startTime = 1000000;
 
 struct KeyStroke {
     unsigned key = 0;
@@ -88,6 +93,7 @@ Session::Session(std::function<int()> guiMain, const std::string& directory,
     std::string folder = directory.empty() ? std::string(LOQUARN_RESOURCE_DIR) : directory;
     if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
 
+    platform::useManualClock(startTime);
     if (!display) display = std::make_unique<platform::HeadlessBackend>();
     display_ = display.get();
     platform::installBackend(std::move(display));
@@ -113,6 +119,7 @@ Session::~Session() {
     thread_.join();
     platform::resetLayer();
     platform::removeBackend();
+    platform::useSteadyClock();
     if (!previousDirectory_.empty() && chdir(previousDirectory_.c_str()) != 0) {
         // The next test starts from wherever it is; nothing more to do here.
     }
@@ -132,6 +139,24 @@ bool Session::waitFinished(int ms) {
 void Session::onGui(std::function<void()> call) {
     display_->runOnLayerThread(std::move(call));
     idle();
+}
+
+void Session::advanceClock(unsigned milliseconds) {
+    platform::stepClock(milliseconds);
+    // The layer looks at its timers again when it wakes.
+    onGui([] {});
+}
+
+void Session::pointerLeaves(HWND window) {
+    platform::Event event;
+    event.type = platform::Event::Type::PointerLeft;
+    event.surface = surfaceOf(window);
+    display_->push(event);
+    idle();
+}
+
+platform::PointerShape Session::pointerShape(HWND window) {
+    return display_->surface(surfaceOf(window)).pointer;
 }
 
 void Session::keyDown(unsigned virtualKey, unsigned modifiers, unsigned char character) {

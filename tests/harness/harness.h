@@ -37,6 +37,16 @@ class Session {
     void onGui(std::function<void()> call);
     void idle();
 
+    // The layer's clock stands still during a session unless a test moves it: timers
+    // come due, the caret blinks and clicks fall apart only when the time is stepped.
+    void advanceClock(unsigned milliseconds);
+    // Time enough for the next click not to make a double-click with the last.
+    void pauseBetweenClicks() { advanceClock(GetDoubleClickTime() + 1); }
+    // The pointer going off a window's surface.
+    void pointerLeaves(HWND window);
+    // The pointer shape the display shows over a window's surface.
+    platform::PointerShape pointerShape(HWND window);
+
     // Keys: each character of `text` as a key press that types it.
     void type(const std::string& text);
     void key(unsigned virtualKey, unsigned modifiers = 0);

@@ -189,6 +189,71 @@ TEST_F(ProgramBoxes, EnterDismissesTheBoxAndTheMainWindowTakesInputAgain) {
         harness::allPixels(client, {0, 95, client.width, 95 + lineHeight()}, programBackground));
 }
 
+TEST_F(ProgramBoxes, TypingAfterEachBoxClosesLandsInTheField) {
+    struct Way {
+        const char* name;
+        std::function<void(harness::Session&, HWND)> dismiss;
+    };
+    const Way ways[] = {
+        {"Enter", [](harness::Session& s, HWND) { s.key(VK_RETURN); }},
+        {"Escape", [](harness::Session& s, HWND) { s.key(VK_ESCAPE); }},
+        {"OK", [](harness::Session& s, HWND box) { s.click(s.findChild(box, "BUTTON"), 10, 10); }},
+        {"close box", [](harness::Session& s, HWND box) { s.requestClose(box); }},
+    };
+    std::string expected;
+    for (int item : {0, 1})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(item == 0 ? "Help, " : "About, ") + way.name);
+            HWND box = openBox(item);
+            ASSERT_NE(box, nullptr);
+            way.dismiss(session, box);
+            ASSERT_EQ(session.findTopLevel(menus::boxClass), nullptr);
+            EXPECT_EQ(session.focus(), edit);
+            session.type("1");
+            expected += "1";
+            EXPECT_EQ(menus::textOf(edit), expected.substr(0, 9));
+            if (expected.size() == 9) {
+                session.key('A', platform::ControlKey);
+                session.key(VK_BACK);
+                expected.clear();
+            }
+        }
+}
+
+TEST_F(ProgramBoxes, CtrlCCopiesTheBoxAsWindowsLaysItOut) {
+    HWND box = openBox(0);
+    ASSERT_NE(box, nullptr);
+    session.key('C', platform::ControlKey);
+    std::string copied;
+    ASSERT_TRUE(session.display().selectionText(platform::Selection::Clipboard, copied));
+    const std::string rule = "---------------------------\n";
+    EXPECT_EQ(copied, rule + "Help\n" + rule + help + "\n" + rule + "OK   \n" + rule);
+    // The box stays open, and Ctrl+Insert copies the same.
+    EXPECT_EQ(session.findTopLevel(menus::boxClass), box);
+    session.display().setSelectionText(platform::Selection::Clipboard, "");
+    session.key(VK_INSERT, platform::ControlKey);
+    std::string again;
+    session.display().selectionText(platform::Selection::Clipboard, again);
+    EXPECT_EQ(again, copied);
+    // C alone copies nothing and leaves the box open.
+    session.display().setSelectionText(platform::Selection::Clipboard, "");
+    session.key('C');
+    session.display().selectionText(platform::Selection::Clipboard, again);
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(session.findTopLevel(menus::boxClass), box);
+}
+
+TEST_F(ProgramBoxes, EachInformationBoxRingsTheBellOnceAsItOpens) {
+    for (int item : {0, 1}) {
+        int before = session.display().beeps();
+        HWND box = openBox(item);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(session.display().beeps(), before + 1);
+        session.key(VK_RETURN);
+        EXPECT_EQ(session.display().beeps(), before + 1);
+    }
+}
+
 TEST_F(ProgramBoxes, TheBoxesOpenAgainAfterBeingDismissed) {
     for (int item : {0, 1, 0}) {
         HWND box = openBox(item);

@@ -205,6 +205,59 @@ TEST_F(Program, GrowingInvalidatesOnlyTheNewStrips) {
               harness::crop(before, {0, 0, 300, before.height}).pixels);
 }
 
+TEST_F(Program, ThePointerIsTheIBeamOverTheFieldAndTheArrowElsewhere) {
+    struct Place {
+        const char* name;
+        HWND window;
+        int x;
+        int y;
+        platform::PointerShape shape;
+    };
+    const Place places[] = {
+        {"field", edit, 20, 10, platform::PointerShape::IBeam},
+        {"background", main, 20, 150, platform::PointerShape::Arrow},
+        {"field's edge", edit, 0, 0, platform::PointerShape::IBeam},
+        {"Submit", submit, 40, 10, platform::PointerShape::Arrow},
+        {"field again", edit, 100, 5, platform::PointerShape::IBeam},
+        {"menu bar", main, 10, -10, platform::PointerShape::Arrow},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        session.mouseMove(place.window, place.x, place.y);
+        EXPECT_EQ(session.pointerShape(main), place.shape);
+    }
+}
+
+// Whether Submit shows its hot face, the look it has while the pointer is over it.
+bool submitLooksHot(harness::Session& session, HWND submit) {
+    const platform::Pixel hotFace = 0xE5F1FB;
+    platform::Pixmap button = session.clientPixels(submit);
+    return button.at(5, 10) == hotFace;
+}
+
+TEST_F(Program, LeavingTheWindowFromSubmitEndsItsHotLook) {
+    session.mouseMove(submit, 40, 10);
+    ASSERT_TRUE(submitLooksHot(session, submit));
+    session.pointerLeaves(main);
+    EXPECT_FALSE(submitLooksHot(session, submit));
+    session.mouseMove(submit, 41, 10);
+    EXPECT_TRUE(submitLooksHot(session, submit));
+}
+
+TEST_F(Program, ABoxOpenedOverSubmitEndsItsHotLook) {
+    session.mouseMove(submit, 40, 10);
+    ASSERT_TRUE(submitLooksHot(session, submit));
+    // From the keyboard, so the pointer stays where it is: F10, to Help, open it, Help.
+    session.key(VK_F10);
+    session.key(VK_RIGHT);
+    session.key(VK_DOWN);
+    session.key(VK_RETURN);
+    ASSERT_NE(session.findTopLevel("#32770"), nullptr);
+    EXPECT_FALSE(submitLooksHot(session, submit));
+    session.key(VK_RETURN);
+    EXPECT_EQ(session.focus(), edit);
+}
+
 TEST_F(Program, TheCloseBoxEndsWithExitCodeZero) {
     session.requestClose(main);
     ASSERT_TRUE(session.waitFinished());

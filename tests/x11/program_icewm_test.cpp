@@ -100,6 +100,8 @@ TEST_F(ProgramUnderIceWm, WorkspaceSwitchKeepsTheResultLine) {
     waitForMapState(window_, IsUnmapped);
     ASSERT_EQ(run("xdotool set_desktop 0"), 0);
     waitForMapState(window_, IsViewable);
+    // The pointer left Submit as its window went; nothing has moved it back since.
+    headless_.pointerLeaves(main_);
     expectSameWindow(window_, main_, "back");
     EXPECT_TRUE(resultLineShown());
 }

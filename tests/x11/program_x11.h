@@ -88,8 +88,9 @@ class ProgramOnX11 : public ::testing::Test {
         // Xft.dpi, as desktops publish it; none at scale 1.
         const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
         x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
-        program_ = std::make_unique<x11test::ProgramProcess>(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR,
-                                                             server_->display());
+        program_ = std::make_unique<x11test::ProgramProcess>(
+            LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server_->display(),
+            x11test::ProgramProcess::Options{programSettings()});
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
         ASSERT_NE(window_, 0u) << program_->errorOutput();
@@ -97,6 +98,12 @@ class ProgramOnX11 : public ::testing::Test {
         ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
         ASSERT_NE(main_, nullptr);
         expectSameWindow(window_, main_, "start");
+    }
+
+    // The pictures are compared with the headless ones, whose clock stands still: the
+    // caret must not blink away between the two.
+    virtual std::vector<std::string> programSettings() const {
+        return {"LOQUARN_CARET_BLINK_TIME=off"};
     }
 
     void TearDown() override {

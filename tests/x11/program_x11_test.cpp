@@ -44,6 +44,9 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
                 " --sync " + std::to_string(window_)),
             0);
     }
+    // Nothing gives the restored window the keyboard again here, so the test gives it, as
+    // a click on it would.
+    ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
     headless_.minimizeAndRestore(main_);
     expectSameWindow(window_, main_, "restored");
     const platform::Rect client = headless_.clientArea(main_);
