@@ -65,6 +65,7 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool visible = false;
+    PointerShape pointerShape = PointerShape::Arrow;
 
     wl_surface* surface = nullptr;
     // The role, made when the surface is shown and dropped when it is hidden: either our
@@ -105,6 +106,7 @@ class WaylandBackend : public Backend {
     void setVisible(SurfaceId surface, bool visible) override;
     void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
+    void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;
     bool selectionText(Selection which, std::string& text) override;
 
@@ -162,7 +164,16 @@ class WaylandBackend : public Backend {
     void pointerLeft(wl_surface* surface);
     void pointerMoved(double x, double y);
     void pointerButton(uint32_t serial, uint32_t button, uint32_t state);
-    void loadCursor();
+    struct CursorImage {
+        bool loaded = false;
+        wl_buffer* buffer = nullptr;  // the theme's, freed with it
+        int width = 0;
+        int height = 0;
+        int hotX = 0;
+        int hotY = 0;
+    };
+    const CursorImage& cursorImage(PointerShape shape);
+    void showCursor(PointerShape shape);
 
     // Selections (wayland_selections.cpp).
     void startSelections();
@@ -219,8 +230,9 @@ class WaylandBackend : public Backend {
     SurfaceId pointerFocus_ = 0;
     wl_cursor_theme* cursorTheme_ = nullptr;
     wl_surface* cursorSurface_ = nullptr;
-    int cursorHotX_ = 0;
-    int cursorHotY_ = 0;
+    CursorImage cursorImages_[2];
+    // The serial of the pointer's entry, which a new cursor must name.
+    uint32_t pointerSerial_ = 0;
     int pointerX_ = 0;
     int pointerY_ = 0;
 

@@ -1,5 +1,5 @@
-// The pointer: enter and leave, motion and buttons in device pixels, and the arrow from
-// the user's cursor theme.
+// The pointer: enter and leave, motion and buttons in device pixels, and its shape (the
+// arrow, or the I-beam over text) from the user's cursor theme.
 #include <linux/input-event-codes.h>
 #include <wayland-cursor.h>
 
@@ -38,28 +38,52 @@ const wl_pointer_listener pointerListener = {
     [](void*, wl_pointer*, uint32_t, int32_t) {},
 };
 
-// The theme's arrow at the device scale, as XCURSOR_THEME and XCURSOR_SIZE choose it.
-void WaylandBackend::loadCursor() {
-    if (cursorSurface_ || !shm_ || !compositor_) return;
-    const char* theme = std::getenv("XCURSOR_THEME");
-    const char* sizeText = std::getenv("XCURSOR_SIZE");
-    const int size = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24;
-    cursorTheme_ = wl_cursor_theme_load(theme, size * scale_, shm_);
-    if (!cursorTheme_) return;
-    wl_cursor* cursor = wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr");
-    if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme_, "default");
-    if (!cursor || cursor->image_count == 0) return;
-    wl_cursor_image* image = cursor->images[0];
-    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
-    if (!buffer) return;
-    cursorSurface_ = wl_compositor_create_surface(compositor_);
-    wl_surface_set_buffer_scale(cursorSurface_, scale_);
-    wl_surface_attach(cursorSurface_, buffer, 0, 0);
-    wl_surface_damage_buffer(cursorSurface_, 0, 0, static_cast<int32_t>(image->width),
-                             static_cast<int32_t>(image->height));
+// A shape's first image from the user's cursor theme, at the device scale, as
+// XCURSOR_THEME and XCURSOR_SIZE choose it; the theme is read when first needed.
+const WaylandBackend::CursorImage& WaylandBackend::cursorImage(PointerShape shape) {
+    CursorImage& image = cursorImages_[shape == PointerShape::IBeam ? 1 : 0];
+    if (image.loaded || !shm_) return image;
+    image.loaded = true;
+    if (!cursorTheme_) {
+        const char* theme = std::getenv("XCURSOR_THEME");
+        const char* sizeText = std::getenv("XCURSOR_SIZE");
+        const int size = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24;
+        cursorTheme_ = wl_cursor_theme_load(theme, size * scale_, shm_);
+        if (!cursorTheme_) return image;
+    }
+    const bool ibeam = shape == PointerShape::IBeam;
+    wl_cursor* cursor = wl_cursor_theme_get_cursor(cursorTheme_, ibeam ? "xterm" : "left_ptr");
+    if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme_, ibeam ? "text" : "default");
+    if (!cursor || cursor->image_count == 0) return image;
+    wl_cursor_image* first = cursor->images[0];
+    image.buffer = wl_cursor_image_get_buffer(first);
+    image.width = static_cast<int>(first->width);
+    image.height = static_cast<int>(first->height);
+    image.hotX = static_cast<int>(first->hotspot_x) / scale_;
+    image.hotY = static_cast<int>(first->hotspot_y) / scale_;
+    return image;
+}
+
+// Shows `shape` while the pointer is over one of our surfaces. Without a theme the
+// compositor keeps whatever cursor it showed.
+void WaylandBackend::showCursor(PointerShape shape) {
+    const CursorImage& image = cursorImage(shape);
+    if (!pointer_ || !image.buffer || !compositor_) return;
+    if (!cursorSurface_) {
+        cursorSurface_ = wl_compositor_create_surface(compositor_);
+        wl_surface_set_buffer_scale(cursorSurface_, scale_);
+    }
+    wl_surface_attach(cursorSurface_, image.buffer, 0, 0);
+    wl_surface_damage_buffer(cursorSurface_, 0, 0, image.width, image.height);
     wl_surface_commit(cursorSurface_);
-    cursorHotX_ = static_cast<int>(image->hotspot_x) / scale_;
-    cursorHotY_ = static_cast<int>(image->hotspot_y) / scale_;
+    wl_pointer_set_cursor(pointer_, pointerSerial_, cursorSurface_, image.hotX, image.hotY);
+}
+
+void WaylandBackend::setPointerShape(SurfaceId id, PointerShape shape) {
+    Surface* surface = find(id);
+    if (!surface || surface->pointerShape == shape) return;
+    surface->pointerShape = shape;
+    if (pointerFocus_ == id) showCursor(shape);
 }
 
 void WaylandBackend::pointerEntered(uint32_t serial, wl_surface* wlSurface, double x, double y) {
@@ -67,16 +91,19 @@ void WaylandBackend::pointerEntered(uint32_t serial, wl_surface* wlSurface, doub
     // libdecor's frame parts are surfaces of ours too; they draw their own cursors.
     if (!surface) return;
     pointerFocus_ = surface->id;
-    loadCursor();
-    // Without a theme the compositor keeps whatever cursor it showed.
-    if (cursorSurface_)
-        wl_pointer_set_cursor(pointer_, serial, cursorSurface_, cursorHotX_, cursorHotY_);
+    pointerSerial_ = serial;
+    showCursor(surface->pointerShape);
     pointerMoved(x, y);
 }
 
 void WaylandBackend::pointerLeft(wl_surface* wlSurface) {
     Surface* surface = findBySurface(wlSurface);
-    if (surface && pointerFocus_ == surface->id) pointerFocus_ = 0;
+    if (!surface) return;
+    if (pointerFocus_ == surface->id) pointerFocus_ = 0;
+    Event event;
+    event.type = Event::Type::PointerLeft;
+    event.surface = surface->id;
+    push(event);
 }
 
 void WaylandBackend::pointerMoved(double x, double y) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "compositor.h"
@@ -153,18 +155,33 @@ class ProgramOnSway : public ::testing::Test {
             0);
     }
 
-    // A left click at client coordinates of `hwnd` of the main window, on both displays.
-    void click(HWND hwnd, int x, int y) {
+    // The headless side of the pointer going to the corner: it leaves the surface it was
+    // on and the main window, which it may have crossed on the way (surfaces gone since
+    // are passed over by the layer).
+    void pointerParked(platform::SurfaceId clicked) {
+        for (const platform::SurfaceId surface : {clicked, mainSurface_}) {
+            platform::Event event;
+            event.type = platform::Event::Type::PointerLeft;
+            event.surface = surface;
+            headless_.display().push(event);
+        }
+        headless_.idle();
+    }
+
+    // A click at client coordinates of `hwnd` of the main window, on both displays.
+    void click(HWND hwnd, int x, int y, int button = 1) {
         const platform::Rect client = headless_.clientArea(hwnd);
         pointerClick(main_window_.place.left + client.left + x,
-                     main_window_.place.top + client.top + y);
-        headless_.click(hwnd, x, y);
+                     main_window_.place.top + client.top + y, button);
+        headless_.click(hwnd, x, y, button);
+        pointerParked(mainSurface_);
     }
 
     // A left click at a device pixel of a surface placed at `place`, on both displays.
     void clickSurface(const platform::Rect& place, platform::SurfaceId surface, int x, int y) {
         pointerClick(place.left + x / scale_, place.top + y / scale_);
         headless_.clickSurface(surface, x / scale_ * scale_, y / scale_ * scale_);
+        pointerParked(surface);
     }
 
     void keys(const std::string& wtypeArguments) {
@@ -219,6 +236,7 @@ class ProgramOnSway : public ::testing::Test {
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");
     HWND submit_ = headless_.findChild(main_, "BUTTON");
+    platform::SurfaceId mainSurface_ = headless_.surfaceOf(main_);
     std::unique_ptr<x11test::ProgramProcess> program_;
     wltest::Toplevel main_window_;
 };
@@ -326,10 +344,7 @@ TEST_P(ProgramPaste, StopsAtTheLimit) {
     headless_.onGui([&] { headless_.display().setSelectionText(paste.which, "12345678901234"); });
     click(edit_, 5, 5);
     if (paste.middleClick) {
-        const platform::Rect client = headless_.clientArea(edit_);
-        pointerClick(main_window_.place.left + client.left + 5,
-                     main_window_.place.top + client.top + 5, 2);
-        headless_.click(edit_, 5, 5, 2);
+        click(edit_, 5, 5, 2);
     } else {
         keys("-M ctrl v -m ctrl");
         headless_.key('V', platform::ControlKey);
@@ -399,6 +414,7 @@ TEST_F(ProgramOnSway, ClickingOutsideTheProgramClosesTheMenu) {
     // The output's corner holds no window: the compositor ends the menu's grab.
     pointerClick(5, 5);
     headless_.clickSurface(popup, -place.left - 1000, -place.top - 1000);
+    pointerParked(popup);
     ASSERT_EQ(surfaceOfKind(platform::SurfaceKind::Popup), 0u);
     expectSameWindow(main_window_.place, main_, "closed");
     // The menu bar takes clicks again at once.
@@ -422,6 +438,84 @@ TEST_F(ProgramOnSway, ANewOutputSizeReachesTheLayout) {
     const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
     ASSERT_NE(boxWindow.id, 0);
     expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+}
+
+// The pointer is the I-beam over the entry field and the arrow elsewhere, as the core
+// asks. sway draws the cursor into the output: a cursor's shape is where the pixels around
+// the pointer differ from the same pixels with the pointer away.
+TEST_F(ProgramOnSway, ThePointerIsAnIBeamOverTheFieldAndAnArrowElsewhere) {
+    // The changed pixels within their bounding box: the compositor may draw the cursor a
+    // pixel off from one place to the next.
+    struct Shape {
+        int width = 0;
+        int height = 0;
+        std::vector<bool> changed;
+        bool operator==(const Shape& o) const {
+            return width == o.width && height == o.height && changed == o.changed;
+        }
+        bool drawn() const { return std::count(changed.begin(), changed.end(), true) > 20; }
+    };
+    auto shapeAt = [&](HWND window, int x, int y) {
+        const platform::Rect client = headless_.clientArea(window);
+        const int left = main_window_.place.left + client.left + x;
+        const int top = main_window_.place.top + client.top + y;
+        const int size = 48;
+        const platform::Rect around{left - size / 2, top - size / 2, left + size / 2,
+                                    top + size / 2};
+        platform::Pixmap away;
+        platform::Pixmap under;
+        EXPECT_TRUE(wltest::capture(sway_, around, away));
+        EXPECT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set " + std::to_string(left) +
+                            " " + std::to_string(top) + "'"),
+                  0);
+        EXPECT_TRUE(wltest::capture(sway_, around, under));
+        EXPECT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"), 0);
+        auto changed = [&](int column, int row) {
+            const size_t i = static_cast<size_t>(row) * size + column;
+            return i < away.pixels.size() && i < under.pixels.size() &&
+                   away.pixels[i] != under.pixels[i];
+        };
+        int boxLeft = size, boxTop = size, boxRight = 0, boxBottom = 0;
+        for (int row = 0; row < size; ++row)
+            for (int column = 0; column < size; ++column)
+                if (changed(column, row)) {
+                    boxLeft = std::min(boxLeft, column);
+                    boxTop = std::min(boxTop, row);
+                    boxRight = std::max(boxRight, column + 1);
+                    boxBottom = std::max(boxBottom, row + 1);
+                }
+        Shape shape;
+        shape.width = std::max(0, boxRight - boxLeft);
+        shape.height = std::max(0, boxBottom - boxTop);
+        for (int row = boxTop; row < boxBottom; ++row)
+            for (int column = boxLeft; column < boxRight; ++column)
+                shape.changed.push_back(changed(column, row));
+        return shape;
+    };
+    // The cursor follows the core's wish a moment after the pointer arrives.
+    auto waitForShape = [&](HWND window, int x, int y,
+                            const std::function<bool(const Shape&)>& wanted) {
+        Shape shape;
+        const auto deadline = Clock::now() + patience;
+        do {
+            shape = shapeAt(window, x, y);
+            if (wanted(shape)) return shape;
+        } while (Clock::now() < deadline);
+        return shape;
+    };
+
+    // Two places on the plain background: the same arrow.
+    const Shape arrow = waitForShape(main_, 60, 150, [](const Shape& s) { return s.drawn(); });
+    ASSERT_TRUE(arrow.drawn());
+    EXPECT_TRUE(waitForShape(main_, 300, 190, [&](const Shape& s) { return s == arrow; }) == arrow);
+    // In the empty field an I-beam: a shape much narrower than the arrow, whatever lies
+    // under it, and the same at two places.
+    auto narrow = [&](const Shape& s) { return s.drawn() && s.width * 3 < arrow.width * 2; };
+    const Shape ibeam = waitForShape(edit_, 40, 10, narrow);
+    EXPECT_TRUE(narrow(ibeam)) << ibeam.width << " pixels wide, the arrow " << arrow.width;
+    EXPECT_TRUE(waitForShape(edit_, 60, 10, [&](const Shape& s) { return s == ibeam; }) == ibeam);
+    // And back to the arrow off the field.
+    EXPECT_TRUE(waitForShape(main_, 60, 150, [&](const Shape& s) { return s == arrow; }) == arrow);
 }
 
 // F10 takes the menu bar, the arrows walk it and open a menu, Enter chooses: the menu's
