@@ -440,6 +440,48 @@ TEST_F(ProgramOnSway, ANewOutputSizeReachesTheLayout) {
     expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
 }
 
+// Shift+Delete cuts the selected part of the entry for other programs.
+TEST_F(ProgramOnSway, ShiftDeleteCutsForOtherPrograms) {
+    click(edit_, 5, 5);
+    keys("12345 -M shift -k Left -k Left -k Delete -m shift");
+    headless_.type("12345");
+    headless_.key(VK_LEFT, platform::ShiftKey);
+    headless_.key(VK_LEFT, platform::ShiftKey);
+    headless_.key(VK_DELETE, platform::ShiftKey);
+    expectSameWindow(main_window_.place, main_, "cut");
+    EXPECT_EQ(pasted("text/plain;charset=utf-8"), "45");
+}
+
+// The field's shortcut menu opens where it was clicked, inside the window rather than under
+// the menu bar, and its Paste pastes the clipboard.
+TEST_F(ProgramOnSway, RightClickThenPastePastesTheClipboard) {
+    ASSERT_EQ(sway_.run("timeout 10 wl-copy 42"), 0);
+    headless_.onGui(
+        [&] { headless_.display().setSelectionText(platform::Selection::Clipboard, "42"); });
+    click(edit_, 5, 5);
+    keys("7");
+    headless_.type("7");
+
+    click(edit_, 40, 10, 3);
+    const platform::SurfaceId popup = surfaceOfKind(platform::SurfaceKind::Popup);
+    ASSERT_NE(popup, 0u);
+    const platform::Rect place = placeOf(popup);
+    expectSamePixels(place, headless_.surfacePixels(popup), "menu");
+
+    // Paste is the fifth item, after Undo, a separator, Cut and Copy.
+    platform::Rect paste;
+    headless_.onGui([&] {
+        platform::Window* window = platform::windowOfSurface(popup);
+        paste = platform::popupItemRect(platform::findMenu(platform::menuOfPopup(window->handle)),
+                                        window->client.width(), 4);
+    });
+    clickSurface(place, popup, (paste.left + paste.right) / 2 * scale_,
+                 (paste.top + paste.bottom) / 2 * scale_);
+    ASSERT_EQ(surfaceOfKind(platform::SurfaceKind::Popup), 0u);
+    EXPECT_EQ(entryText(), "742");
+    expectSameWindow(main_window_.place, main_, "pasted");
+}
+
 // The pointer is the I-beam over the entry field and the arrow elsewhere, as the core
 // asks. sway draws the cursor into the output: a cursor's shape is where the pixels around
 // the pointer differ from the same pixels with the pointer away.
