@@ -16,6 +16,8 @@ inline double secondsBetween(Clock::time_point start, Clock::time_point end) {
 
 // The middle value: on a shared machine the outliers all lie on the slow side.
 double median(std::vector<double> values);
+// The value a `fraction` of the way up the sorted values, 0.25 for the lower quartile.
+double quantile(std::vector<double> values, double fraction);
 
 // The nine-digit entries of the random mix, the same on every run and every library.
 std::vector<int> randomMix();

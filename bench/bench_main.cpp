@@ -52,6 +52,16 @@ double median(std::vector<double> values) {
     return (lower + upper) / 2;
 }
 
+double quantile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const double position = fraction * static_cast<double>(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] +
+           (position - static_cast<double>(below)) * (values[above] - values[below]);
+}
+
 std::vector<int> randomMix() {
     // The engine's raw output is fixed by the standard, unlike that of the distributions.
     std::mt19937 engine(20261220);

@@ -1,28 +1,19 @@
-// Start-up and memory of the program's own process on X11, under a private Xvfb: from
-// the process's start to its first frame on the screen, against a minimal Xlib program;
-// the font's share apart; the peak resident size after start and after 10,000 Submits.
+// Start-up and memory of the program's own process on X11, under a private Xvfb: from the
+// process's start to its first frame on the screen, in the same rounds as a minimal Xlib
+// program (the floor) and a hand-written Xlib + Xft program (the peer); the watcher's own
+// delay, taken off; the peak resident size and the shared libraries of each; the default
+// font's share; the peak after 10,000 Submits.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <X11/keysym.h>
-#include <signal.h>
-#include <sys/ipc.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench.h"
+#include "child_process.h"
+#include "frame_watcher.h"
 #include "x11_observer.h"
 #include "xvfb.h"
 
@@ -30,225 +21,48 @@ namespace bench {
 
 namespace {
 
-constexpr int startRuns = 15;
+constexpr int startRounds = 25;
 constexpr int submissions = 10000;
 const char submittedEntry[] = "999999999";
-const unsigned long backgroundPixel = 0xBDFCFB;
 const unsigned long buttonFacePixel = 0xE1E1E1;
-// Between two looks at the screen; the resolution of the start-up figures.
-constexpr auto pollInterval = std::chrono::microseconds(100);
 constexpr auto patience = std::chrono::seconds(30);
 
-// A program started as its own process, with the time just before it was forked.
-class ChildProcess {
-  public:
-    ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& folder) {
-        std::vector<char*> argv;
-        std::vector<std::string> words{path};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        for (std::string& word : words) argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        started_ = Clock::now();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~ChildProcess() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    Clock::time_point started() const { return started_; }
-
-    // Waits for the process to end by itself; false if it still runs at `deadline`.
-    bool waitExit(Clock::time_point deadline, rusage& usage) {
-        for (;;) {
-            int status = 0;
-            if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-                reaped_ = true;
-                return true;
-            }
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    Clock::time_point started_;
-    bool reaped_ = false;
+// One program whose start-up is measured, and what each of its runs showed.
+struct Contender {
+    const char* name;
+    const char* path;
+    const char* folder;
+    std::vector<double> seen;  // seconds from the fork to the first frame seen
+    std::vector<double> residentMiB;
+    std::vector<double> libraries;
 };
 
-// A field of /proc/<pid>/status in kilobytes, or 0.
-long statusKilobytes(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) != 0) continue;
-        std::istringstream value(line.substr(field.size() + 1));
-        long kilobytes = 0;
-        value >> kilobytes;
-        return kilobytes;
-    }
-    return 0;
+// Starts the program and waits for its first frame; false if none came.
+bool runWatched(FrameWatcher& watcher, Contender& contender) {
+    watcher.drain();
+    ChildProcess child(contender.path, {}, contender.folder);
+    Clock::time_point shown;
+    if (watcher.waitFirstFrame(shown) == 0) return false;
+    contender.seen.push_back(secondsBetween(child.started(), shown));
+    // What the process holds once it is done starting, work it put off past the first
+    // frame included.
+    waitAsleep(child.pid());
+    contender.residentMiB.push_back(static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) /
+                                    1024);
+    contender.libraries.push_back(sharedLibraries(child.pid()));
+    return true;
 }
 
-// The process's CPU time so far, user and system, in seconds.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t end = text.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream fields(text.substr(end + 2));
-    std::string skipped;
-    for (int i = 0; i < 11; ++i) fields >> skipped;  // state to cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+// The floor with nobody watching, timed by itself: the moment the server has drawn its
+// first frame. Negative if it said nothing.
+double runFloorAlone(FrameWatcher& watcher) {
+    watcher.drain();
+    ChildProcess child(LOQUARN_XLIB_FLOOR, {"--report"}, "", true);
+    const std::string line = child.readLine(Clock::now() + patience);
+    if (line.empty()) return -1;
+    const Clock::time_point drawn{std::chrono::nanoseconds(std::atoll(line.c_str()))};
+    return secondsBetween(child.started(), drawn);
 }
-
-// Waits until the process sleeps, seen twice a little apart: it has handled all its input.
-void waitAsleep(pid_t pid) {
-    const Clock::time_point deadline = Clock::now() + patience;
-    int asleep = 0;
-    while (asleep < 2 && Clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::size_t end = text.rfind(')');
-        asleep = end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S'
-                     ? asleep + 1
-                     : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-int ignoreXErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// A second client of the server that sees windows appear and reads their pixels.
-class Watcher {
-  public:
-    explicit Watcher(const std::string& displayName) {
-        display_ = XOpenDisplay(displayName.c_str());
-        if (display_ == nullptr) return;
-        XSetErrorHandler(ignoreXErrors);
-        root_ = DefaultRootWindow(display_);
-        XSelectInput(display_, root_, SubstructureNotifyMask);
-        XSync(display_, True);
-    }
-    ~Watcher() {
-        dropImage();
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
-
-    bool connected() const { return display_ != nullptr; }
-    Display* display() const { return display_; }
-
-    // Waits until a window that is mapped after this call shows the background colour
-    // and black text: the first frame. Returns the window, or 0 on a timeout.
-    Window waitFirstFrame(Clock::time_point& shown) {
-        const Clock::time_point deadline = Clock::now() + patience;
-        Window window = 0;
-        while (Clock::now() < deadline) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                if (event.type == MapNotify && event.xmap.event == root_ && window == 0)
-                    window = event.xmap.window;
-            }
-            if (window != 0 && grab(window) && showsFrame()) {
-                shown = Clock::now();
-                return window;
-            }
-            std::this_thread::sleep_for(pollInterval);
-        }
-        return 0;
-    }
-
-    // The centre of the pixels of one colour in the last grabbed picture.
-    bool centreOf(unsigned long colour, int& x, int& y) const {
-        int left = image_ ? image_->width : 0, top = image_ ? image_->height : 0;
-        int right = -1, bottom = -1;
-        for (int row = 0; image_ && row < image_->height; ++row)
-            for (int column = 0; column < image_->width; ++column)
-                if ((XGetPixel(image_, column, row) & 0xFFFFFF) == colour) {
-                    left = std::min(left, column);
-                    right = std::max(right, column);
-                    top = std::min(top, row);
-                    bottom = std::max(bottom, row);
-                }
-        if (right < 0) return false;
-        x = (left + right) / 2;
-        y = (top + bottom) / 2;
-        return true;
-    }
-
-    // Forgets the windows of earlier runs.
-    void drain() { XSync(display_, True); }
-
-  private:
-    bool grab(Window window) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, window, &attributes) ||
-            attributes.map_state != IsViewable)
-            return false;
-        if (!image_ || image_->width != attributes.width || image_->height != attributes.height) {
-            dropImage();
-            image_ = XShmCreateImage(display_, attributes.visual,
-                                     static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                                     &segment_, static_cast<unsigned>(attributes.width),
-                                     static_cast<unsigned>(attributes.height));
-            if (image_ == nullptr) return false;
-            segment_.shmid =
-                shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * image_->height,
-                       IPC_CREAT | 0600);
-            segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-            segment_.readOnly = False;
-            XShmAttach(display_, &segment_);
-            shmctl(segment_.shmid, IPC_RMID, nullptr);
-        }
-        return XShmGetImage(display_, window, image_, 0, 0, AllPlanes) != 0;
-    }
-
-    bool showsFrame() const {
-        bool background = false, text = false;
-        for (int row = 0; row < image_->height && !(background && text); ++row) {
-            for (int column = 0; column < image_->width; ++column) {
-                unsigned long pixel = XGetPixel(image_, column, row) & 0xFFFFFF;
-                background = background || pixel == backgroundPixel;
-                text = text || ((pixel >> 16) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 &&
-                                (pixel & 0xFF) < 0x40);
-            }
-        }
-        return background && text;
-    }
-
-    void dropImage() {
-        if (image_ == nullptr) return;
-        XShmDetach(display_, &segment_);
-        XDestroyImage(image_);
-        shmdt(segment_.shmaddr);
-        image_ = nullptr;
-    }
-
-    Display* display_ = nullptr;
-    Window root_ = 0;
-    XImage* image_ = nullptr;
-    XShmSegmentInfo segment_{};
-};
 
 // Runs the start-up probe once and returns its figure in seconds, or a negative value.
 double probe(const char* mode) {
@@ -259,6 +73,126 @@ double probe(const char* mode) {
     if (std::fscanf(output, "%lf", &microseconds) != 1) microseconds = -1;
     pclose(output);
     return microseconds * 1e-6;
+}
+
+struct StartUp {
+    Contender floor{"minimal Xlib", LOQUARN_XLIB_FLOOR, "", {}, {}, {}};
+    Contender program{"loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, {}, {}, {}};
+    Contender peer{"Xlib + Xft", LOQUARN_XFT_PEER, "", {}, {}, {}};
+    std::vector<double> floorAlone;
+    std::vector<double> face, wholeConfiguration, font, inputMethod;
+};
+
+// Rounds of the four runs, in an order that turns each round, so that none always runs
+// on a machine just woken up or just busy. A round counts only if all four showed a frame.
+void measureStartUp(FrameWatcher& watcher, StartUp& times) {
+    Contender* watched[] = {&times.floor, &times.program, &times.peer};
+    for (int round = 0; round < startRounds; ++round) {
+        bool complete = true;
+        double alone = -1;
+        for (int turn = 0; turn < 4; ++turn) {
+            const int which = (round + turn) % 4;
+            if (which == 3)
+                alone = runFloorAlone(watcher);
+            else
+                complete = runWatched(watcher, *watched[which]) && complete;
+        }
+        if (!complete || alone <= 0) {
+            for (Contender* contender : watched) {
+                const std::size_t runs = times.floorAlone.size();
+                contender->seen.resize(runs);
+                contender->residentMiB.resize(runs);
+                contender->libraries.resize(runs);
+            }
+            continue;
+        }
+        times.floorAlone.push_back(alone);
+    }
+    for (int run = 0; run < 5; ++run) {
+        times.face.push_back(probe("face"));
+        times.wholeConfiguration.push_back(probe("whole-configuration"));
+        times.font.push_back(probe("font"));
+        times.inputMethod.push_back(probe("input-method"));
+    }
+}
+
+// Each round's start-up against the same round's floor, both less the watcher's delay.
+std::vector<double> ratios(const Contender& contender, const Contender& floor, double delay) {
+    std::vector<double> result;
+    for (std::size_t i = 0; i < contender.seen.size(); ++i)
+        result.push_back((contender.seen[i] - delay) / (floor.seen[i] - delay));
+    return result;
+}
+
+std::string ratioWithSpread(const std::vector<double>& values) {
+    return format("%.2f x (middle half %.2f-%.2f)", median(values), quantile(values, 0.25),
+                  quantile(values, 0.75));
+}
+
+void reportStartUp(const StartUp& times) {
+    // Below zero it is noise: nothing is then taken off.
+    const double delay = std::max(0.0, median(times.floor.seen) - median(times.floorAlone));
+    const Contender* contenders[] = {&times.floor, &times.program, &times.peer};
+    std::printf("  rounds: %zu, each starting the three programs and the unwatched floor in turn\n",
+                times.floorAlone.size());
+    std::printf("  the watcher's delay: the floor watched %.2f ms, timing itself alone %.2f ms\n",
+                median(times.floor.seen) * 1e3, median(times.floorAlone) * 1e3);
+    std::printf("  %-44s%12s%12s%12s\n", "", "floor", "loQuarn", "Xlib + Xft");
+    auto row = [&](const char* label, auto value) {
+        std::printf("  %-44s", label);
+        for (const Contender* contender : contenders)
+            std::printf("%12s", value(*contender).c_str());
+        std::printf("\n");
+    };
+    row("start to first frame, seen (ms)",
+        [](const Contender& c) { return format("%.2f", median(c.seen) * 1e3); });
+    row("  less the watcher's delay (ms)",
+        [&](const Contender& c) { return format("%.2f", (median(c.seen) - delay) * 1e3); });
+    row("  against the floor, median of rounds", [&](const Contender& c) {
+        return format("%.2f x", median(ratios(c, times.floor, delay)));
+    });
+    row("    middle half of the rounds", [&](const Contender& c) {
+        const std::vector<double> r = ratios(c, times.floor, delay);
+        return format("%.2f-%.2f", quantile(r, 0.25), quantile(r, 0.75));
+    });
+    row("peak resident size after start (MiB)",
+        [](const Contender& c) { return format("%.1f", median(c.residentMiB)); });
+    row("shared libraries loaded",
+        [](const Contender& c) { return format("%.0f", median(c.libraries)); });
+    const double face = median(times.face), whole = median(times.wholeConfiguration);
+    const double font = median(times.font), inputMethod = median(times.inputMethod);
+    std::printf("  of loQuarn's: the default font (fontconfig and FreeType) %.2f ms\n", font * 1e3);
+    std::printf(
+        "    fontconfig finding the system face  %.2f ms; through the whole configuration,\n"
+        "    as where the face is missing, it would take %.2f ms\n",
+        face * 1e3, whole * 1e3);
+    std::printf("  the X input method, opened at the first key: %.2f ms (not in the above)\n",
+                inputMethod * 1e3);
+
+    const std::vector<double> programRatios = ratios(times.program, times.floor, delay);
+    const double ratio = median(programRatios);
+    summarise("start-up to the first frame: floor, loQuarn, Xlib + Xft",
+              format("%.2f ms, %.2f ms, %.2f ms", (median(times.floor.seen) - delay) * 1e3,
+                     (median(times.program.seen) - delay) * 1e3,
+                     (median(times.peer.seen) - delay) * 1e3));
+    summarise("  loQuarn against the floor", ratioWithSpread(programRatios),
+              ratio <= 2.5 ? "goal <= 2.5 x: met" : "goal <= 2.5 x: NOT MET");
+    summarise("  Xlib + Xft against the floor",
+              ratioWithSpread(ratios(times.peer, times.floor, delay)));
+    summarise("  the watcher's delay, taken off each", format("%.2f ms", delay * 1e3));
+    const double resident = median(times.program.residentMiB);
+    summarise("peak resident size after start: floor, loQuarn, Xlib + Xft",
+              format("%.1f MiB, %.1f MiB, %.1f MiB", median(times.floor.residentMiB), resident,
+                     median(times.peer.residentMiB)),
+              resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET");
+    summarise("shared libraries loaded: floor, loQuarn, Xlib + Xft",
+              format("%.0f, %.0f, %.0f", median(times.floor.libraries),
+                     median(times.program.libraries), median(times.peer.libraries)));
+    summarise("  of loQuarn's start: the font (finding the face)",
+              format("%.2f ms (%.2f ms; the whole configuration %.2f ms)", font * 1e3, face * 1e3,
+                     whole * 1e3));
+    summarise("  the X input method, opened at the first key or focus",
+              format("%.2f ms", inputMethod * 1e3));
 }
 
 void sendButton(Display* display, Window window, int type, int x, int y) {
@@ -276,57 +210,16 @@ void sendButton(Display* display, Window window, int type, int x, int y) {
                &event);
 }
 
-void sendKey(Display* display, Window window, KeySym symbol) {
-    XEvent event{};
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.same_screen = True;
-    event.xkey.type = KeyPress;
-    XSendEvent(display, window, False, KeyPressMask, &event);
-    event.xkey.type = KeyRelease;
-    XSendEvent(display, window, False, KeyReleaseMask, &event);
-}
-
-struct StartTimes {
-    std::vector<double> floor, program, ratios, fontconfig, font, inputMethod;
-};
-
-void measureStartUp(Watcher& watcher, StartTimes& times) {
-    for (int run = 0; run < startRuns; ++run) {
-        double seconds[2] = {-1, -1};
-        // The order alternates, so that neither always runs on a machine just woken up.
-        for (int turn = 0; turn < 2; ++turn) {
-            bool program = (run + turn) % 2 == 0;
-            watcher.drain();
-            ChildProcess child(program ? LOQUARN_PROGRAM : LOQUARN_XLIB_FLOOR, {},
-                               program ? LOQUARN_RESOURCE_DIR : "");
-            Clock::time_point shown;
-            if (watcher.waitFirstFrame(shown) == 0) continue;
-            seconds[program ? 1 : 0] = secondsBetween(child.started(), shown);
-        }
-        if (seconds[0] <= 0 || seconds[1] <= 0) continue;
-        times.floor.push_back(seconds[0]);
-        times.program.push_back(seconds[1]);
-        times.ratios.push_back(seconds[1] / seconds[0]);
-        times.fontconfig.push_back(probe("fontconfig"));
-        times.font.push_back(probe("font"));
-        times.inputMethod.push_back(probe("input-method"));
-    }
-}
-
 struct MemoryRun {
     bool done = false;
-    long residentAtStart = 0;  // kilobytes, the peak once the first frame is shown
-    long residentPeak = 0;     // kilobytes, the peak over the whole run
+    long residentPeak = 0;  // kilobytes, the peak over the whole run
     double cpuPerSubmission = 0;
 };
 
 // Types the entry, clicks Submit 10,000 times and closes the window, all as X events that
 // the program handles in order; its peak resident size is the kernel's record at its exit.
 // The clicks are counted as done by the CPU time they took.
-MemoryRun measureMemory(Watcher& watcher) {
+MemoryRun measureMemory(FrameWatcher& watcher) {
     MemoryRun result;
     watcher.drain();
     ChildProcess child(LOQUARN_PROGRAM, {}, LOQUARN_RESOURCE_DIR);
@@ -334,11 +227,12 @@ MemoryRun measureMemory(Watcher& watcher) {
     Window window = watcher.waitFirstFrame(shown);
     int buttonX = 0, buttonY = 0;
     if (window == 0 || !watcher.centreOf(buttonFacePixel, buttonX, buttonY)) return result;
-    result.residentAtStart = statusKilobytes(child.pid(), "VmHWM");
     const double cpuAtStart = cpuSeconds(child.pid());
     Display* display = watcher.display();
-    for (const char* digit = submittedEntry; *digit != '\0'; ++digit)
-        sendKey(display, window, XK_0 + (*digit - '0'));
+    // Typed through XTest, as a person types: the program takes no keys other clients send.
+    const std::string typing = "xdotool windowfocus --sync " + std::to_string(window) +
+                               " && xdotool type " + submittedEntry;
+    if (std::system(typing.c_str()) != 0) return result;
     // In batches, each handled before the next is sent: a backlog of unhandled events
     // would be counted as the program's memory.
     for (int i = 1; i <= submissions; ++i) {
@@ -374,60 +268,33 @@ void measureStartUpAndMemory() {
     unsetenv("LOQUARN_BACKEND");
     // The X11 figures: a Wayland session around the bench must not take the program.
     unsetenv("WAYLAND_DISPLAY");
-    Watcher watcher(server.display());
-    if (!watcher.connected()) {
-        std::printf("  skipped: cannot connect to %s\n", server.display().c_str());
+    FrameWatcher watcher(server.display());
+    if (!watcher.ready()) {
+        std::printf("  skipped: no DAMAGE and MIT-SHM client on %s\n", server.display().c_str());
+        summarise("start-up", "skipped: no DAMAGE and MIT-SHM client");
         return;
     }
 
-    StartTimes times;
+    StartUp times;
     measureStartUp(watcher, times);
-    if (times.program.empty()) {
-        std::printf("  the program showed no first frame\n");
+    if (times.floorAlone.empty()) {
+        std::printf("  no round showed every first frame\n");
         summarise("start-up to the first frame", "FAILED: no first frame seen");
     } else {
-        const double floor = median(times.floor), program = median(times.program);
-        const double ratio = median(times.ratios);
-        const double fontconfig = median(times.fontconfig), font = median(times.font);
-        const double inputMethod = median(times.inputMethod);
-        const double rest = program - font;
-        std::printf("  runs: %zu of each, alternating; the screen is looked at every %.1f ms\n",
-                    times.program.size(), 1e-3 * static_cast<double>(pollInterval.count()));
-        std::printf("  minimal Xlib program, start to first frame   %8.2f ms\n", floor * 1e3);
-        std::printf("  loQuarn, start to first frame                %8.2f ms  (%.2f x)\n",
-                    program * 1e3, ratio);
-        std::printf("    the default font (fontconfig and FreeType) %8.2f ms\n", font * 1e3);
-        std::printf("      of which fontconfig finding the face     %8.2f ms\n", fontconfig * 1e3);
-        std::printf("    everything else                            %8.2f ms  (%.2f x)\n",
-                    rest * 1e3, rest / floor);
-        std::printf("  the X input method, opened at the first key  %8.2f ms  (not in the above)\n",
-                    inputMethod * 1e3);
-        summarise("start-up to the first frame: floor, loQuarn",
-                  format("%.2f ms, %.2f ms: %.2f x", floor * 1e3, program * 1e3, ratio),
-                  ratio <= 3 ? "goal <= 3 x: met" : "goal <= 3 x: NOT MET");
-        summarise("  of loQuarn's: the font (fontconfig), the rest",
-                  format("%.2f ms (%.2f ms), %.2f ms", font * 1e3, fontconfig * 1e3, rest * 1e3) +
-                      format(" = %.2f x the floor", rest / floor),
-                  rest <= 3 * floor ? "without the font <= 3 x: met"
-                                    : "without the font <= 3 x: NOT MET");
-        summarise("  the X input method, opened at the first key or focus",
-                  format("%.2f ms", inputMethod * 1e3));
+        reportStartUp(times);
     }
 
     MemoryRun memory = measureMemory(watcher);
     if (!memory.done) {
         std::printf("  memory: the run of %d submissions did not finish\n", submissions);
-        summarise("peak resident size", "FAILED: the run did not finish");
+        summarise("peak resident size after 10,000 Submits", "FAILED: the run did not finish");
         return;
     }
-    std::printf("  peak resident size after start              %8.1f MiB\n",
-                static_cast<double>(memory.residentAtStart) / 1024);
-    std::printf("  peak resident size after %d submissions  %8.1f MiB  (CPU %.0f us each)\n",
+    std::printf("  peak resident size after %d submissions  %.1f MiB  (CPU %.0f us each)\n",
                 submissions, static_cast<double>(memory.residentPeak) / 1024,
                 memory.cpuPerSubmission * 1e6);
-    summarise("peak resident size: after start, after 10,000 Submits",
-              format("%.1f MiB, %.1f MiB", static_cast<double>(memory.residentAtStart) / 1024,
-                     static_cast<double>(memory.residentPeak) / 1024));
+    summarise("peak resident size after 10,000 Submits",
+              format("%.1f MiB", static_cast<double>(memory.residentPeak) / 1024));
 }
 
 }  // namespace bench

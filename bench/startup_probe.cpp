@@ -1,37 +1,23 @@
 // Times, in a fresh process as at the program's start, the parts of its start-up that are
-// not its own: "fontconfig" finding the sans-serif face as the layer asks for it, "font"
-// the layer's whole Font::loadDefault (fontconfig and FreeType), "input-method" opening
-// the X input method as the X11 backend does on the first key or focus. Prints
-// microseconds.
+// not its own: "face" fontconfig finding the system face as the layer does, "whole-
+// configuration" the same through fontconfig's whole configuration (the path where the
+// face is missing), "font" the layer's whole Font::loadDefault (fontconfig and FreeType),
+// "input-method" opening the X input method as the X11 backend does on the first key or
+// focus. Prints microseconds.
 #include <X11/Xlib.h>
-#include <fontconfig/fontconfig.h>
 #include <langinfo.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "font.h"
+#include "font_faces.h"
 
 namespace {
-
-bool findSansFace() {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) return false;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    bool found = match != nullptr;
-    if (match != nullptr) FcPatternDestroy(match);
-    FcConfigDestroy(config);
-    return found;
-}
 
 bool utf8Codeset() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -64,9 +50,13 @@ int main(int argc, char** argv) {
         std::printf("%.0f\n", microseconds);
         return 0;
     }
+    // Naming the system's own configuration file sends the search through all of it.
+    if (mode == "whole-configuration") setenv("FONTCONFIG_FILE", "fonts.conf", 1);
     auto start = std::chrono::steady_clock::now();
     std::string error;
-    bool loaded = mode == "font" ? platform::Font::loadDefault(error) : findSansFace();
+    platform::FaceFile face;
+    bool loaded =
+        mode == "font" ? platform::Font::loadDefault(error) : platform::findFontFace(face, error);
     auto end = std::chrono::steady_clock::now();
     if (!loaded) return 1;
     std::printf("%.0f\n", std::chrono::duration<double, std::micro>(end - start).count());

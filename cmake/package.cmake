@@ -36,7 +36,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://loquarn.example.org)
-# The libraries come from dpkg-shlibdeps; the text needs a sans-serif face besides.
+# The libraries come from dpkg-shlibdeps. The text is laid out on DejaVu Sans, which draws
+# it; where it is missing, another scalable face draws it on the same widths.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-freefont-ttf")
 include(CPack)

@@ -45,6 +45,7 @@ struct Event {
     enum class Type {
         Close,       // the user asked to close the surface (close box, Alt+F4 by the manager)
         Exposed,     // pixels in `area` were lost and must be drawn again
+        Uncovered,   // presented pixels in `area` were lost: present them again as they are
         Configured,  // the display moved or resized the surface: `content` is its new place
         Minimized,   // the display's window manager minimized (iconified) the surface
         Restored,    // the window manager brought a minimized surface back

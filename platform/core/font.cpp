@@ -1,24 +1,37 @@
-// The default font: the system's sans face through fontconfig, rendered by FreeType with
-// grayscale antialiasing into a cache of the 256 byte values.
+// The default font: the system face, or a fallback face where it is missing, rendered by
+// FreeType with grayscale antialiasing into a cache of the 256 byte values. The layout
+// (advances and cells) is always the system face's, from its built-in measures.
 #include "font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "font_faces.h"
+#include "system_face.h"
 
 namespace platform {
 
 namespace {
 
-// The pixel size of the face. At 12 px DejaVu Sans gives a 15-pixel cell and keeps the
-// program's prompt and result lines inside their places, as the layout tests check.
-constexpr int kPixelSize = 12;
+// A length in the system face's design units at its pixel size, in whole pixels.
+int roundedPixels(int units) {
+    return (units * SystemFace::pixelSize + SystemFace::unitsPerEm / 2) / SystemFace::unitsPerEm;
+}
+
+// Rounded up, for the cell: every glyph of the face's design fits it.
+int pixelsUp(int units) {
+    return (units * SystemFace::pixelSize + SystemFace::unitsPerEm - 1) / SystemFace::unitsPerEm;
+}
 
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five bytes the code page leaves
 // undefined keep their Latin-1 (C1 control) meaning, as Windows maps them.
@@ -32,11 +45,10 @@ char32_t codePointOf(unsigned char byte) {
     return byte;
 }
 
-// One rendered character: its whole-pixel advance and its coverage bitmap, placed relative
-// to the pen position on the baseline.
+// One rendered character: its coverage bitmap, placed relative to the pen position on the
+// baseline.
 struct Glyph {
     bool rendered = false;
-    int advance = 0;
     int left = 0;  // from the pen to the bitmap's first column
     int top = 0;   // from the baseline up to the bitmap's first row
     int width = 0;
@@ -61,24 +73,15 @@ Pixel blend(Pixel under, Pixel over, unsigned alpha) {
 
 class FreeTypeFont : public Font {
   public:
-    // With a `layout` font, the glyphs are placed on `scale` times its advances and cells.
-    FreeTypeFont(FT_Library library, FT_Face face, Font* layout = nullptr, int layoutScale = 1)
-        : library_(library), face_(face), layout_(layout), layoutScale_(layoutScale) {
-        if (layout_ != nullptr) {
-            const FontMetrics& base = layout_->metrics();
-            metrics_ = {base.height * layoutScale, base.ascent * layoutScale,
-                        base.descent * layoutScale, base.averageWidth * layoutScale,
-                        base.maxWidth * layoutScale};
-            return;
-        }
-        // Ascent and descent from the face's own line metrics, rounded outwards so that
-        // every glyph of the face's design fits the cell.
-        FT_Long scale = face_->size->metrics.y_scale;
-        metrics_.ascent = static_cast<int>((FT_MulFix(face_->ascender, scale) + 63) >> 6);
-        metrics_.descent = static_cast<int>((FT_MulFix(-face_->descender, scale) + 63) >> 6);
+    FreeTypeFont(FT_Library library, FT_Face face, const FaceFile& file, int scale)
+        : library_(library), face_(face), file_(file.path), fallback_(file.fallback) {
+        for (size_t byte = 0; byte < advances_.size(); ++byte)
+            advances_[byte] = scale * roundedPixels(SystemFace::advances[byte]);
+        metrics_.ascent = scale * pixelsUp(SystemFace::ascender);
+        metrics_.descent = scale * pixelsUp(SystemFace::descender);
         metrics_.height = metrics_.ascent + metrics_.descent;
-        metrics_.averageWidth = advance('x');
-        metrics_.maxWidth = static_cast<int>((face_->size->metrics.max_advance + 63) >> 6);
+        metrics_.averageWidth = advances_['x'];
+        metrics_.maxWidth = scale * roundedPixels(SystemFace::maxAdvance);
     }
 
     ~FreeTypeFont() override {
@@ -90,8 +93,10 @@ class FreeTypeFont : public Font {
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
     const FontMetrics& metrics() const override { return metrics_; }
+    const std::string& faceFile() const override { return file_; }
+    bool fallback() const override { return fallback_; }
 
-    int advance(unsigned char character) override { return glyph(character).advance; }
+    int advance(unsigned char character) override { return advances_[character]; }
 
     int textWidth(const char* text, int length) override {
         int width = 0;
@@ -117,7 +122,7 @@ class FreeTypeFont : public Font {
         for (int i = 0; i < length && pen < box.right; ++i) {
             const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
             accumulate(g, pen + g.left, baseline - g.top, box, coverage);
-            pen += g.advance;
+            pen += advances_[static_cast<unsigned char>(text[i])];
         }
 
         for (size_t index = 0; index < clip.size(); ++index) {
@@ -169,19 +174,27 @@ class FreeTypeFont : public Font {
         Glyph& g = glyphs_[character];
         if (g.rendered) return g;
         g.rendered = true;
-        FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
-        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0 ||
-            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        const FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
+        const int cell = advances_[character];
+        if (!render(index, 0x10000)) return g;
+        // A fallback glyph wider than the system face's cell is drawn narrower to fit it.
+        const int inked = static_cast<int>(face_->glyph->bitmap.width);
+        if (fallback_ && inked > cell && cell > 0 && !render(index, FT_DivFix(cell, inked + 1)))
             return g;
         const FT_GlyphSlot slot = face_->glyph;
-        g.advance = layout_ != nullptr ? layout_->advance(character) * layoutScale_
-                                       : static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
             return g;
-        g.left = slot->bitmap_left;
+        // Centred in its cell, to the whole pixel below, so that its stems stay crisp: a
+        // glyph whose own advance differs from the system face's keeps even gaps on both
+        // sides, and one a pixel off stays where the system face's own glyph would be.
+        const double spare = cell - slot->advance.x / 64.0;
+        g.left = slot->bitmap_left + static_cast<int>(std::floor(spare / 2));
         g.top = slot->bitmap_top;
         g.width = static_cast<int>(bitmap.width);
+        // A fallback glyph that fits its cell stays inside it, as the system face's glyphs
+        // do, so that a text drawn in pieces gives the pixels of the text drawn whole.
+        if (fallback_ && g.width <= cell) g.left = std::clamp(g.left, 0, cell - g.width);
         g.height = static_cast<int>(bitmap.rows);
         g.coverage.resize(static_cast<size_t>(g.width) * g.height);
         for (int row = 0; row < g.height; ++row) {
@@ -192,11 +205,22 @@ class FreeTypeFont : public Font {
         return g;
     }
 
+    // Loads and renders a glyph into the face's slot, `widthScale` (16.16) times its width.
+    bool render(FT_UInt index, FT_Fixed widthScale) {
+        FT_Matrix matrix{widthScale, 0, 0, 0x10000};
+        FT_Set_Transform(face_, widthScale == 0x10000 ? nullptr : &matrix, nullptr);
+        const bool rendered = FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) == 0 &&
+                              FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        FT_Set_Transform(face_, nullptr, nullptr);
+        return rendered;
+    }
+
     FT_Library library_;
     FT_Face face_;
-    Font* layout_;
-    int layoutScale_;
+    std::string file_;
+    bool fallback_;
     FontMetrics metrics_;
+    std::array<int, 256> advances_;
     std::array<Glyph, 256> glyphs_;
 };
 
@@ -205,6 +229,8 @@ class FreeTypeFont : public Font {
 class MissingFont : public Font {
   public:
     const FontMetrics& metrics() const override { return metrics_; }
+    const std::string& faceFile() const override { return file_; }
+    bool fallback() const override { return false; }
     int advance(unsigned char) override { return 0; }
     int textWidth(const char*, int) override { return 0; }
     void draw(Pixmap&, const std::vector<Rect>&, int, int, const char*, int, Pixel, Pixel,
@@ -212,84 +238,92 @@ class MissingFont : public Font {
 
   private:
     FontMetrics metrics_;
+    std::string file_;
 };
 
-// Asks fontconfig for the file of the sans-serif face. A private configuration, destroyed
-// once the file is known, leaves fontconfig's process-wide state alone and holds nothing.
-bool findSansFace(std::string& file, int& faceIndex, std::string& error) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) {
-        error = "fontconfig could not load its configuration to find a sans-serif font";
-        return false;
-    }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    if (pattern == nullptr) {
-        FcConfigDestroy(config);
-        error = "fontconfig could not build a pattern for sans-serif";
-        return false;
-    }
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8* path = nullptr;
-    bool found = match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        int index = 0;
-        faceIndex = FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
-    } else {
-        error = "fontconfig found no font for sans-serif (install fonts-dejavu-core)";
-    }
-    if (match != nullptr) FcPatternDestroy(match);
-    FcConfigDestroy(config);
-    return found;
+// The face file read with pread where FreeType asks for its tables and glyphs. FreeType
+// maps a file it opens itself whole, and the kernel then maps its neighbouring pages too:
+// about 200 KiB more of the process's resident size than the parts it reads.
+unsigned long readStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                         unsigned long count) {
+    if (count == 0) return 0;
+    const ssize_t got = pread(static_cast<int>(stream->descriptor.value), buffer, count,
+                              static_cast<off_t>(offset));
+    return got > 0 ? static_cast<unsigned long>(got) : 0;
 }
 
-// The file and face of the default font, for drawing it at other sizes.
-struct FaceSource {
-    std::string file;
-    int index = 0;
-    int pixelSize = 0;
-};
-
-FaceSource& defaultSource() {
-    static FaceSource source;
-    return source;
+void closeStream(FT_Stream stream) {
+    close(static_cast<int>(stream->descriptor.value));
+    delete stream;
 }
 
-std::unique_ptr<Font> openFace(const std::string& file, int faceIndex, int pixelSize, Font* layout,
-                               int scale, std::string& error) {
+FT_Stream openStream(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    const off_t size = lseek(descriptor, 0, SEEK_END);
+    if (size <= 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    FT_Stream stream = new FT_StreamRec{};
+    stream->size = static_cast<unsigned long>(size);
+    stream->descriptor.value = descriptor;
+    stream->read = readStream;
+    stream->close = closeStream;
+    return stream;
+}
+
+// How much wider a fallback face must be drawn to cover about as much of each line as the
+// system face: its advances over the printable ASCII characters against the system face's,
+// within bounds that keep a badly measured face legible.
+FT_Fixed fallbackWidening(FT_Face face, int scale) {
+    FT_Pos own = 0;
+    FT_Pos system = 0;
+    for (unsigned char character = 0x20; character < 0x7F; ++character) {
+        FT_UInt index = FT_Get_Char_Index(face, character);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+        own += face->glyph->advance.x;
+        system += 64 * scale * roundedPixels(SystemFace::advances[character]);
+    }
+    if (own <= 0) return 0x10000;
+    return std::clamp<FT_Fixed>(FT_DivFix(system, own), 0xC000, 0x18000);
+}
+
+// Sizes the face at the system size times the scale; a fallback face also stretched or
+// narrowed to the system face's widths. At 72 dpi a point is a pixel.
+bool sizeFace(FT_Face face, const FaceFile& file, int scale) {
+    const FT_F26Dot6 height = 64 * SystemFace::pixelSize * scale;
+    if (FT_Set_Char_Size(face, height, height, 72, 72) != 0) return false;
+    if (!file.fallback) return true;
+    return FT_Set_Char_Size(face, FT_MulFix(height, fallbackWidening(face, scale)), height, 72,
+                            72) == 0;
+}
+
+// The face at `scale` device pixels to a 96-dpi pixel: glyphs rendered at the system size
+// times the scale, on cells and advances that are the 96-dpi ones times the scale.
+std::unique_ptr<Font> openFace(const FaceFile& file, int scale, std::string& error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
         return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), faceIndex, &face) != 0) {
-        error = "FreeType could not open the sans-serif font " + file;
+    FT_Open_Args arguments{};
+    arguments.flags = FT_OPEN_STREAM;
+    arguments.stream = openStream(file.path);
+    if (arguments.stream == nullptr || FT_Open_Face(library, &arguments, file.index, &face) != 0) {
+        error = "FreeType could not open the font " + file.path;
         FT_Done_FreeType(library);
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        error = "the sans-serif font " + file + " is not a scalable Unicode face";
+        !sizeFace(face, file, scale)) {
+        error = "the font " + file.path + " is not a scalable Unicode face";
         FT_Done_Face(face);
         FT_Done_FreeType(library);
         return nullptr;
     }
-    return std::make_unique<FreeTypeFont>(library, face, layout, scale);
-}
-
-std::unique_ptr<Font> openDefaultFont(std::string& error) {
-    std::string file;
-    int faceIndex = 0;
-    if (!findSansFace(file, faceIndex, error)) return nullptr;
-    std::unique_ptr<Font> font = openFace(file, faceIndex, kPixelSize, nullptr, 1, error);
-    if (font != nullptr) defaultSource() = FaceSource{file, faceIndex, kPixelSize};
-    return font;
+    return std::make_unique<FreeTypeFont>(library, face, file, scale);
 }
 
 std::unique_ptr<Font>& loadedFont() {
@@ -297,11 +331,18 @@ std::unique_ptr<Font>& loadedFont() {
     return font;
 }
 
+// The default font's face, for drawing it at the device scales without searching again.
+FaceFile& loadedFace() {
+    static FaceFile face;
+    return face;
+}
+
 }  // namespace
 
 bool Font::loadDefault(std::string& error) {
     std::unique_ptr<Font>& font = loadedFont();
-    if (font == nullptr) font = openDefaultFont(error);
+    if (font == nullptr && findFontFace(loadedFace(), error))
+        font = openFace(loadedFace(), 1, error);
     return font != nullptr;
 }
 
@@ -323,9 +364,8 @@ Font& Font::deviceFont(int scale) {
     static std::map<int, std::unique_ptr<Font>> scaled;
     std::unique_ptr<Font>& font = scaled[scale];
     if (font == nullptr) {
-        const FaceSource& source = defaultSource();
         std::string error;
-        font = openFace(source.file, source.index, source.pixelSize * scale, &base, scale, error);
+        font = openFace(loadedFace(), scale, error);
         // The face opened once at its own size; should it fail now, text draws nothing.
         if (font == nullptr) font = std::make_unique<MissingFont>();
     }

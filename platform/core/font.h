@@ -1,5 +1,6 @@
-// The device context's default font: a proportional sans face found through fontconfig
-// and rasterised by FreeType, with a cache of rendered glyphs.
+// The device context's default font, the layer's System font: DejaVu Sans at 12 pixels,
+// found through fontconfig and rasterised by FreeType, with a cache of rendered glyphs.
+// Its widths are the same on every machine, whichever face draws it.
 #pragma once
 
 #include <string>
@@ -19,9 +20,10 @@ struct FontMetrics {
 
 class Font {
   public:
-    // Loads the default face; on failure says why. Safe to call again.
+    // Loads the default font at scale 1 for the process; on failure says why. Safe to
+    // call again.
     static bool loadDefault(std::string& error);
-    // The default face, loaded on first use.
+    // The default font, loaded on first use.
     static Font& defaultFont();
     // The default face for a display of `scale` device pixels per 96-dpi pixel: rendered
     // at `scale` times the size, with metrics and advances exactly `scale` times those of
@@ -30,6 +32,10 @@ class Font {
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;
+    // The file of the face that draws the glyphs, and whether it stands in for the system
+    // face because that one is not installed.
+    virtual const std::string& faceFile() const = 0;
+    virtual bool fallback() const = 0;
     // The advance of one 8-bit character (Windows-1252) in whole pixels.
     virtual int advance(unsigned char character) = 0;
     virtual int textWidth(const char* text, int length) = 0;

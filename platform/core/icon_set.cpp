@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace platform {
 
@@ -56,86 +57,67 @@ bool usable(const IconImage& source) {
            source.argb.size() == static_cast<size_t>(source.width) * source.height;
 }
 
-// The source, premultiplied once for all the sizes made from it.
-std::vector<Premultiplied> premultiplied(const IconImage& source) {
-    std::vector<Premultiplied> pixels(source.argb.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t argb = source.argb[i];
-        const float alpha = static_cast<float>(argb >> 24) / 255.0f;
-        pixels[i] = {alpha, static_cast<float>(argb >> 16 & 0xFF) * alpha,
-                     static_cast<float>(argb >> 8 & 0xFF) * alpha,
-                     static_cast<float>(argb & 0xFF) * alpha};
+// One row of the source, premultiplied.
+void premultiplyRow(const IconImage& source, int y, std::vector<Premultiplied>& row) {
+    const uint32_t* argb = &source.argb[static_cast<size_t>(y) * source.width];
+    for (size_t x = 0; x < row.size(); ++x) {
+        const float alpha = static_cast<float>(argb[x] >> 24) / 255.0f;
+        row[x] = {alpha, static_cast<float>(argb[x] >> 16 & 0xFF) * alpha,
+                  static_cast<float>(argb[x] >> 8 & 0xFF) * alpha,
+                  static_cast<float>(argb[x] & 0xFF) * alpha};
     }
-    return pixels;
 }
 
-// The premultiplied sums over each pixel of a square of `side`, each covering `area`
-// pixels of the source's square.
-struct Coverage {
-    int side = 0;
-    float area = 0;
-    std::vector<Premultiplied> sums;
-};
-
-Coverage coverSquare(const std::vector<Premultiplied>& pixels, int width, int height, int side) {
+// Row by row: each source row is premultiplied, averaged into `side` columns and added
+// to the rows of the square it lies under, in the order of the source rows; a row of the
+// square becomes pixels as soon as its last source row is in. So no picture-sized buffer
+// is ever held: the icon is made while the program starts.
+IconImage coverSquare(const IconImage& source, int side) {
+    const int width = source.width;
+    const int height = source.height;
     // The square the image is centred on; the space around it stays transparent.
     const int square = std::max(width, height);
     const auto columns = sharesAlong(square, side, (square - width) / 2, width);
     const auto rows = sharesAlong(square, side, (square - height) / 2, height);
+    // For each source row, the rows of the square it is under, with its share of each;
+    // for each row of the square, the last source row under it.
+    std::vector<std::vector<Share>> under(static_cast<size_t>(height));
+    std::vector<int> lastUnder(static_cast<size_t>(side), -1);
+    for (int t = 0; t < side; ++t)
+        for (const Share& share : rows[static_cast<size_t>(t)]) {
+            under[static_cast<size_t>(share.index)].push_back({t, share.weight});
+            lastUnder[static_cast<size_t>(t)] =
+                std::max(lastUnder[static_cast<size_t>(t)], share.index);
+        }
 
-    // Rows of the source image averaged into `side` columns of the square.
-    std::vector<Premultiplied> narrowed(static_cast<size_t>(height) * side);
+    IconImage icon;
+    icon.width = side;
+    icon.height = side;
+    icon.argb.assign(static_cast<size_t>(side) * side, 0);
+    const float step = static_cast<float>(square) / static_cast<float>(side);
+    const float area = step * step;
+    std::map<int, std::vector<Premultiplied>> open;
+    std::vector<Premultiplied> row(static_cast<size_t>(width));
+    std::vector<Premultiplied> narrowed(static_cast<size_t>(side));
     for (int y = 0; y < height; ++y) {
-        const Premultiplied* row = &pixels[static_cast<size_t>(y) * width];
+        premultiplyRow(source, y, row);
         for (int t = 0; t < side; ++t) {
             Premultiplied sum{};
             for (const Share& share : columns[static_cast<size_t>(t)])
                 for (size_t c = 0; c < 4; ++c) sum[c] += row[share.index][c] * share.weight;
-            narrowed[static_cast<size_t>(y) * side + t] = sum;
+            narrowed[static_cast<size_t>(t)] = sum;
         }
-    }
-
-    Coverage cover;
-    cover.side = side;
-    const float step = static_cast<float>(square) / static_cast<float>(side);
-    cover.area = step * step;
-    cover.sums.assign(static_cast<size_t>(side) * side, Premultiplied{});
-    for (int t = 0; t < side; ++t) {
-        Premultiplied* sums = &cover.sums[static_cast<size_t>(t) * side];
-        for (const Share& share : rows[static_cast<size_t>(t)]) {
-            const Premultiplied* row = &narrowed[static_cast<size_t>(share.index) * side];
+        for (const Share& target : under[static_cast<size_t>(y)]) {
+            std::vector<Premultiplied>& sums = open[target.index];
+            if (sums.empty()) sums.assign(static_cast<size_t>(side), Premultiplied{});
             for (int x = 0; x < side; ++x)
-                for (size_t c = 0; c < 4; ++c) sums[x][c] += row[x][c] * share.weight;
+                for (size_t c = 0; c < 4; ++c) sums[x][c] += narrowed[x][c] * target.weight;
+            if (lastUnder[static_cast<size_t>(target.index)] != y) continue;
+            uint32_t* pixels = &icon.argb[static_cast<size_t>(target.index) * side];
+            for (int x = 0; x < side; ++x) pixels[x] = toStraight(sums[x], area);
+            open.erase(target.index);
         }
     }
-    return cover;
-}
-
-// Half the side: each pixel covers exactly four of the larger one, so adding them gives
-// what averaging the source at the smaller size gives, at a fraction of the cost.
-Coverage halve(const Coverage& larger) {
-    Coverage cover;
-    cover.side = larger.side / 2;
-    cover.area = larger.area * 4;
-    cover.sums.resize(static_cast<size_t>(cover.side) * cover.side);
-    for (int y = 0; y < cover.side; ++y) {
-        const Premultiplied* top = &larger.sums[static_cast<size_t>(2 * y) * larger.side];
-        const Premultiplied* bottom = top + larger.side;
-        for (int x = 0; x < cover.side; ++x)
-            for (size_t c = 0; c < 4; ++c)
-                cover.sums[static_cast<size_t>(y) * cover.side + x][c] =
-                    top[2 * x][c] + top[2 * x + 1][c] + bottom[2 * x][c] + bottom[2 * x + 1][c];
-    }
-    return cover;
-}
-
-IconImage toIcon(const Coverage& cover) {
-    IconImage icon;
-    icon.width = cover.side;
-    icon.height = cover.side;
-    icon.argb.resize(cover.sums.size());
-    for (size_t i = 0; i < cover.sums.size(); ++i)
-        icon.argb[i] = toStraight(cover.sums[i], cover.area);
     return icon;
 }
 
@@ -143,24 +125,13 @@ IconImage toIcon(const Coverage& cover) {
 
 IconImage squareIcon(const IconImage& source, int side) {
     if (side <= 0 || !usable(source)) return {};
-    return toIcon(coverSquare(premultiplied(source), source.width, source.height, side));
+    return coverSquare(source, side);
 }
 
 std::vector<IconImage> windowIconSet(const IconImage& source) {
     if (!usable(source)) return {};
-    const std::vector<Premultiplied> pixels = premultiplied(source);
-    // Largest first, so that a size with its double already made is halved from it.
-    std::vector<Coverage> covers;
-    for (auto side = std::rbegin(kWindowIconSides); side != std::rend(kWindowIconSides); ++side) {
-        auto twice = std::find_if(covers.begin(), covers.end(),
-                                  [&](const Coverage& c) { return c.side == 2 * *side; });
-        covers.push_back(twice != covers.end()
-                             ? halve(*twice)
-                             : coverSquare(pixels, source.width, source.height, *side));
-    }
     std::vector<IconImage> set;
-    for (auto cover = covers.rbegin(); cover != covers.rend(); ++cover)
-        set.push_back(toIcon(*cover));
+    for (int side : kWindowIconSides) set.push_back(coverSquare(source, side));
     return set;
 }
 

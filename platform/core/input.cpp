@@ -231,6 +231,9 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             if (event.area.top < client.top) top->frameDirty = true;
             return;
         }
+        case Event::Type::Uncovered:
+            markDirty(top, event.area);
+            return;
         case Event::Type::Configured: {
             FrameMetrics m = frameMetrics(top);
             Rect frame{event.content.left - m.left, event.content.top - m.top,

@@ -97,8 +97,13 @@ void updateNow(Window* window) {
 void presentAll() {
     for (Window* window : allWindows()) {
         if (window->parent != nullptr || window->dirty.empty()) continue;
-        if (window->visible() && window->surface != 0)
+        if (window->visible() && window->surface != 0) {
             backend().present(window->surface, window->pixels, window->dirty.rects());
+            if (window->iconPending) {
+                window->iconPending = false;
+                setSurfaceIcon(window, window->windowClass->icon);
+            }
+        }
         window->dirty.clear();
     }
 }

@@ -339,7 +339,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
             return nullptr;
         }
         window->surface = backend().createSurface(surfaceSettingsOf(window));
-        if (windowClass->icon != nullptr) setSurfaceIcon(window, windowClass->icon);
+        window->iconPending = windowClass->icon != nullptr;
     }
 
     HWND handle = window->handle;

@@ -47,6 +47,9 @@ struct Window {
 
     // Only top-level windows have a surface and its pixels.
     SurfaceId surface = 0;
+    // The class icon goes to the display once the window's first frame is presented:
+    // making the sizes a display wants would otherwise hold that frame up.
+    bool iconPending = false;
     Pixmap pixels;  // in device pixels: the content area times the device scale
     Region dirty;   // in device pixels, waiting to be presented
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 
 #include "x11_backend.h"
@@ -61,29 +62,42 @@ X11Backend::X11Backend(Display* display)
     XSetErrorHandler(recordError);
     XSetIOErrorHandler(connectionLost);
 
-    clipboard_ = atom("CLIPBOARD");
-    utf8String_ = atom("UTF8_STRING");
-    targets_ = atom("TARGETS");
-    incr_ = atom("INCR");
-    transfer_ = atom("LOQUARN_SELECTION");
-    wmProtocols_ = atom("WM_PROTOCOLS");
-    wmDeleteWindow_ = atom("WM_DELETE_WINDOW");
-    netWmName_ = atom("_NET_WM_NAME");
-    netWmIconName_ = atom("_NET_WM_ICON_NAME");
-    netWmIcon_ = atom("_NET_WM_ICON");
-    netWmPid_ = atom("_NET_WM_PID");
-    netWmWindowType_ = atom("_NET_WM_WINDOW_TYPE");
-    motifWmHints_ = atom("_MOTIF_WM_HINTS");
-    netSupportingWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
-    wmState_ = atom("WM_STATE");
-    netWmState_ = atom("_NET_WM_STATE");
-    netWmStateHidden_ = atom("_NET_WM_STATE_HIDDEN");
-    netWmStateModal_ = atom("_NET_WM_STATE_MODAL");
-    netWmStateSkipTaskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    // All in one round trip to the server.
+    struct NamedAtom {
+        const char* name;
+        Atom* atom;
+    };
+    const NamedAtom atoms[] = {{"CLIPBOARD", &clipboard_},
+                               {"UTF8_STRING", &utf8String_},
+                               {"TARGETS", &targets_},
+                               {"INCR", &incr_},
+                               {"LOQUARN_SELECTION", &transfer_},
+                               {"WM_PROTOCOLS", &wmProtocols_},
+                               {"WM_DELETE_WINDOW", &wmDeleteWindow_},
+                               {"_NET_WM_NAME", &netWmName_},
+                               {"_NET_WM_ICON_NAME", &netWmIconName_},
+                               {"_NET_WM_ICON", &netWmIcon_},
+                               {"_NET_WM_PID", &netWmPid_},
+                               {"_NET_WM_WINDOW_TYPE", &netWmWindowType_},
+                               {"_NET_WM_WINDOW_TYPE_NORMAL", &windowTypeNormal_},
+                               {"_NET_WM_WINDOW_TYPE_DIALOG", &windowTypeDialog_},
+                               {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &windowTypePopupMenu_},
+                               {"_MOTIF_WM_HINTS", &motifWmHints_},
+                               {"_NET_SUPPORTING_WM_CHECK", &netSupportingWmCheck_},
+                               {"WM_STATE", &wmState_},
+                               {"_NET_WM_STATE", &netWmState_},
+                               {"_NET_WM_STATE_HIDDEN", &netWmStateHidden_},
+                               {"_NET_WM_STATE_MODAL", &netWmStateModal_},
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
+    constexpr int atomCount = static_cast<int>(std::size(atoms));
+    char* names[atomCount];
+    Atom values[atomCount] = {};
+    for (int i = 0; i < atomCount; ++i) names[i] = const_cast<char*>(atoms[i].name);
+    XInternAtoms(display_, names, atomCount, False, values);
+    for (int i = 0; i < atomCount; ++i) *atoms[i].atom = values[i];
 
     gc_ = XCreateGC(display_, root_, 0, nullptr);
     initPixelFormat();
-    initKeyboard();
 
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;

@@ -54,10 +54,13 @@ struct Surface {
     ::Pixmap iconPixmap = 0;
     ::Pixmap iconMask = 0;
     // The last presented pixels, in the server's format, so exposures are repaired
-    // without the core.
+    // without the core. Where the core's pixels are already in that format they go to the
+    // server as they are and no copy is kept: `presented` is then the area they covered,
+    // and the core presents what an exposure loses of it again.
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool usesShm = false;
+    Rect presented;
 };
 
 struct ChannelFormat {
@@ -91,7 +94,6 @@ class X11Backend : public Backend {
     Window windowOf(SurfaceId surface) const;
 
   private:
-    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
     Surface* find(SurfaceId surface);
     Surface* findByWindow(Window window);
     void handle(XEvent& event);
@@ -123,6 +125,7 @@ class X11Backend : public Backend {
     bool allocateImage(Surface& surface, int width, int height);
     void copyPixels(XImage* image, const Pixmap& pixels, const Rect& area);
     void putImage(Surface& surface, const Rect& area);
+    void presentDirectly(Surface& surface, const Pixmap& pixels, const std::vector<Rect>& dirty);
     void handleExpose(Surface& surface, const XExposeEvent& expose);
 
     // Keyboard and the input method.
@@ -196,6 +199,7 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
 
     SurfaceId nextId_ = 1;

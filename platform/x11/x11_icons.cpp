@@ -22,16 +22,29 @@ void X11Backend::setIcon(SurfaceId id, const IconImage* icon) {
     if (set.empty()) {
         XDeleteProperty(display_, surface->window, netWmIcon_);
     } else {
-        // Each image is its width, its height, then its pixels, row by row.
-        std::vector<unsigned long> data;
+        // Each image is its width, its height, then its pixels, row by row. Format 32 is
+        // an array of long on this side, twice the pixels' size: it goes in pieces, so that
+        // no copy of the whole set is made.
+        std::vector<unsigned long> piece;
+        int mode = PropModeReplace;
+        auto send = [&] {
+            XChangeProperty(display_, surface->window, netWmIcon_, XA_CARDINAL, 32, mode,
+                            reinterpret_cast<unsigned char*>(piece.data()),
+                            static_cast<int>(piece.size()));
+            mode = PropModeAppend;
+            piece.clear();
+        };
+        constexpr size_t pieceSize = 4096;
+        piece.reserve(pieceSize);
         for (const IconImage& image : set) {
-            data.push_back(static_cast<unsigned long>(image.width));
-            data.push_back(static_cast<unsigned long>(image.height));
-            data.insert(data.end(), image.argb.begin(), image.argb.end());
+            piece.push_back(static_cast<unsigned long>(image.width));
+            piece.push_back(static_cast<unsigned long>(image.height));
+            for (uint32_t argb : image.argb) {
+                if (piece.size() == pieceSize) send();
+                piece.push_back(argb);
+            }
         }
-        XChangeProperty(display_, surface->window, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(data.data()),
-                        static_cast<int>(data.size()));
+        send();
     }
     if (surface->kind != SurfaceKind::Popup) {
         releaseIconPixmaps(*surface);

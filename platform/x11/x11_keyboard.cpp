@@ -78,12 +78,14 @@ void X11Backend::openInputMethod() {
 
 // Opening the input method reads the locale's whole Compose table, which costs more than
 // the rest of the start-up: it waits for the first keyboard focus or key, before the
-// event is filtered, so the window shows that much sooner.
+// event is filtered, so the window shows that much sooner. The keyboard's own set-up, three
+// round trips to the server, waits with it.
 void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
     if (inputMethodOpened_ ||
         (event.type != KeyPress && event.type != KeyRelease && event.type != xFocusIn))
         return;
     inputMethodOpened_ = true;
+    initKeyboard();
     openInputMethod();
     for (auto& entry : surfaces_)
         if (entry.second.kind != SurfaceKind::Popup) createInputContext(entry.second);

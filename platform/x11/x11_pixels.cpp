@@ -1,5 +1,6 @@
-// X11 pixels: the core's pixel buffers copied into an XImage in the server's format
-// (through shared memory where the server is on this machine) and put on the window.
+// X11 pixels: the core's pixel buffers put on the window as they are where they have the
+// server's format, or else copied into an XImage in that format (through shared memory
+// where the server is on this machine).
 #include "x11_display.h"
 
 #include <sys/ipc.h>
@@ -48,8 +49,10 @@ void X11Backend::initPixelFormat() {
                   visual_->blue_mask == 0xFF &&
                   (ImageByteOrder(display_) == LSBFirst) == hostLsbFirst;
 
+    // Shared memory only carries copies, which pixels in the server's format do without.
     // The segment is attached by the server, so it must run on this machine.
-    shmAvailable_ = XShmQueryExtension(display_) && isLocalDisplay(DisplayString(display_));
+    shmAvailable_ =
+        !fastPixels_ && isLocalDisplay(DisplayString(display_)) && XShmQueryExtension(display_);
 }
 
 void X11Backend::releaseImage(Surface& surface) {
@@ -142,9 +145,38 @@ void X11Backend::putImage(Surface& surface, const Rect& area) {
                   static_cast<unsigned>(area.height()));
 }
 
+// An image over the core's own pixels, which have the server's format: the request takes
+// them from there, and the process holds no second copy of every window.
+void X11Backend::presentDirectly(Surface& surface, const Pixmap& pixels,
+                                 const std::vector<Rect>& dirty) {
+    // XImage has no read-only data; XPutImage only reads it.
+    Pixmap& source = const_cast<Pixmap&>(pixels);
+    XImage* view = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                reinterpret_cast<char*>(source.pixels.data()),
+                                static_cast<unsigned>(pixels.width),
+                                static_cast<unsigned>(pixels.height), 32, pixels.width * 4);
+    if (!view) return;
+    for (const Rect& area : dirty) {
+        const Rect clipped = area.intersect(pixels.bounds());
+        if (clipped.empty()) continue;
+        XPutImage(display_, surface.window, gc_, view, clipped.left, clipped.top, clipped.left,
+                  clipped.top, static_cast<unsigned>(clipped.width()),
+                  static_cast<unsigned>(clipped.height()));
+    }
+    // The pixels belong to the core: the image must not free them.
+    view->data = nullptr;
+    XDestroyImage(view);
+    surface.presented = pixels.bounds();
+    XFlush(display_);
+}
+
 void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
     Surface* surface = find(id);
     if (!surface || pixels.width <= 0 || pixels.height <= 0) return;
+    if (fastPixels_) {
+        presentDirectly(*surface, pixels, dirty);
+        return;
+    }
     if (!surface->image || surface->image->width != pixels.width ||
         surface->image->height != pixels.height) {
         if (!allocateImage(*surface, pixels.width, pixels.height)) return;
@@ -168,10 +200,16 @@ void X11Backend::handleExpose(Surface& surface, const XExposeEvent& expose) {
     const Rect area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
     const Rect kept = surface.image
                           ? area.intersect({0, 0, surface.image->width, surface.image->height})
-                          : Rect{};
-    if (!kept.empty()) {
+                          : area.intersect(surface.presented);
+    if (!kept.empty() && surface.image) {
         putImage(surface, kept);
         XFlush(display_);
+    } else if (!kept.empty()) {
+        Event event;
+        event.type = Event::Type::Uncovered;
+        event.surface = surface.id;
+        event.area = kept;
+        push(event);
     }
     // What lies beyond the last presented pixels has to be drawn by the core.
     const std::vector<Rect> missing =

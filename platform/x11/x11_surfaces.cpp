@@ -183,10 +183,9 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
                         static_cast<int>(std::strlen(host)));
     }
 
-    const char* type = settings.kind == SurfaceKind::Popup    ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
-                       : settings.kind == SurfaceKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG"
-                                                              : "_NET_WM_WINDOW_TYPE_NORMAL";
-    Atom windowType = atom(type);
+    Atom windowType = settings.kind == SurfaceKind::Popup    ? windowTypePopupMenu_
+                      : settings.kind == SurfaceKind::Dialog ? windowTypeDialog_
+                                                             : windowTypeNormal_;
     XChangeProperty(display_, surface.window, netWmWindowType_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&windowType), 1);
 

@@ -26,8 +26,9 @@ echo "$info"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 # The package names alone, without versions or alternatives' bars.
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-# dpkg-shlibdeps finds the libraries the program links; the font is named by hand.
-for needed in libc6 libstdc++6 libx11-6 libxext6 libfreetype6 libfontconfig1 libpng16-16 \
+# dpkg-shlibdeps finds the libraries the program links; the font is named by hand. The C++
+# runtime is linked into the program, the libraries a distribution updates stay shared.
+for needed in libc6 libx11-6 libxext6 libfreetype6 libfontconfig1 libpng16-16 \
     fonts-dejavu-core; do
     grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
 done

@@ -148,7 +148,8 @@ TEST_F(Installed, ProgramStartedAsTheMenuEntrySaysShowsItsIcon) {
     ASSERT_NE(window, 0u) << program.errorOutput();
 
     std::vector<int> sides;
-    for (const platform::IconImage& icon : x11test::windowIcons(observer, window))
+    for (const platform::IconImage& icon :
+         x11test::awaitWindowIcons(observer, window, std::size(platform::kWindowIconSides)))
         sides.push_back(icon.width);
     EXPECT_EQ(sides, std::vector<int>(std::begin(platform::kWindowIconSides),
                                       std::end(platform::kWindowIconSides)));

@@ -1,5 +1,5 @@
-// The program's own process without a usable display: it must say why on standard error
-// and end with a non-zero status at once, never wait for a display that will not come.
+// The program's own process without a usable display or font: it must say why on standard
+// error and end with a non-zero status at once, never wait for a display that will not come.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -185,6 +185,18 @@ TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
 TEST(ProgramWithoutADisplay, UnknownBackend) {
     expectClearFailure(runProgram({"LOQUARN_BACKEND=quartz"}, {}),
                        "unknown display backend \"quartz\"");
+}
+
+TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
+    // A machine whose fontconfig knows no font at all.
+    const std::string folder = testing::TempDir() + "loquarn-no-fonts";
+    const std::string config = folder + ".conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << folder
+                          << "</cachedir></fontconfig>\n";
+    const Outcome outcome =
+        runProgram({"LOQUARN_BACKEND=headless", "FONTCONFIG_FILE=" + config}, {});
+    expectClearFailure(outcome, "fontconfig found neither DejaVu Sans");
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
 }
 
 }  // namespace

@@ -12,14 +12,6 @@
 #include "menu.h"
 #include "window.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LOQUARN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOQUARN_ASAN 1
-#endif
-#endif
-
 namespace {
 
 constexpr char popupClass[] = "#32768";

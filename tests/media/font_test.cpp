@@ -2,8 +2,12 @@
 // modes and clipping.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -189,6 +193,53 @@ TEST_F(FontTest, TheDeviceFontRendersItsGlyphsAtItsOwnSize) {
     EXPECT_GT(uneven, 100);
 }
 
+TEST_F(FontTest, TheFaceIsTheSystemFaceWhereverItIsInstalled) {
+    // The runs under other faces name the one face their configuration holds.
+    const char* expected = std::getenv("LOQUARN_EXPECTED_FACE");
+    const std::string file = expected != nullptr ? expected : LOQUARN_SYSTEM_FACE_FILE;
+    ASSERT_TRUE(std::ifstream(file).good()) << file << " is missing; scripts/install-deps installs "
+                                            << (std::getenv("LOQUARN_EXPECTED_FACE_PACKAGE")
+                                                    ? std::getenv("LOQUARN_EXPECTED_FACE_PACKAGE")
+                                                    : "fonts-dejavu-core");
+    EXPECT_EQ(font().faceFile(), file);
+    EXPECT_EQ(font().fallback(), file != LOQUARN_SYSTEM_FACE_FILE);
+}
+
+TEST_F(FontTest, TheLayoutIsTheSystemFacesWhicheverFaceDraws) {
+    // The system face's own file, read by FreeType as the layer reads it, whether or not
+    // fontconfig may see it in this run.
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, LOQUARN_SYSTEM_FACE_FILE, 0, &face), 0);
+    ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 12), 0);
+    const FT_Long scale = face->size->metrics.y_scale;
+    EXPECT_EQ(font().metrics().ascent, (FT_MulFix(face->ascender, scale) + 63) >> 6);
+    EXPECT_EQ(font().metrics().descent, (FT_MulFix(-face->descender, scale) + 63) >> 6);
+    // The printable ASCII characters, then bytes Windows-1252 maps elsewhere or leaves
+    // undefined.
+    for (int byte = 0x20; byte < 0x7F; ++byte) {
+        SCOPED_TRACE(byte);
+        FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(byte));
+        ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_DEFAULT), 0);
+        EXPECT_EQ(font().advance(static_cast<unsigned char>(byte)),
+                  (face->glyph->advance.x + 32) >> 6);
+    }
+    const struct {
+        unsigned char byte;
+        FT_ULong character;
+    } mapped[] = {{0x80, 0x20AC}, {0x81, 0x81}, {0x85, 0x2026}, {0x8A, 0x160}, {0x97, 0x2014},
+                  {0x9F, 0x178},  {0xA0, 0xA0}, {0xC9, 0xC9},   {0xFF, 0xFF}};
+    for (const auto& m : mapped) {
+        SCOPED_TRACE(static_cast<int>(m.byte));
+        ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, m.character), FT_LOAD_DEFAULT), 0);
+        EXPECT_EQ(font().advance(m.byte), (face->glyph->advance.x + 32) >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
 TEST_F(FontTest, OpaqueTextFillsExactlyItsCells) {
     const int height = font().metrics().height;
     for (const std::string text : {"   ", "Hi j", "\xC9t\xE9"}) {
@@ -222,7 +273,8 @@ TEST_F(FontTest, TransparentTextKeepsWhatIsUnderItsCells) {
     for (Pixel p : target.pixels) {
         EXPECT_NE(p, kBackground);
         red += p == kRed;
-        blue += p == 0x0000FF;
+        // Inked mostly in the text colour: thin faces cover no pixel completely.
+        blue += (p & 0xFF) > (p >> 16);
     }
     EXPECT_GT(blue, 0);
     EXPECT_GT(red, 60 * 30 / 2);
@@ -347,6 +399,34 @@ TEST_F(FontTest, Windows1252BytesRenderTheirCharacters) {
     }
     // Š and š are distinct characters, not one shape for two bytes.
     EXPECT_FALSE(samePixels(rendering(font(), 0x8A), rendering(font(), 0x9A)));
+}
+
+TEST(FontLoading, DesktopFontSettingsDoNotChangeIt) {
+    // A fresh process whose user asks fontconfig for another sans-serif face, as desktop
+    // settings do: the layer still draws with the system face.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string home = testing::TempDir() + "font-settings-home";
+            const std::string settings = home + "/.config/fontconfig";
+            std::filesystem::create_directories(settings);
+            std::ofstream(settings + "/fonts.conf")
+                << "<?xml version=\"1.0\"?>\n<fontconfig><alias binding=\"strong\">"
+                   "<family>sans-serif</family><prefer><family>Liberation Sans</family>"
+                   "</prefer></alias></fontconfig>\n";
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            unsetenv("FONTCONFIG_FILE");
+            unsetenv("FONTCONFIG_PATH");
+            std::string error;
+            bool loaded = Font::loadDefault(error);
+            fprintf(stderr, "%s%s\n", error.c_str(), Font::defaultFont().faceFile().c_str());
+            std::exit(loaded && !Font::defaultFont().fallback() &&
+                              Font::defaultFont().faceFile() == LOQUARN_SYSTEM_FACE_FILE
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "DejaVuSans");
 }
 
 TEST(FontLoading, NoFaceIsReportedClearly) {

@@ -153,6 +153,22 @@ TEST_P(Wipes, EachLineWipesTheOneBefore) {
     }
 }
 
+TEST_P(Wipes, EveryOrderedPairOfLinesLeavesNoResidue) {
+    // The longest and the shortest line of each outcome, each after each.
+    const EntryCase cases[] = {{"999999999", "Highest Prime Is: 999999937"},
+                               {"2", "Highest Prime Is: 2"},
+                               {"1", "Entry must be 2 or greater."},
+                               {"xyz", notNumeric}};
+    for (const EntryCase& earlier : cases) {
+        for (const EntryCase& later : cases) {
+            submitEntry(earlier.entry);
+            submitEntry(later.entry);
+            EXPECT_EQ(band().pixels, expectedBand(334, later.line, session.scale()).pixels)
+                << earlier.entry << " then " << later.entry;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, Wipes, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Scale" + std::to_string(info.param);

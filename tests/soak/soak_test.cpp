@@ -1,12 +1,14 @@
 // A long session with the program over the headless display: ten thousand submissions,
 // each checked on the screen, then ten thousand random key and mouse events, then the
-// window must still answer. Run under the sanitize build, the leak checker sees the whole
+// window must still answer. LOQUARN_SOAK_SUBMISSIONS and LOQUARN_SOAK_EVENTS shorten it for
+// the runs under every font face. Run under the sanitize build, the leak checker sees the whole
 // session; in an ordinary build the resident memory must stay flat.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -26,8 +28,13 @@
 
 namespace {
 
-constexpr int submissions = 10000;
-constexpr int randomEvents = 10000;
+int countFromEnvironment(const char* name, int count) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : count;
+}
+
+const int submissions = countFromEnvironment("LOQUARN_SOAK_SUBMISSIONS", 10000);
+const int randomEvents = countFromEnvironment("LOQUARN_SOAK_EVENTS", 10000);
 constexpr unsigned seed = 20261220;
 
 const COLORREF background = RGB(189, 252, 251);

@@ -25,14 +25,6 @@
 #include <random>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LOQUARN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LOQUARN_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -98,31 +90,11 @@ class HostileClients : public ::testing::Test {
     }
 
     Window waitForWindow(const std::function<bool(Window)>& accept) {
-        const auto deadline = Clock::now() + patience;
-        while (Clock::now() < deadline) {
-            for (Window window : x11test::windowsOf(observer_, program_->pid()))
-                if (!accept || accept(window)) return window;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0;
+        return x11test::waitForWindowOf(observer_, program_->pid(), accept, patience);
     }
 
     bool hasWindowType(Window window, const char* type) {
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool matches = false;
-        if (XGetWindowProperty(observer_, window,
-                               XInternAtom(observer_, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
-                               XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
-            data) {
-            matches =
-                count == 1 && *reinterpret_cast<Atom*>(data) == XInternAtom(observer_, type, False);
-            XFree(data);
-        }
-        return matches;
+        return x11test::hasWindowType(observer_, window, type);
     }
 
     bool running() {

@@ -1,5 +1,6 @@
 // The program under IceWM, a window manager with a taskbar and workspaces, as a person
 // uses it on a desktop: its icon, its boxes, switching workspaces, minimizing.
+#include "icon_set.h"
 #include "program_x11.h"
 
 namespace {
@@ -64,7 +65,8 @@ class ProgramUnderIceWm : public ProgramOnX11 {
 };
 
 TEST_F(ProgramUnderIceWm, WindowIconComesAtTheSquareSizes) {
-    const std::vector<platform::IconImage> icons = x11test::windowIcons(observer_, window_);
+    const std::vector<platform::IconImage> icons =
+        x11test::awaitWindowIcons(observer_, window_, std::size(platform::kWindowIconSides));
     std::vector<int> sides;
     for (const platform::IconImage& icon : icons) {
         SCOPED_TRACE(icon.width);

@@ -90,6 +90,33 @@ std::vector<Window> windowsOf(Display* display, pid_t pid) {
     return found;
 }
 
+Window waitForWindowOf(Display* display, pid_t pid, const std::function<bool(Window)>& accept,
+                       std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Window window : windowsOf(display, pid))
+            if (!accept || accept(window)) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool hasWindowType(Display* display, Window window, const char* type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool matches = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0,
+                           1, False, XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
+        data) {
+        matches = count == 1 && *reinterpret_cast<Atom*>(data) == XInternAtom(display, type, False);
+        XFree(data);
+    }
+    return matches;
+}
+
 std::vector<platform::IconImage> windowIcons(Display* display, Window window) {
     std::vector<platform::IconImage> icons;
     Atom type = None;
@@ -118,6 +145,17 @@ std::vector<platform::IconImage> windowIcons(Display* display, Window window) {
                          values.begin() + static_cast<long>(at + 2 + pixels));
         icons.push_back(std::move(icon));
         at += 2 + pixels;
+    }
+    return icons;
+}
+
+std::vector<platform::IconImage> awaitWindowIcons(Display* display, Window window, size_t count,
+                                                  int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<platform::IconImage> icons = windowIcons(display, window);
+    while (icons.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        icons = windowIcons(display, window);
     }
     return icons;
 }

@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,19 @@ void sendDeleteWindow(Display* display, Window window);
 // The viewable top-level windows whose _NET_WM_PID is `pid`, most recently stacked last;
 // under a window manager, the client windows inside its frames.
 std::vector<Window> windowsOf(Display* display, pid_t pid);
+// Waits up to `patience` for a viewable window of process `pid` that `accept` takes (any,
+// when null); 0 when none came.
+Window waitForWindowOf(Display* display, pid_t pid, const std::function<bool(Window)>& accept,
+                       std::chrono::milliseconds patience);
+// Whether the window's _NET_WM_WINDOW_TYPE is the atom named `type`.
+bool hasWindowType(Display* display, Window window, const char* type);
 // The images of the window's _NET_WM_ICON, in the order the property holds them; empty
 // when it is missing or does not hold whole images.
 std::vector<platform::IconImage> windowIcons(Display* display, Window window);
+// The window's icons once it carries `count` of them, or what it carries when `ms` have
+// passed: the program sends its icon once its first frame is out, in pieces.
+std::vector<platform::IconImage> awaitWindowIcons(Display* display, Window window, size_t count,
+                                                  int ms = 15000);
 
 // Starts a process that owns the selection (CLIPBOARD or PRIMARY) on `displayName` and
 // serves `utf8` as UTF8_STRING until it is killed. Returns once it owns it. With a
