@@ -4,11 +4,13 @@
 // delay, taken off; the peak resident size and the shared libraries of each; the default
 // font's share; the peak after 10,000 Submits.
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench.h"
@@ -80,7 +82,40 @@ struct StartUp {
     Contender program{"loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, {}, {}, {}};
     Contender peer{"Xlib + Xft", LOQUARN_XFT_PEER, "", {}, {}, {}};
     std::vector<double> floorAlone;
-    std::vector<double> face, wholeConfiguration, font, inputMethod;
+    std::vector<double> face, wholeConfiguration, font, inputMethod, accessibility;
+};
+
+// The environment of a desktop without an accessibility bus, for as long as it lives: no
+// bus addresses and a runtime folder with no bus socket in it.
+class NoAccessibilityBus {
+  public:
+    NoAccessibilityBus() {
+        for (const char* name :
+             {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR", "NO_AT_BRIDGE"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::string(value) : std::string());
+            set_.push_back(value != nullptr);
+            if (value != nullptr) unsetenv(name);
+        }
+        char folder[] = "/tmp/loquarn-bench-runtime-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            folder_ = folder;
+            setenv("XDG_RUNTIME_DIR", folder, 1);
+        }
+    }
+    ~NoAccessibilityBus() {
+        if (!folder_.empty()) rmdir(folder_.c_str());
+        unsetenv("XDG_RUNTIME_DIR");
+        for (size_t i = 0; i < saved_.size(); ++i)
+            if (set_[i]) setenv(saved_[i].first.c_str(), saved_[i].second.c_str(), 1);
+    }
+    NoAccessibilityBus(const NoAccessibilityBus&) = delete;
+    NoAccessibilityBus& operator=(const NoAccessibilityBus&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+    std::vector<bool> set_;
+    std::string folder_;
 };
 
 // Rounds of the four runs, in an order that turns each round, so that none always runs
@@ -113,6 +148,7 @@ void measureStartUp(FrameWatcher& watcher, StartUp& times) {
         times.wholeConfiguration.push_back(probe("whole-configuration"));
         times.font.push_back(probe("font"));
         times.inputMethod.push_back(probe("input-method"));
+        times.accessibility.push_back(probe("accessibility"));
     }
 }
 
@@ -168,6 +204,10 @@ void reportStartUp(const StartUp& times) {
         face * 1e3, whole * 1e3);
     std::printf("  the X input method, opened at the first key: %.2f ms (not in the above)\n",
                 inputMethod * 1e3);
+    const double accessibility = median(times.accessibility);
+    const double program = median(times.program.seen) - delay;
+    std::printf("  the look for an accessibility bus, with none: %.1f us (%.3f %% of the start)\n",
+                accessibility * 1e6, 100 * accessibility / program);
 
     const std::vector<double> programRatios = ratios(times.program, times.floor, delay);
     const double ratio = median(programRatios);
@@ -193,6 +233,9 @@ void reportStartUp(const StartUp& times) {
                      whole * 1e3));
     summarise("  the X input method, opened at the first key or focus",
               format("%.2f ms", inputMethod * 1e3));
+    summarise("  of loQuarn's start: the look for an accessibility bus, with none",
+              format("%.1f us = %.3f %%", accessibility * 1e6, 100 * accessibility / program),
+              accessibility <= 0.01 * program ? "goal <= 1 %: met" : "goal <= 1 %: NOT MET");
 }
 
 void sendButton(Display* display, Window window, int type, int x, int y) {
@@ -268,6 +311,8 @@ void measureStartUpAndMemory() {
     unsetenv("LOQUARN_BACKEND");
     // The X11 figures: a Wayland session around the bench must not take the program.
     unsetenv("WAYLAND_DISPLAY");
+    // Every figure is taken as on a desktop without an accessibility bus.
+    NoAccessibilityBus noBus;
     FrameWatcher watcher(server.display());
     if (!watcher.ready()) {
         std::printf("  skipped: no DAMAGE and MIT-SHM client on %s\n", server.display().c_str());

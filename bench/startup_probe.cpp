@@ -3,7 +3,11 @@
 // configuration" the same through fontconfig's whole configuration (the path where the
 // face is missing), "font" the layer's whole Font::loadDefault (fontconfig and FreeType),
 // "input-method" opening the X input method as the X11 backend does on the first key or
-// focus. Prints microseconds.
+// focus, "accessibility" the look for an accessibility bus that the start-up makes (run it
+// without a bus). Prints microseconds.
+// The layer's headers come before Xlib's, whose macros clash with its names.
+#include "accessibility_core.h"
+
 #include <X11/Xlib.h>
 #include <langinfo.h>
 
@@ -48,6 +52,14 @@ int main(int argc, char** argv) {
         double microseconds = openInputMethod();
         if (microseconds < 0) return 1;
         std::printf("%.0f\n", microseconds);
+        return 0;
+    }
+    if (mode == "accessibility") {
+        auto start = std::chrono::steady_clock::now();
+        platform::a11y::startAccessibility();
+        auto end = std::chrono::steady_clock::now();
+        if (platform::a11y::hooks() != nullptr) return 1;  // a bus was found after all
+        std::printf("%.1f\n", std::chrono::duration<double, std::micro>(end - start).count());
         return 0;
     }
     // Naming the system's own configuration file sends the search through all of it.

@@ -6,6 +6,10 @@
 // positions in its events. The core works in 96-dpi units and converts at its calls.
 #pragma once
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -76,6 +80,23 @@ struct Event {
 
 enum class Selection { Clipboard, Primary };
 
+// Work that must run on the layer's thread while it waits for the display: the accessibility
+// bridge's GLib main context, for one. No thread is added for it; instead each backend's wait
+// watches the source's descriptors beside its own and lets the source dispatch afterwards.
+// A backend that waits with poll() does it all by calling Backend::waitFor; one that waits
+// some other way calls prepare, waits on the descriptors and its own wake-up, then dispatch.
+class WaitSource {
+  public:
+    virtual ~WaitSource() = default;
+    // Before a wait: appends the descriptors to watch to `fds` and may shorten `timeoutMs`
+    // (-1 waits forever).
+    virtual void prepare(std::vector<pollfd>& fds, int& timeoutMs) = 0;
+    // After the wait, exactly once for every prepare: `fds` points at the entries prepare
+    // appended, with their revents filled in. Returns whether it did any work; that work
+    // may have posted messages or changed windows, so the wait should end without an event.
+    virtual bool dispatch(pollfd* fds, size_t count) = 0;
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -134,6 +155,30 @@ class Backend {
         (void)text;
         return false;
     }
+
+    // The source nextEvent serves while it waits; null, the default, for none.
+    void setWaitSource(WaitSource* source) { waitSource_ = source; }
+    WaitSource* waitSource() const { return waitSource_; }
+
+  protected:
+    // For nextEvent: polls the backend's own descriptors together with the wait source's for
+    // at most `timeoutMs` (-1 forever), then lets the source dispatch. Returns true when the
+    // source did work: nextEvent should then return false, so that the layer looks at its
+    // queue again. Without a source this is a plain poll.
+    bool waitFor(pollfd* own, size_t count, int timeoutMs) {
+        if (waitSource_ == nullptr) {
+            poll(own, static_cast<nfds_t>(count), timeoutMs);
+            return false;
+        }
+        std::vector<pollfd> fds(own, own + count);
+        waitSource_->prepare(fds, timeoutMs);
+        poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs);
+        std::copy_n(fds.begin(), count, own);
+        return waitSource_->dispatch(fds.data() + count, fds.size() - count);
+    }
+
+  private:
+    WaitSource* waitSource_ = nullptr;
 };
 
 // The whole device scale for a display of `dpi` dots per inch: 1 up to 143, 2 from 144,

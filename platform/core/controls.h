@@ -1,6 +1,12 @@
 // The system window classes the layer provides, registered once when the layer starts.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
+#include "geometry.h"
+
 namespace platform {
 
 void registerEditClass();
@@ -8,5 +14,21 @@ void registerButtonClass();
 // The layer's own windows: open menus, and message boxes with their text.
 void registerPopupMenuClass();
 void registerMessageBoxClasses();
+
+// What a screen reader reads of an entry field; false for any other window.
+struct EditView {
+    std::string text;
+    size_t anchor = 0;  // the fixed end of the selection
+    size_t caret = 0;
+};
+bool editView(HWND window, EditView& view);
+// The cell of the character at `offset` in client coordinates; past the end, the caret's.
+Rect editCharacterBox(HWND window, size_t offset);
+// The character boundary nearest to a client x coordinate.
+size_t editPositionAt(HWND window, int x);
+
+// Chooses an item of the menu open in `popup`, as a click on it would; false when that
+// popup is not the one open or the item cannot be chosen.
+bool chooseOpenMenuItem(HWND popup, int item);
 
 }  // namespace platform

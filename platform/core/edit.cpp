@@ -4,6 +4,7 @@
 
 #include "clipboard.h"
 #include "controls.h"
+#include "window.h"
 
 namespace platform {
 
@@ -458,6 +459,38 @@ LRESULT CALLBACK editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 EditState* editStateOf(HWND window) {
     return reinterpret_cast<EditState*>(GetWindowLongPtrA(window, 0));
+}
+
+bool editView(HWND window, EditView& view) {
+    Window* record = findWindow(window);
+    if (record == nullptr || record->procedure != editProcedure) return false;
+    EditState* state = editStateOf(window);
+    if (state == nullptr) return false;
+    view.text = state->text;
+    view.anchor = state->anchor;
+    view.caret = state->caret;
+    return true;
+}
+
+Rect editCharacterBox(HWND window, size_t offset) {
+    EditState* state = editStateOf(window);
+    if (state == nullptr) return {};
+    offset = std::min(offset, state->text.size());
+    Measure measure(window);
+    int left = editLeftMargin + measure.width(state->text, offset);
+    int right = offset < state->text.size()
+                    ? editLeftMargin + measure.width(state->text, offset + 1)
+                    : left + 1;
+    TEXTMETRICA metrics{};
+    HDC dc = GetDC(window);
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(window, dc);
+    return Rect{left, editTopMargin, right, editTopMargin + static_cast<int>(metrics.tmHeight)};
+}
+
+size_t editPositionAt(HWND window, int x) {
+    EditState* state = editStateOf(window);
+    return state != nullptr ? positionAt(window, *state, x) : 0;
 }
 
 void registerEditClass() {

@@ -1,6 +1,7 @@
 // Keyboard focus, the active window, mouse capture and the keyboard state.
 #include <bitset>
 
+#include "accessibility_core.h"
 #include "window.h"
 
 namespace platform {
@@ -72,6 +73,7 @@ void forgetWindow(Window* window) {
     for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
         if (inside == window) {
             focus.focus = nullptr;
+            if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(nullptr);
             break;
         }
     if (focus.capture == window->handle) focus.capture = nullptr;
@@ -103,6 +105,7 @@ HWND WINAPI SetFocus(HWND handle) {
     HWND previous = focus.focus;
     if (previous == handle) return previous;
     focus.focus = handle;
+    if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(handle);
     if (target != nullptr) {
         topLevelOf(target)->lastFocus = handle;
         activate(topLevelOf(target));

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "accessibility_core.h"
 #include "font.h"
 #include "scale.h"
 
@@ -51,11 +52,20 @@ Window* targetOf(DeviceContext* dc) {
     return window != nullptr ? topLevelOf(window) : nullptr;
 }
 
+// The window whose drawn text a context's drawing changes, for a screen reader: a window of
+// the program's own. The layer's controls tell their text themselves.
+Window* drawnTextWindow(DeviceContext* dc) {
+    if (a11y::hooks() == nullptr || !dc->clientArea) return nullptr;
+    Window* window = findWindow(dc->window);
+    return window != nullptr && !window->windowClass->system ? window : nullptr;
+}
+
 // Fills a rectangle given in the context's logical coordinates, clipped. Each logical
 // pixel is a square of device pixels, so edges stay sharp at any device scale.
 void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
     Window* top = targetOf(dc);
     if (top == nullptr) return;
+    Window* drawn = drawnTextWindow(dc);
     Rect area = Rect{rect.left, rect.top, rect.right, rect.bottom}.offset(dc->originX, dc->originY);
     int scale = deviceScale();
     for (const Rect& clip : dc->clip.rects()) {
@@ -63,6 +73,8 @@ void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
         if (part.empty()) continue;
         top->pixels.fill(toDevice(part, scale), colour);
         markDirty(top, part);
+        if (drawn != nullptr)
+            a11y::hooks()->areaFilled(drawn->handle, part.offset(-dc->originX, -dc->originY));
     }
 }
 
@@ -120,6 +132,7 @@ HDC createWindowDeviceContext(Window* window) {
     Rect outer = windowInSurface(window);
     context.originX = outer.left;
     context.originY = outer.top;
+    context.clientArea = false;
     if (isShowing(window)) {
         context.clip = Region(outer);
         for (Window* up = window->parent; up != nullptr; up = up->parent)
@@ -261,6 +274,11 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     if (length == 0 || dc->clip.empty()) return TRUE;
     drawText(top, dc->clip.rects(), dc->originX + x, dc->originY + y, text, length,
              pixelOf(dc->textColour), pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
+    if (Window* window = drawnTextWindow(dc)) {
+        Region clip = dc->clip;
+        clip.offset(-dc->originX, -dc->originY);
+        a11y::hooks()->textDrawn(window->handle, x, y, text, length, clip);
+    }
     return TRUE;
 }
 

@@ -17,6 +17,7 @@ struct DeviceContext {
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backgroundColour = RGB(255, 255, 255);
     int backgroundMode = OPAQUE;
+    bool clientArea = true;  // false for a whole-window context (GetWindowDC)
 };
 
 // A device context for a window's client area, clipped to `clientClip` (client coordinates).

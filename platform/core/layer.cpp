@@ -1,5 +1,6 @@
 // The layer's life: the system classes it registers before any program code runs,
 // and the reset between tests that run several programs in one process.
+#include "accessibility_core.h"
 #include "controls.h"
 #include "gdi.h"
 #include "menu.h"
@@ -37,6 +38,7 @@ void ensureStarted() {
 }
 
 void resetLayer() {
+    if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
     resetWindows();
     resetScreen();
     resetQueue();

@@ -80,6 +80,12 @@ void trackMenuBarClick(Window* window, int surfaceX, int surfaceY);
 // F10 or Alt alone: selects the bar's first item and tracks the menu from the keyboard.
 void trackMenuBarKeyboard(Window* window);
 
+// The menu an open popup window shows, and its highlighted item (-1 for none).
+HMENU menuOfPopupWindow(HWND popup);
+int hotItemOfPopupWindow(HWND popup);
+// Whether the window is an open popup menu.
+bool isPopupMenuWindow(const Window* window);
+
 void destroyMenuTree(HMENU handle);
 void resetMenus();
 

@@ -112,6 +112,21 @@ class Tracker {
         finish();
     }
 
+    // A screen reader chose an item of the open popup.
+    bool chooseInPopup(HWND popup, int item) {
+        Menu* menu = popupMenu();
+        if (popup == nullptr || popup != popup_ || menu == nullptr || item < 0 ||
+            item >= static_cast<int>(menu->items.size()))
+            return false;
+        const MenuItem& entry = menu->items[static_cast<size_t>(item)];
+        if (entry.popup != nullptr || (entry.flags & (MF_GRAYED | MF_DISABLED))) return false;
+        setHotItem(item);
+        chooseHotItem();
+        // The menu's loop looks at its state again once a message comes.
+        PostMessageA(owner_, WM_NULL, 0, 0);
+        return true;
+    }
+
   private:
     Menu* bar() const {
         return IsWindow(owner_) && GetMenu(owner_) == bar_ ? findMenu(bar_) : nullptr;
@@ -414,14 +429,14 @@ class Tracker {
 };
 
 // One menu at a time: input that could start another goes to the one running.
-bool tracking = false;
+Tracker* tracking = nullptr;
 
 void track(Window* window, int firstItem, bool byMouse) {
-    if (tracking || window == nullptr || findMenu(window->menu) == nullptr) return;
-    tracking = true;
+    if (tracking != nullptr || window == nullptr || findMenu(window->menu) == nullptr) return;
     Tracker tracker(window->handle, window->menu);
+    tracking = &tracker;
     tracker.run(firstItem, byMouse);
-    tracking = false;
+    tracking = nullptr;
 }
 
 }  // namespace
@@ -456,6 +471,22 @@ void registerPopupMenuClass() {
     windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
     windowClass.lpszClassName = popupClassName;
     RegisterClassA(&windowClass);
+}
+
+HMENU menuOfPopupWindow(HWND popup) {
+    return menuOfPopup(popup);
+}
+
+int hotItemOfPopupWindow(HWND popup) {
+    return hotItemOfPopup(popup);
+}
+
+bool isPopupMenuWindow(const Window* window) {
+    return window->windowClass != nullptr && window->windowClass->name == popupClassName;
+}
+
+bool chooseOpenMenuItem(HWND popup, int item) {
+    return tracking != nullptr && tracking->chooseInPopup(popup, item);
 }
 
 void trackMenuBarClick(Window* window, int surfaceX, int surfaceY) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "accessibility_core.h"
 #include "scale.h"
 #include "window.h"
 
@@ -117,6 +118,7 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         }
         bool wantsTimer = first == 0 && last == 0 ? true : (WM_TIMER >= first && WM_TIMER <= last);
         if (wantsTimer && takeDueTimer(message, window, remove)) return true;
+        if (const a11y::Hooks* hooks = a11y::hooks()) hooks->atRest();
         presentAll();
         if (!wait) return false;
         // Turning display events into input may post messages (WM_QUIT among them).

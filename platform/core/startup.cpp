@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "accessibility_core.h"
 #include "backend.h"
 #include "font.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
         return 1;
     }
+    platform::a11y::startAccessibility();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

@@ -1,12 +1,41 @@
 #include "headless.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
 namespace platform {
 
 HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, int scale)
-    : screen_{0, 0, screenWidth, screenHeight}, scale_(std::max(1, scale)) {}
+    : screen_{0, 0, screenWidth, screenHeight},
+      scale_(std::max(1, scale)),
+      wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (wake_ >= 0) close(wake_);
+}
+
+void HeadlessBackend::wakeLocked() {
+    changed_.notify_all();
+    uint64_t one = 1;
+    if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
+        // Already signalled: the counter is far from full, and any count wakes the wait.
+    }
+}
+
+bool HeadlessBackend::waitWithSource(std::unique_lock<std::mutex>& lock, int timeoutMs) {
+    lock.unlock();
+    pollfd wake{wake_, POLLIN, 0};
+    bool worked = waitFor(&wake, 1, timeoutMs);
+    uint64_t count = 0;
+    if (read(wake_, &count, sizeof count) < 0) {
+        // Nothing was signalled.
+    }
+    lock.lock();
+    return worked;
+}
 
 Rect HeadlessBackend::screen() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -112,6 +141,24 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
         // Waiting at all means the layer has nothing left to do until an event or a timer.
         waiting_ = true;
         changed_.notify_all();
+        if (waitSource() != nullptr && wake_ >= 0) {
+            // The source's descriptors are polled, beside a descriptor that push and
+            // runOnLayerThread signal, instead of waiting on the condition.
+            int left = -1;
+            if (timeoutMs > 0) {
+                auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (rest.count() <= 0) {
+                    waiting_ = false;
+                    return false;
+                }
+                left = static_cast<int>(rest.count()) + 1;
+            }
+            bool worked = waitWithSource(lock, left);
+            waiting_ = false;
+            if (worked) return false;
+            continue;
+        }
         if (timeoutMs < 0) {
             changed_.wait(lock, [&] { return !events_.empty() || !calls_.empty(); });
         } else if (!changed_.wait_until(lock, deadline,
@@ -150,13 +197,13 @@ bool HeadlessBackend::selectionText(Selection which, std::string& text) {
 void HeadlessBackend::push(const Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(event);
-    changed_.notify_all();
+    wakeLocked();
 }
 
 void HeadlessBackend::runOnLayerThread(std::function<void()> call) {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(std::move(call));
-    changed_.notify_all();
+    wakeLocked();
 }
 
 void HeadlessBackend::waitIdle() {

@@ -27,6 +27,9 @@ class HeadlessBackend : public Backend {
 
     // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
     explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080, int scale = 1);
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     // The display side, called by the layer on its thread.
     const char* name() const override { return "headless"; }
@@ -68,6 +71,12 @@ class HeadlessBackend : public Backend {
     int beeps();
 
   private:
+    // Wakes the layer's thread, however it waits; called with the mutex held.
+    void wakeLocked();
+    // Waits for the wake-up or the wait source with the mutex released; true when the
+    // source did work.
+    bool waitWithSource(std::unique_lock<std::mutex>& lock, int timeoutMs);
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Event> events_;
@@ -80,6 +89,7 @@ class HeadlessBackend : public Backend {
     bool waiting_ = false;
     bool stopped_ = false;
     int beeps_ = 0;
+    int wake_ = -1;  // an eventfd, polled only when a wait source is installed
 };
 
 }  // namespace platform

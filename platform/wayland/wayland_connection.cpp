@@ -282,9 +282,10 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             const int untilRepeat = std::max<int>(0, static_cast<int>(left.count()) + 1);
             wait = wait < 0 ? untilRepeat : std::min(wait, untilRepeat);
         }
+        // Other sources (the accessibility bridge) are waited for beside the connection.
         pollfd connection{wl_display_get_fd(display_), POLLIN, 0};
-        const int ready = poll(&connection, 1, wait);
-        if (ready > 0) {
+        const bool sourceWorked = waitFor(&connection, 1, wait);
+        if (connection.revents & (POLLIN | POLLHUP | POLLERR)) {
             if (wl_display_read_events(display_) < 0) {
                 lost_ = true;
                 continue;
@@ -296,6 +297,8 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             lost_ = true;
             continue;
         }
+        // The source's work may have posted messages: the layer looks at its queue first.
+        if (sourceWorked && queue_.empty()) return false;
         if (queue_.empty() && timeoutMs >= 0 && Clock::now() >= deadline &&
             (repeatKey_ == 0 || Clock::now() < repeatAt_))
             return false;

@@ -190,7 +190,7 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             wait = static_cast<int>(left.count()) + 1;
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-        poll(&connection, 1, wait);
+        if (waitFor(&connection, 1, wait)) return false;
     }
 }
 

@@ -1,0 +1,168 @@
+// The module's entry: ATK's hooks for the application's root, the ATK bridge to AT-SPI on
+// the accessibility bus, the core's changes turned into ATK signals, and the GLib main
+// context the bridge uses, served from the layer's own wait for events.
+#include <atk-bridge.h>
+
+#include "core_functions.h"
+#include "objects.h"
+#include "tree.h"
+
+namespace platform {
+namespace a11y {
+
+namespace {
+
+AtkObject* applicationObject = nullptr;
+
+AtkObject* getRoot() {
+    return applicationObject;
+}
+
+const gchar* getToolkitName() {
+    return "loQuarn";
+}
+
+const gchar* getToolkitVersion() {
+    return LOQUARN_VERSION;
+}
+
+AtkStateType atkState(State state) {
+    switch (state) {
+        case Visible:
+            return ATK_STATE_VISIBLE;
+        case Showing:
+            return ATK_STATE_SHOWING;
+        case Enabled:
+            return ATK_STATE_ENABLED;
+        case Focusable:
+            return ATK_STATE_FOCUSABLE;
+        case Focused:
+            return ATK_STATE_FOCUSED;
+        case Active:
+            return ATK_STATE_ACTIVE;
+        case Editable:
+            return ATK_STATE_EDITABLE;
+        case SingleLine:
+            return ATK_STATE_SINGLE_LINE;
+        case MultiLine:
+            return ATK_STATE_MULTI_LINE;
+        case Default:
+            return ATK_STATE_DEFAULT;
+        case Modal:
+            return ATK_STATE_MODAL;
+        case Resizable:
+            return ATK_STATE_RESIZABLE;
+        case Iconified:
+            return ATK_STATE_ICONIFIED;
+        case Selectable:
+            return ATK_STATE_SELECTABLE;
+        case Selected:
+            return ATK_STATE_SELECTED;
+        case SelectableText:
+            return ATK_STATE_SELECTABLE_TEXT;
+    }
+    return ATK_STATE_INVALID;
+}
+
+class AtkBridge final : public Bridge {
+  public:
+    AtkBridge() : context_(g_main_context_default()) { g_main_context_acquire(context_); }
+
+    void childAdded(NodeId parent, int index, NodeId child) override {
+        g_signal_emit_by_name(objectFor(parent), "children-changed::add", index, objectFor(child));
+    }
+    void childRemoved(NodeId parent, int index, NodeId child) override {
+        g_signal_emit_by_name(objectFor(parent), "children-changed::remove", index,
+                              objectFor(child));
+    }
+    void stateChanged(NodeId node, State state, bool on) override {
+        atk_object_notify_state_change(objectFor(node), atkState(state), on);
+        if (state == Enabled)
+            atk_object_notify_state_change(objectFor(node), ATK_STATE_SENSITIVE, on);
+    }
+    void nameChanged(NodeId node) override {
+        g_object_notify(G_OBJECT(objectFor(node)), "accessible-name");
+    }
+    void textInserted(NodeId node, int offset, const std::string& text) override {
+        AtkObject* object = objectFor(node);
+        std::string utf8 = toUtf8(text);
+        if (ATK_IS_TEXT(object))
+            g_signal_emit_by_name(object, "text-insert", offset, static_cast<gint>(text.size()),
+                                  utf8.c_str());
+    }
+    void textRemoved(NodeId node, int offset, const std::string& text) override {
+        AtkObject* object = objectFor(node);
+        std::string utf8 = toUtf8(text);
+        if (ATK_IS_TEXT(object))
+            g_signal_emit_by_name(object, "text-remove", offset, static_cast<gint>(text.size()),
+                                  utf8.c_str());
+    }
+    void caretMoved(NodeId node, int offset) override {
+        AtkObject* object = objectFor(node);
+        if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-caret-moved", offset);
+    }
+    void windowActivated(NodeId node, bool active) override {
+        AtkObject* object = objectFor(node);
+        atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
+        if (ATK_IS_WINDOW(object))
+            g_signal_emit_by_name(object, active ? "activate" : "deactivate");
+    }
+    void nodeGone(NodeId node) override { forgetObject(node); }
+
+    // One iteration of the main context, split around the layer's poll.
+    void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
+        gboolean ready = g_main_context_prepare(context_, &priority_);
+        gint timeout = -1;
+        gint count = 0;
+        while ((count = g_main_context_query(context_, priority_, &timeout, polled_.data(),
+                                             static_cast<gint>(polled_.size()))) >
+               static_cast<gint>(polled_.size()))
+            polled_.resize(static_cast<size_t>(count));
+        polledCount_ = count;
+        for (gint i = 0; i < count; ++i) {
+            const GPollFD& entry = polled_[static_cast<size_t>(i)];
+            fds.push_back(pollfd{entry.fd, static_cast<short>(entry.events), 0});
+        }
+        if (ready) timeout = 0;
+        if (timeout >= 0 && (timeoutMs < 0 || timeout < timeoutMs)) timeoutMs = timeout;
+    }
+
+    bool dispatch(pollfd* fds, size_t count) override {
+        for (size_t i = 0; i < count && i < static_cast<size_t>(polledCount_); ++i)
+            polled_[i].revents = static_cast<gushort>(fds[i].revents);
+        if (!g_main_context_check(context_, priority_, polled_.data(), polledCount_)) return false;
+        g_main_context_dispatch(context_);
+        return true;
+    }
+
+  private:
+    GMainContext* context_;
+    gint priority_ = 0;
+    std::vector<GPollFD> polled_ = std::vector<GPollFD>(8);
+    gint polledCount_ = 0;
+};
+
+}  // namespace
+
+}  // namespace a11y
+}  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
+    const platform::a11y::CoreFunctions* core, std::string& error) {
+    using namespace platform::a11y;
+    useCoreFunctions(core);
+    static AtkBridge bridge;
+    attachBridge(&bridge);
+    setTree(&accessibleTree());
+    AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = getRoot;
+    util->get_toolkit_name = getToolkitName;
+    util->get_toolkit_version = getToolkitVersion;
+    applicationObject = objectFor(accessibleTree().root());
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        attachBridge(nullptr);
+        error = "the accessibility bus cannot be reached";
+        return false;
+    }
+    return true;
+}

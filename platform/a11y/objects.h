@@ -1,0 +1,39 @@
+// The ATK objects that stand for the core's accessible objects, one for each, made when the
+// bridge first needs it. Every call reads the core's tree afresh.
+#pragma once
+
+#include <atk/atk.h>
+
+#include <string>
+
+#include "accessibility.h"
+
+namespace platform {
+namespace a11y {
+
+// The tree the objects read, set once when the bridge opens.
+Tree& tree();
+void setTree(Tree* tree);
+
+// The object for a node, made on first use; null for 0. The bridge keeps one reference.
+AtkObject* objectFor(NodeId node);
+// The node an object stands for; 0 once it is gone.
+NodeId nodeOf(AtkObject* object);
+// Marks the object defunct and lets it go.
+void forgetObject(NodeId node);
+
+// Text between the layer's 8-bit characters and UTF-8; each 8-bit character is one
+// character, so offsets are the same on both sides.
+std::string toUtf8(const std::string& text);
+// Characters that Windows-1252 cannot hold are left out.
+std::string fromUtf8(const char* text, int bytes);
+
+// The interfaces of the text objects, in text.cpp.
+void initText(AtkTextIface* iface);
+void initEditableText(AtkEditableTextIface* iface);
+
+// Extents in ATK's coordinate kinds.
+bool extentsIn(NodeId node, AtkCoordType coords, Rect& area);
+
+}  // namespace a11y
+}  // namespace platform

@@ -1,0 +1,393 @@
+// The program's windows as the accessibility bridge hears of them, over the headless
+// display: the tree, what each action does, and the events in the order they are told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tree.h"
+#include "harness.h"
+#include "window.h"
+
+namespace {
+
+using platform::a11y::NodeId;
+using platform::a11y::Role;
+using platform::a11y::Tree;
+
+const char* roleName(Role role) {
+    switch (role) {
+        case Role::Application:
+            return "application";
+        case Role::Frame:
+            return "frame";
+        case Role::Alert:
+            return "alert";
+        case Role::PopupMenu:
+            return "popup menu";
+        case Role::MenuBar:
+            return "menu bar";
+        case Role::Menu:
+            return "menu";
+        case Role::MenuItem:
+            return "menu item";
+        case Role::Label:
+            return "label";
+        case Role::Entry:
+            return "entry";
+        case Role::PushButton:
+            return "push button";
+        case Role::Panel:
+            return "panel";
+    }
+    return "?";
+}
+
+// A bridge that writes down what it is told, one line per event, with names for the nodes.
+class RecordingBridge : public platform::a11y::Bridge {
+  public:
+    std::vector<std::string> heard;
+
+    void childAdded(NodeId parent, int index, NodeId child) override {
+        add("add " + label(child) + " to " + label(parent) + " at " + std::to_string(index));
+    }
+    void childRemoved(NodeId parent, int, NodeId child) override {
+        add("remove " + label(child) + " from " + label(parent));
+    }
+    void stateChanged(NodeId node, platform::a11y::State state, bool on) override {
+        if (state == platform::a11y::Focused)
+            add((on ? "focus " : "unfocus ") + label(node));
+        else if (state == platform::a11y::Enabled)
+            add((on ? "enable " : "disable ") + label(node));
+    }
+    void nameChanged(NodeId node) override { add("rename " + label(node)); }
+    void textInserted(NodeId node, int offset, const std::string& text) override {
+        add("insert \"" + text + "\" at " + std::to_string(offset) + " in " + label(node));
+    }
+    void textRemoved(NodeId node, int offset, const std::string& text) override {
+        add("delete \"" + text + "\" at " + std::to_string(offset) + " in " + label(node));
+    }
+    void caretMoved(NodeId node, int offset) override {
+        add("caret " + std::to_string(offset) + " in " + label(node));
+    }
+    void windowActivated(NodeId node, bool active) override {
+        add((active ? "activate " : "deactivate ") + label(node));
+    }
+    void nodeGone(NodeId) override {}
+    void prepare(std::vector<pollfd>&, int&) override {}
+    bool dispatch(pollfd*, size_t) override { return false; }
+
+    bool heardLine(const std::string& line) const {
+        return std::find(heard.begin(), heard.end(), line) != heard.end();
+    }
+    // Whether the lines were heard in this order.
+    bool heardInOrder(const std::vector<std::string>& lines) const {
+        auto at = heard.begin();
+        for (const std::string& line : lines) {
+            at = std::find(at, heard.end(), line);
+            if (at == heard.end()) return false;
+        }
+        return true;
+    }
+
+  private:
+    void add(const std::string& line) { heard.push_back(line); }
+    static std::string label(NodeId node) {
+        Tree& tree = platform::a11y::accessibleTree();
+        return std::string(roleName(tree.role(node))) + " \"" + tree.name(node) + "\"";
+    }
+};
+
+// Attaches the bridge before the program starts, so that it sees everything drawn.
+struct Attached {
+    explicit Attached(RecordingBridge* bridge) { platform::a11y::attachBridge(bridge); }
+};
+
+std::string dump(Tree& tree, NodeId node, int depth = 0) {
+    std::ostringstream out;
+    out << std::string(static_cast<size_t>(2 * depth), ' ') << roleName(tree.role(node)) << " \""
+        << tree.name(node) << "\"";
+    if (!tree.actionName(node).empty()) out << " " << tree.actionName(node);
+    if (tree.hasText(node) && tree.role(node) == Role::Entry) out << " text=" << tree.text(node);
+    out << "\n";
+    for (NodeId child : tree.children(node)) out << dump(tree, child, depth + 1);
+    return out.str();
+}
+
+class AccessibleProgram : public ::testing::Test {
+  protected:
+    RecordingBridge bridge;
+    Attached attached{&bridge};
+    harness::Session session;
+    HWND main = session.mainWindow();
+    HWND edit = session.findChild(main, "EDIT");
+    HWND submit = session.findChild(main, "BUTTON");
+
+    Tree& tree() { return platform::a11y::accessibleTree(); }
+
+    // The first object, depth first, with this role and name.
+    NodeId find(Role role, const std::string& name, NodeId from = 0) {
+        if (from == 0) from = tree().root();
+        for (NodeId child : tree().children(from)) {
+            if (tree().role(child) == role && tree().name(child) == name) return child;
+            if (NodeId found = find(role, name, child)) return found;
+        }
+        return 0;
+    }
+    NodeId entry() { return find(Role::Entry, ""); }
+
+    // Runs a screen reader's call on the program's thread and lets the program settle.
+    template <typename Call>
+    auto onGui(Call call) -> decltype(call()) {
+        decltype(call()) result{};
+        session.onGui([&] { result = call(); });
+        return result;
+    }
+    void clearHeard() {
+        session.onGui([&] { bridge.heard.clear(); });
+    }
+    std::string entryText() {
+        return onGui([&] { return tree().text(entry()); });
+    }
+};
+
+TEST_F(AccessibleProgram, TreeReadsLikeTheWindow) {
+    EXPECT_EQ(onGui([&] { return dump(tree(), tree().root()); }),
+              "application \"a11y-tests\"\n"
+              "  frame \"loQuarn\"\n"
+              "    menu bar \"\"\n"
+              "      menu \"File\" click\n"
+              "        menu item \"Close\" click\n"
+              "        menu item \"Exit\" click\n"
+              "      menu \"Help\" click\n"
+              "        menu item \"Help\" click\n"
+              "        menu item \"About\" click\n"
+              "    label \"Display the highest prime less than or equal to:\"\n"
+              "    entry \"\" text=\n"
+              "    push button \"Submit\" click\n");
+    uint32_t states = onGui([&] { return tree().states(entry()); });
+    using namespace platform::a11y;
+    EXPECT_EQ(states & (Editable | SingleLine | Focusable | Focused | Enabled | Showing),
+              Editable | SingleLine | Focusable | Focused | Enabled | Showing);
+}
+
+TEST_F(AccessibleProgram, ExtentsAreTheWindowsOwn) {
+    using platform::a11y::Origin;
+    session.onGui([] {});
+    platform::Rect screen = onGui([&] { return tree().extents(entry(), Origin::Screen); });
+    platform::Rect window = onGui([&] { return tree().extents(entry(), Origin::Window); });
+    RECT place;
+    GetWindowRect(edit, &place);
+    EXPECT_EQ(screen, (platform::Rect{place.left, place.top, place.right, place.bottom}));
+    platform::Rect content = platform::contentRect(platform::findWindow(main));
+    EXPECT_EQ(window, screen.offset(-content.left, -content.top));
+    // A character of the entry lies inside it.
+    session.onGui([&] { SetWindowTextA(edit, "100"); });
+    platform::Rect cell =
+        onGui([&] { return tree().characterExtents(entry(), 1, Origin::Screen); });
+    EXPECT_TRUE(cell.left > screen.left && cell.right < screen.right && cell.top >= screen.top &&
+                cell.bottom <= screen.bottom);
+    EXPECT_EQ(onGui([&] {
+                  return tree().offsetAt(entry(), cell.left + 1, cell.top + 1, Origin::Screen);
+              }),
+              1);
+}
+
+// At any device scale a screen reader gets the display's pixels, as the pointer has them.
+TEST(AccessibleScale, ExtentsAreInDevicePixels) {
+    RecordingBridge bridge;
+    platform::a11y::attachBridge(&bridge);
+    harness::Session session(harness::runProgram, "",
+                             std::make_unique<platform::HeadlessBackend>(3840, 2160, 2));
+    HWND edit = session.findChild(session.mainWindow(), "EDIT");
+    platform::Rect logical, screen, window;
+    int offset = -1;
+    session.onGui([&] {
+        Tree& tree = platform::a11y::accessibleTree();
+        NodeId frame = tree.children(tree.root()).front();
+        NodeId entry = 0;
+        for (NodeId child : tree.children(frame))
+            if (tree.role(child) == Role::Entry) entry = child;
+        RECT place;
+        GetWindowRect(edit, &place);
+        logical = platform::Rect{place.left, place.top, place.right, place.bottom};
+        screen = tree.extents(entry, platform::a11y::Origin::Screen);
+        window = tree.extents(entry, platform::a11y::Origin::Window);
+        SetWindowTextA(edit, "100");
+        platform::Rect cell = tree.characterExtents(entry, 2, platform::a11y::Origin::Screen);
+        offset = tree.offsetAt(entry, cell.left + 3, cell.top + 3, platform::a11y::Origin::Screen);
+    });
+    EXPECT_EQ(screen, (platform::Rect{2 * logical.left, 2 * logical.top, 2 * logical.right,
+                                      2 * logical.bottom}));
+    EXPECT_EQ(window.width(), 2 * logical.width());
+    EXPECT_EQ(offset, 2);
+}
+
+TEST_F(AccessibleProgram, SubmitActionShowsTheResultAndGivesTheFocusBack) {
+    session.type("100");
+    clearHeard();
+    ASSERT_TRUE(onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); }));
+    session.idle();
+    NodeId result = onGui([&] { return find(Role::Label, "Highest Prime Is: 97"); });
+    ASSERT_NE(result, 0u);
+    EXPECT_TRUE(onGui([&] { return tree().liveRegion(result); }));
+    EXPECT_TRUE(bridge.heardInOrder({"add label \"Highest Prime Is: 97\" to frame \"loQuarn\" at 3",
+                                     "insert \"Highest Prime Is: 97\" at 0 in label "
+                                     "\"Highest Prime Is: 97\""}));
+    // The click's focus on the button is told, even though the command took it back at once.
+    EXPECT_TRUE(bridge.heardInOrder({"unfocus entry \"\"", "focus push button \"Submit\"",
+                                     "unfocus push button \"Submit\"", "focus entry \"\""}));
+    EXPECT_EQ(entryText(), "100");
+
+    // The next result replaces the line's text as a whole; trailing blanks are not read.
+    session.onGui([&] { SetWindowTextA(edit, "abc"); });
+    clearHeard();
+    onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); });
+    session.idle();
+    EXPECT_TRUE(
+        bridge.heardInOrder({"delete \"Highest Prime Is: 97\" at 0 in label \"Entry Not Numeric\"",
+                             "insert \"Entry Not Numeric\" at 0 in label \"Entry Not Numeric\""}));
+    EXPECT_EQ(onGui([&] { return find(Role::Label, "Entry Not Numeric"); }), result);
+}
+
+TEST_F(AccessibleProgram, RepaintThatErasesTheResultRemovesIt) {
+    session.type("1");
+    session.click(submit, 40, 10);
+    NodeId result = onGui([&] { return find(Role::Label, "Entry must be 2 or greater."); });
+    ASSERT_NE(result, 0u);
+    clearHeard();
+    session.minimizeAndRestore(main);
+    EXPECT_TRUE(bridge.heardLine("remove label \"\" from frame \"loQuarn\""));
+    EXPECT_EQ(onGui([&] { return find(Role::Label, "Entry must be 2 or greater."); }), 0u);
+    // The prompt was erased and drawn again before anyone could hear of it.
+    EXPECT_NE(onGui([&] {
+                  return find(Role::Label, "Display the highest prime less than or equal to:");
+              }),
+              0u);
+    EXPECT_FALSE(bridge.heardLine(
+        "remove label \"Display the highest prime less than or equal to:\" from frame "
+        "\"loQuarn\""));
+}
+
+struct Edit {
+    const char* name;
+    std::function<bool(Tree&, NodeId)> step;
+    const char* before;
+    const char* after;
+    int caret;
+};
+
+class AccessibleEditing : public AccessibleProgram, public ::testing::WithParamInterface<Edit> {};
+
+TEST_P(AccessibleEditing, GoesThroughTheControl) {
+    const Edit& edit = GetParam();
+    session.type(edit.before);
+    clearHeard();
+    EXPECT_TRUE(onGui([&] { return edit.step(tree(), entry()); }));
+    EXPECT_EQ(entryText(), edit.after);
+    EXPECT_EQ(onGui([&] { return tree().caret(entry()); }), edit.caret);
+    if (std::string(edit.before) != edit.after) {
+        EXPECT_TRUE(bridge.heardLine("caret " + std::to_string(edit.caret) + " in entry \"\""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, AccessibleEditing,
+    ::testing::Values(
+        Edit{"InsertStopsAtTheLimit",
+             [](Tree& t, NodeId n) {
+                 int at = 0;
+                 return t.insertText(n, at, "1234567890") && at == 9;
+             },
+             "", "123456789", 9},
+        Edit{"InsertAtAnOffset",
+             [](Tree& t, NodeId n) {
+                 int at = 1;
+                 return t.insertText(n, at, "23") && at == 3;
+             },
+             "14", "1234", 3},
+        // Control characters would be keys, not text: they are left out.
+        Edit{"InsertLeavesOutControls",
+             [](Tree& t, NodeId n) {
+                 int at = 0;
+                 return t.insertText(n, at,
+                                     "1\x01\x16"
+                                     "2\r");
+             },
+             "", "12", 2},
+        Edit{"Delete", [](Tree& t, NodeId n) { return t.deleteText(n, 1, 3); }, "1234", "14", 1},
+        Edit{"DeleteToTheEnd", [](Tree& t, NodeId n) { return t.deleteText(n, 2, -1); }, "1234",
+             "12", 2},
+        Edit{"SetText", [](Tree& t, NodeId n) { return t.setText(n, "97"); }, "1234", "97", 2},
+        Edit{"SetTextToNothing", [](Tree& t, NodeId n) { return t.setText(n, ""); }, "1234", "", 0},
+        Edit{"SetTextPastTheLimit", [](Tree& t, NodeId n) { return t.setText(n, "12345678901"); },
+             "1", "123456789", 9},
+        Edit{"MoveTheCaret", [](Tree& t, NodeId n) { return t.setCaret(n, 1); }, "123", "123", 1}),
+    [](const ::testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
+
+TEST_F(AccessibleProgram, EditsTellWhatWentOutAndCameIn) {
+    session.type("1234");
+    clearHeard();
+    onGui([&] { return tree().setSelection(entry(), 1, 3); });
+    int start = 0, end = 0;
+    EXPECT_TRUE(onGui([&] { return tree().selection(entry(), start, end); }));
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    session.type("9");
+    EXPECT_EQ(entryText(), "194");
+    EXPECT_TRUE(bridge.heardInOrder({"delete \"23\" at 1 in entry \"\"",
+                                     "insert \"9\" at 1 in entry \"\"", "caret 2 in entry \"\""}));
+}
+
+TEST_F(AccessibleProgram, AboutOpensByItsMenuItemAndClosesByOk) {
+    clearHeard();
+    ASSERT_TRUE(onGui([&] { return tree().doAction(find(Role::MenuItem, "About")); }));
+    session.idle();
+    NodeId box = onGui([&] { return find(Role::Alert, "About"); });
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(bridge.heardInOrder({"add alert \"About\" to application \"a11y-tests\" at 1",
+                                     "disable frame \"loQuarn\"", "deactivate frame \"loQuarn\"",
+                                     "activate alert \"About\"", "focus push button \"OK\""}));
+    NodeId text = onGui([&] { return tree().children(box).front(); });
+    EXPECT_EQ(onGui([&] { return tree().text(text); }).rfind("loQuarn Version:1.01.02\n", 0), 0u);
+    // The main window takes nothing from a screen reader while the box is up.
+    EXPECT_FALSE(onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); }));
+    EXPECT_FALSE(onGui([&] { return tree().setText(entry(), "1"); }));
+    EXPECT_FALSE(onGui([&] { return tree().doAction(find(Role::MenuItem, "Help")); }));
+
+    clearHeard();
+    ASSERT_TRUE(onGui([&] { return tree().doAction(find(Role::PushButton, "OK", box)); }));
+    session.idle();
+    EXPECT_EQ(onGui([&] { return find(Role::Alert, "About"); }), 0u);
+    EXPECT_TRUE(bridge.heardInOrder({"remove alert \"\" from application \"a11y-tests\"",
+                                     "enable frame \"loQuarn\"", "activate frame \"loQuarn\"",
+                                     "focus entry \"\""}));
+}
+
+TEST_F(AccessibleProgram, OpenMenuIsAWindowWhoseItemsChoose) {
+    clearHeard();
+    ASSERT_TRUE(onGui([&] { return tree().doAction(find(Role::Menu, "Help")); }));
+    session.idle();
+    NodeId popup = onGui([&] { return find(Role::PopupMenu, "Help"); });
+    ASSERT_NE(popup, 0u);
+    EXPECT_TRUE(bridge.heardLine("add popup menu \"Help\" to application \"a11y-tests\" at 1"));
+    std::vector<NodeId> items = onGui([&] { return tree().children(popup); });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(onGui([&] { return tree().name(items[0]); }), "Help");
+    // The bar's own items of the open menu now show where the popup's are.
+    NodeId barItem = onGui([&] { return find(Role::MenuItem, "Help", find(Role::MenuBar, "")); });
+    EXPECT_EQ(onGui([&] { return tree().extents(barItem, platform::a11y::Origin::Screen); }),
+              onGui([&] { return tree().extents(items[0], platform::a11y::Origin::Screen); }));
+
+    ASSERT_TRUE(onGui([&] { return tree().doAction(items[0]); }));
+    session.idle();
+    EXPECT_EQ(onGui([&] { return find(Role::PopupMenu, "Help"); }), 0u);
+    EXPECT_NE(onGui([&] { return find(Role::Alert, "Help"); }), 0u);
+    EXPECT_TRUE(bridge.heardLine("remove popup menu \"\" from application \"a11y-tests\""));
+}
+
+}  // namespace
