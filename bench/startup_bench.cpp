@@ -309,6 +309,8 @@ void measureStartUpAndMemory() {
     }
     setenv("DISPLAY", server.display().c_str(), 1);
     unsetenv("LOQUARN_BACKEND");
+    // The X11 figures: a Wayland session around the bench must not take the program.
+    unsetenv("WAYLAND_DISPLAY");
     // Every figure is taken as on a desktop without an accessibility bus.
     NoAccessibilityBus noBus;
     FrameWatcher watcher(server.display());

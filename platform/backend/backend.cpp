@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../headless/headless.h"
+#include "../wayland/wayland_backend.h"
 #include "../x11/x11_backend.h"
 
 namespace platform {
@@ -21,14 +22,24 @@ std::unique_ptr<Backend>& current() {
 
 std::unique_ptr<Backend> openBackend(std::string& error) {
     const char* name = std::getenv("LOQUARN_BACKEND");
-    if (name == nullptr || *name == '\0' || std::strcmp(name, "x11") == 0)
+    if (name == nullptr || *name == '\0') {
+        // A Wayland session's compositor first, when it answers; else the X server, which
+        // under Wayland is XWayland.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland != nullptr && *wayland != '\0') {
+            std::string waylandError;
+            if (std::unique_ptr<Backend> backend = openWaylandBackend(waylandError)) return backend;
+        }
         return openX11Backend(error);
+    }
+    if (std::strcmp(name, "x11") == 0) return openX11Backend(error);
+    if (std::strcmp(name, "wayland") == 0) return openWaylandBackend(error);
     if (std::strcmp(name, "headless") == 0) {
         int scale = chosenDeviceScale(1);
         return std::make_unique<HeadlessBackend>(1920 * scale, 1080 * scale, scale);
     }
     error = std::string("unknown display backend \"") + name +
-            "\" in LOQUARN_BACKEND (use x11 or headless)";
+            "\" in LOQUARN_BACKEND (use wayland, x11 or headless)";
     return nullptr;
 }
 

@@ -199,7 +199,8 @@ inline int chosenDeviceScale(int fromDisplay) {
     return fromDisplay;
 }
 
-// Opens the backend named by LOQUARN_BACKEND ("x11" or "headless"; x11 when unset).
+// Opens the backend named by LOQUARN_BACKEND ("wayland", "x11" or "headless"). When it is
+// unset: Wayland if WAYLAND_DISPLAY names a compositor that answers, else X11.
 // On failure returns null and says why in `error`.
 std::unique_ptr<Backend> openBackend(std::string& error);
 

@@ -38,7 +38,8 @@ bool busReachable() {
            S_ISSOCK(socketStat.st_mode);
 }
 
-// The module lies beside the executable in the build, in ../lib/loquarn once installed.
+// The module lies beside the executable in the build, in ../libexec/loquarn once installed:
+// a private module, outside the folders the dynamic linker searches.
 std::string modulePath() {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -47,7 +48,7 @@ std::string modulePath() {
     folder.erase(folder.rfind('/') + 1);
     std::string beside = folder + moduleName;
     if (access(beside.c_str(), R_OK) == 0) return beside;
-    return folder + "../lib/loquarn/" + moduleName;
+    return folder + "../libexec/loquarn/" + moduleName;
 }
 
 Font& defaultFont() {

@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "x11_keys.h"
+#include "../backend/keys.h"
 
 namespace platform {
 
@@ -139,7 +139,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
         }
         if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
-            !x11::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
+            !keys::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
             characters = U"\uFFFD";
     } else {
         char buffer[64];
@@ -153,10 +153,10 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
             characters += U'\u20AC';
     }
 
-    unsigned virtualKey = x11::virtualKeyForKeysym(keysym);
+    unsigned virtualKey = keys::virtualKeyForKeysym(keysym);
     // Shifted symbols (! over 1) take the key of their unshifted level.
     if (virtualKey == 0 && key.keycode != 0)
-        virtualKey = x11::virtualKeyForKeysym(
+        virtualKey = keys::virtualKeyForKeysym(
             XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
                                static_cast<int>((key.state >> 13) & 3), 0));
     // Windows types no character for Delete, and a tab for Shift+Tab.
@@ -174,7 +174,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
     }
     // A composed sequence can give several characters: one key press for each.
     for (char32_t c : characters) {
-        event.character = x11::windows1252FromCodePoint(c);
+        event.character = keys::windows1252FromCodePoint(c);
         push(event);
     }
 }
@@ -187,9 +187,9 @@ void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
     Event event;
     event.type = Event::Type::KeyUp;
     event.surface = surface.id;
-    event.key = x11::virtualKeyForKeysym(keysym);
+    event.key = keys::virtualKeyForKeysym(keysym);
     if (event.key == 0)
-        event.key = x11::virtualKeyForKeysym(
+        event.key = keys::virtualKeyForKeysym(
             XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
                                static_cast<int>((key.state >> 13) & 3), 0));
     event.modifiers = modifiersOf(key.state);

@@ -40,7 +40,7 @@ echo "$contents"
 id=org.example.loQuarn
 expected=(
     ./usr/bin/loQuarn
-    ./usr/lib/loquarn/loquarn-accessibility.so
+    ./usr/libexec/loquarn/loquarn-accessibility.so
     ./usr/share/loQuarn/Prime.ico
     ./usr/share/applications/$id.desktop
     ./usr/share/metainfo/$id.metainfo.xml

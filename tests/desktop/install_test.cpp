@@ -78,7 +78,7 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, PutsEachFileWhereDesktopsLook) {
     const fs::path files[] = {
         "bin/loQuarn",
-        "lib/loquarn/loquarn-accessibility.so",
+        "libexec/loquarn/loquarn-accessibility.so",
         "share/loQuarn/Prime.ico",
         "share/applications/" + id + ".desktop",
         "share/metainfo/" + id + ".metainfo.xml",

@@ -165,26 +165,26 @@ void expectClearFailure(const Outcome& outcome, const std::string& says) {
 }
 
 TEST(ProgramWithoutADisplay, NoDisplayVariable) {
-    expectClearFailure(runProgram({}, {"DISPLAY", "LOQUARN_BACKEND"}),
+    expectClearFailure(runProgram({}, {"DISPLAY", "WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
                        "cannot open display: DISPLAY is not set");
 }
 
 TEST(ProgramWithoutADisplay, EmptyDisplayVariable) {
-    expectClearFailure(runProgram({"DISPLAY="}, {"LOQUARN_BACKEND"}),
+    expectClearFailure(runProgram({"DISPLAY="}, {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
                        "cannot open display: DISPLAY is not set");
 }
 
 TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
     GuardedServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start (is the xvfb package installed?)";
-    expectClearFailure(
-        runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"}, {"LOQUARN_BACKEND"}),
-        "cannot open display \"" + server.display() + "\"");
+    expectClearFailure(runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"},
+                                  {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
+                       "cannot open display \"" + server.display() + "\"");
 }
 
 TEST(ProgramWithoutADisplay, UnknownBackend) {
-    expectClearFailure(runProgram({"LOQUARN_BACKEND=wayland"}, {}),
-                       "unknown display backend \"wayland\"");
+    expectClearFailure(runProgram({"LOQUARN_BACKEND=quartz"}, {}),
+                       "unknown display backend \"quartz\"");
 }
 
 TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {

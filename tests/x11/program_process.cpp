@@ -33,13 +33,20 @@ long statusField(pid_t pid, const std::string& name) {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
                                const std::string& display, const Options& options) {
+    // The session's display settings never reach the program, nor anything `options` sets
+    // again: of two, the first would win.
+    auto replaced = [&](const std::string& variable) {
+        for (const char* name :
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "LOQUARN_BACKEND=", "LOQUARN_SCALE="})
+            if (variable.rfind(name, 0) == 0) return true;
+        for (const std::string& setting : options.environment)
+            if (variable.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("LOQUARN_BACKEND=", 0) != 0 &&
-            variable.rfind("LOQUARN_SCALE=", 0) != 0)
-            environment.push_back(variable);
-    }
+    for (char** entry = environ; *entry; ++entry)
+        if (!replaced(*entry)) environment.push_back(*entry);
     if (!display.empty()) environment.push_back("DISPLAY=" + display);
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;

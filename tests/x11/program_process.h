@@ -17,8 +17,9 @@ class ProgramProcess {
     };
 
     // Starts `program` in `folder` on `display` (none when empty), with the rest of this
-    // process's environment but LOQUARN_BACKEND and LOQUARN_SCALE. Its standard error goes to a
-    // pipe unless `options` close it.
+    // process's environment but its display settings (DISPLAY, WAYLAND_DISPLAY,
+    // LOQUARN_BACKEND, LOQUARN_SCALE). Its standard error goes to a pipe unless `options`
+    // close it.
     ProgramProcess(const std::string& program, const std::string& folder,
                    const std::string& display, const Options& options);
     ProgramProcess(const std::string& program, const std::string& folder,

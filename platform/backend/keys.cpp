@@ -1,9 +1,9 @@
-#include "x11_keys.h"
+#include "keys.h"
 
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace platform {
-namespace x11 {
+namespace keys {
 
 namespace {
 
@@ -63,71 +63,71 @@ struct KeysymKey {
 };
 
 const KeysymKey keysymKeys[] = {
-    {XK_BackSpace, vkBack},
-    {XK_Tab, vkTab},
-    {XK_ISO_Left_Tab, vkTab},
-    {XK_Clear, vkClear},
-    {XK_Return, vkReturn},
-    {XK_KP_Enter, vkReturn},
-    {XK_Shift_L, vkShift},
-    {XK_Shift_R, vkShift},
-    {XK_Control_L, vkControl},
-    {XK_Control_R, vkControl},
-    {XK_Alt_L, vkMenu},
-    {XK_Alt_R, vkMenu},
-    {XK_Meta_L, vkMenu},
-    {XK_Meta_R, vkMenu},
-    {XK_Pause, vkPause},
-    {XK_Caps_Lock, vkCapital},
-    {XK_Escape, vkEscape},
-    {XK_space, vkSpace},
-    {XK_KP_Space, vkSpace},
-    {XK_Prior, vkPrior},
-    {XK_Next, vkNext},
-    {XK_End, vkEnd},
-    {XK_Home, vkHome},
-    {XK_Left, vkLeft},
-    {XK_Up, vkUp},
-    {XK_Right, vkRight},
-    {XK_Down, vkDown},
-    {XK_Print, vkSnapshot},
-    {XK_Insert, vkInsert},
-    {XK_Delete, vkDelete},
+    {XKB_KEY_BackSpace, vkBack},
+    {XKB_KEY_Tab, vkTab},
+    {XKB_KEY_ISO_Left_Tab, vkTab},
+    {XKB_KEY_Clear, vkClear},
+    {XKB_KEY_Return, vkReturn},
+    {XKB_KEY_KP_Enter, vkReturn},
+    {XKB_KEY_Shift_L, vkShift},
+    {XKB_KEY_Shift_R, vkShift},
+    {XKB_KEY_Control_L, vkControl},
+    {XKB_KEY_Control_R, vkControl},
+    {XKB_KEY_Alt_L, vkMenu},
+    {XKB_KEY_Alt_R, vkMenu},
+    {XKB_KEY_Meta_L, vkMenu},
+    {XKB_KEY_Meta_R, vkMenu},
+    {XKB_KEY_Pause, vkPause},
+    {XKB_KEY_Caps_Lock, vkCapital},
+    {XKB_KEY_Escape, vkEscape},
+    {XKB_KEY_space, vkSpace},
+    {XKB_KEY_KP_Space, vkSpace},
+    {XKB_KEY_Prior, vkPrior},
+    {XKB_KEY_Next, vkNext},
+    {XKB_KEY_End, vkEnd},
+    {XKB_KEY_Home, vkHome},
+    {XKB_KEY_Left, vkLeft},
+    {XKB_KEY_Up, vkUp},
+    {XKB_KEY_Right, vkRight},
+    {XKB_KEY_Down, vkDown},
+    {XKB_KEY_Print, vkSnapshot},
+    {XKB_KEY_Insert, vkInsert},
+    {XKB_KEY_Delete, vkDelete},
     // The keypad with Num Lock off moves the caret, as on Windows.
-    {XK_KP_Prior, vkPrior},
-    {XK_KP_Next, vkNext},
-    {XK_KP_End, vkEnd},
-    {XK_KP_Home, vkHome},
-    {XK_KP_Left, vkLeft},
-    {XK_KP_Up, vkUp},
-    {XK_KP_Right, vkRight},
-    {XK_KP_Down, vkDown},
-    {XK_KP_Insert, vkInsert},
-    {XK_KP_Delete, vkDelete},
-    {XK_KP_Begin, vkClear},
-    {XK_KP_Multiply, vkMultiply},
-    {XK_KP_Add, vkAdd},
-    {XK_KP_Separator, vkSeparator},
-    {XK_KP_Subtract, vkSubtract},
-    {XK_KP_Decimal, vkDecimal},
-    {XK_KP_Divide, vkDivide},
-    {XK_Super_L, vkLeftWindows},
-    {XK_Super_R, vkRightWindows},
-    {XK_Menu, vkApps},
-    {XK_Num_Lock, vkNumLock},
-    {XK_Scroll_Lock, vkScroll},
+    {XKB_KEY_KP_Prior, vkPrior},
+    {XKB_KEY_KP_Next, vkNext},
+    {XKB_KEY_KP_End, vkEnd},
+    {XKB_KEY_KP_Home, vkHome},
+    {XKB_KEY_KP_Left, vkLeft},
+    {XKB_KEY_KP_Up, vkUp},
+    {XKB_KEY_KP_Right, vkRight},
+    {XKB_KEY_KP_Down, vkDown},
+    {XKB_KEY_KP_Insert, vkInsert},
+    {XKB_KEY_KP_Delete, vkDelete},
+    {XKB_KEY_KP_Begin, vkClear},
+    {XKB_KEY_KP_Multiply, vkMultiply},
+    {XKB_KEY_KP_Add, vkAdd},
+    {XKB_KEY_KP_Separator, vkSeparator},
+    {XKB_KEY_KP_Subtract, vkSubtract},
+    {XKB_KEY_KP_Decimal, vkDecimal},
+    {XKB_KEY_KP_Divide, vkDivide},
+    {XKB_KEY_Super_L, vkLeftWindows},
+    {XKB_KEY_Super_R, vkRightWindows},
+    {XKB_KEY_Menu, vkApps},
+    {XKB_KEY_Num_Lock, vkNumLock},
+    {XKB_KEY_Scroll_Lock, vkScroll},
     // The punctuation keys of the US layout.
-    {XK_semicolon, vkOem1},
-    {XK_equal, vkOemPlus},
-    {XK_comma, vkOemComma},
-    {XK_minus, vkOemMinus},
-    {XK_period, vkOemPeriod},
-    {XK_slash, vkOem2},
-    {XK_grave, vkOem3},
-    {XK_bracketleft, vkOem4},
-    {XK_backslash, vkOem5},
-    {XK_bracketright, vkOem6},
-    {XK_apostrophe, vkOem7},
+    {XKB_KEY_semicolon, vkOem1},
+    {XKB_KEY_equal, vkOemPlus},
+    {XKB_KEY_comma, vkOemComma},
+    {XKB_KEY_minus, vkOemMinus},
+    {XKB_KEY_period, vkOemPeriod},
+    {XKB_KEY_slash, vkOem2},
+    {XKB_KEY_grave, vkOem3},
+    {XKB_KEY_bracketleft, vkOem4},
+    {XKB_KEY_backslash, vkOem5},
+    {XKB_KEY_bracketright, vkOem6},
+    {XKB_KEY_apostrophe, vkOem7},
 };
 
 // Windows-1252 characters 0x80 to 0x9F; 0 marks the five bytes it leaves undefined.
@@ -158,12 +158,16 @@ void appendUtf8(char32_t c, std::string& out) {
 }  // namespace
 
 unsigned virtualKeyForKeysym(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z) return static_cast<unsigned>('A' + (keysym - XK_a));
-    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<unsigned>('A' + (keysym - XK_A));
-    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<unsigned>('0' + (keysym - XK_0));
-    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
-        return static_cast<unsigned>(vkNumpad0 + (keysym - XK_KP_0));
-    if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<unsigned>(vkF1 + (keysym - XK_F1));
+    if (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z)
+        return static_cast<unsigned>('A' + (keysym - XKB_KEY_a));
+    if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z)
+        return static_cast<unsigned>('A' + (keysym - XKB_KEY_A));
+    if (keysym >= XKB_KEY_0 && keysym <= XKB_KEY_9)
+        return static_cast<unsigned>('0' + (keysym - XKB_KEY_0));
+    if (keysym >= XKB_KEY_KP_0 && keysym <= XKB_KEY_KP_9)
+        return static_cast<unsigned>(vkNumpad0 + (keysym - XKB_KEY_KP_0));
+    if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F24)
+        return static_cast<unsigned>(vkF1 + (keysym - XKB_KEY_F1));
     for (const KeysymKey& entry : keysymKeys)
         if (entry.keysym == keysym) return entry.key;
     return 0;
@@ -275,5 +279,5 @@ std::string windows1252FromLatin1(const std::string& latin1) {
     return text;
 }
 
-}  // namespace x11
+}  // namespace keys
 }  // namespace platform

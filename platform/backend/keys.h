@@ -1,12 +1,13 @@
-// What the X11 backend makes of keys and text: Windows virtual-key codes for X keysyms,
-// and the conversions between UTF-8 and the 8-bit Windows-1252 text of the program.
+// What the display backends make of keys and text: Windows virtual-key codes for keysyms
+// (X11 and xkbcommon share their values), and the conversions between UTF-8 and the 8-bit
+// Windows-1252 text of the program.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
-namespace x11 {
+namespace keys {
 
 // The virtual-key code of a keysym, or 0 when the key has none.
 unsigned virtualKeyForKeysym(unsigned long keysym);
@@ -27,5 +28,5 @@ bool latin1FromWindows1252(const std::string& text, std::string& latin1);
 // The C1 controls, which Windows-1252 uses for other characters, become NUL.
 std::string windows1252FromLatin1(const std::string& latin1);
 
-}  // namespace x11
+}  // namespace keys
 }  // namespace platform

@@ -1,14 +1,14 @@
 // Keysyms to virtual keys and the text conversions, without a display.
-#include "x11_keys.h"
+#include "keys.h"
 
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-using namespace platform::x11;
+using namespace platform::keys;
 
 struct KeyCase {
     unsigned long keysym;
@@ -17,52 +17,52 @@ struct KeyCase {
 
 TEST(VirtualKeyForKeysym, MapsTheKeysAPersonUses) {
     const KeyCase cases[] = {
-        {XK_a, 'A'},
-        {XK_z, 'Z'},
-        {XK_Q, 'Q'},
-        {XK_0, '0'},
-        {XK_9, '9'},
-        {XK_BackSpace, 0x08},
-        {XK_Delete, 0x2E},
-        {XK_KP_Delete, 0x2E},
-        {XK_Left, 0x25},
-        {XK_Up, 0x26},
-        {XK_Right, 0x27},
-        {XK_Down, 0x28},
-        {XK_Home, 0x24},
-        {XK_End, 0x23},
-        {XK_Return, 0x0D},
-        {XK_KP_Enter, 0x0D},
-        {XK_Escape, 0x1B},
-        {XK_Tab, 0x09},
-        {XK_ISO_Left_Tab, 0x09},
-        {XK_space, 0x20},
-        {XK_F1, 0x70},
-        {XK_F4, 0x73},
-        {XK_F10, 0x79},
-        {XK_F12, 0x7B},
-        {XK_Shift_L, 0x10},
-        {XK_Shift_R, 0x10},
-        {XK_Control_L, 0x11},
-        {XK_Control_R, 0x11},
-        {XK_Alt_L, 0x12},
-        {XK_Alt_R, 0x12},
-        {XK_Meta_L, 0x12},
-        {XK_KP_0, 0x60},
-        {XK_KP_9, 0x69},
-        {XK_KP_Decimal, 0x6E},
-        {XK_KP_Home, 0x24},
-        {XK_KP_Left, 0x25},
-        {XK_Insert, 0x2D},
-        {XK_Prior, 0x21},
-        {XK_Next, 0x22},
-        {XK_period, 0xBE},
-        {XK_minus, 0xBD},
+        {XKB_KEY_a, 'A'},
+        {XKB_KEY_z, 'Z'},
+        {XKB_KEY_Q, 'Q'},
+        {XKB_KEY_0, '0'},
+        {XKB_KEY_9, '9'},
+        {XKB_KEY_BackSpace, 0x08},
+        {XKB_KEY_Delete, 0x2E},
+        {XKB_KEY_KP_Delete, 0x2E},
+        {XKB_KEY_Left, 0x25},
+        {XKB_KEY_Up, 0x26},
+        {XKB_KEY_Right, 0x27},
+        {XKB_KEY_Down, 0x28},
+        {XKB_KEY_Home, 0x24},
+        {XKB_KEY_End, 0x23},
+        {XKB_KEY_Return, 0x0D},
+        {XKB_KEY_KP_Enter, 0x0D},
+        {XKB_KEY_Escape, 0x1B},
+        {XKB_KEY_Tab, 0x09},
+        {XKB_KEY_ISO_Left_Tab, 0x09},
+        {XKB_KEY_space, 0x20},
+        {XKB_KEY_F1, 0x70},
+        {XKB_KEY_F4, 0x73},
+        {XKB_KEY_F10, 0x79},
+        {XKB_KEY_F12, 0x7B},
+        {XKB_KEY_Shift_L, 0x10},
+        {XKB_KEY_Shift_R, 0x10},
+        {XKB_KEY_Control_L, 0x11},
+        {XKB_KEY_Control_R, 0x11},
+        {XKB_KEY_Alt_L, 0x12},
+        {XKB_KEY_Alt_R, 0x12},
+        {XKB_KEY_Meta_L, 0x12},
+        {XKB_KEY_KP_0, 0x60},
+        {XKB_KEY_KP_9, 0x69},
+        {XKB_KEY_KP_Decimal, 0x6E},
+        {XKB_KEY_KP_Home, 0x24},
+        {XKB_KEY_KP_Left, 0x25},
+        {XKB_KEY_Insert, 0x2D},
+        {XKB_KEY_Prior, 0x21},
+        {XKB_KEY_Next, 0x22},
+        {XKB_KEY_period, 0xBE},
+        {XKB_KEY_minus, 0xBD},
         // Keys that have no virtual key of their own.
-        {XK_exclam, 0},
-        {XK_dead_acute, 0},
-        {XK_eacute, 0},
-        {XK_ISO_Level3_Shift, 0},
+        {XKB_KEY_exclam, 0},
+        {XKB_KEY_dead_acute, 0},
+        {XKB_KEY_eacute, 0},
+        {XKB_KEY_ISO_Level3_Shift, 0},
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(virtualKeyForKeysym(c.keysym), c.key) << std::hex << c.keysym;

@@ -1,0 +1,251 @@
+// The Wayland backend's own declarations, shared by its files: the connection and its
+// globals, the surfaces with their roles and buffers, and the input and selection state.
+#pragma once
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../backend/backend.h"
+
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_popup;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
+struct zwp_primary_selection_device_manager_v1;
+struct zwp_primary_selection_device_v1;
+struct zwp_primary_selection_offer_v1;
+struct zwp_primary_selection_source_v1;
+struct wl_cursor_theme;
+struct libdecor;
+struct libdecor_frame;
+
+namespace platform {
+namespace wayland {
+
+using Clock = std::chrono::steady_clock;
+
+// The desktop file's id: shells find the window's icon and name through it.
+constexpr char applicationId[] = "org.example.loQuarn";
+
+// One wl_shm buffer: the compositor reads it until it releases it, so each surface has
+// two and draws into the one it holds while the other is shown.
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* data = nullptr;
+    size_t size = 0;
+    int width = 0;
+    int height = 0;
+    bool busy = false;
+    // What this buffer lacks of the latest pixels, copied in before it is shown again.
+    std::vector<Rect> stale;
+};
+
+class WaylandBackend;
+
+extern const wl_keyboard_listener keyboardListener;
+extern const wl_pointer_listener pointerListener;
+
+struct Surface {
+    WaylandBackend* backend = nullptr;
+    SurfaceId id = 0;
+    SurfaceKind kind = SurfaceKind::Main;
+    SurfaceId owner = 0;
+    Rect content;  // in device pixels, where the core placed it
+    std::string title;
+    bool resizable = false;
+    bool maximizable = false;
+    bool visible = false;
+    PointerShape pointerShape = PointerShape::Arrow;
+
+    wl_surface* surface = nullptr;
+    // The role, made when the surface is shown and dropped when it is hidden: either our
+    // own xdg objects or a libdecor frame that holds them.
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    xdg_popup* popup = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    libdecor_frame* frame = nullptr;
+    // Buffers may be attached only once the compositor configured the role.
+    bool configured = false;
+
+    Buffer buffers[2];
+    // The core's pixels and what changed in them since the last commit.
+    const Pixmap* pixels = nullptr;
+    std::vector<Rect> damage;
+    // Whether a buffer is attached since the role was made.
+    bool shown = false;
+    wl_callback* frameCallback = nullptr;
+};
+
+class WaylandBackend : public Backend {
+  public:
+    WaylandBackend(wl_display* display, std::string name);
+    ~WaylandBackend() override;
+    // Binds the globals; false, with the reason, when the compositor lacks what we need.
+    bool start(std::string& error);
+
+    const char* name() const override { return "wayland"; }
+    Rect screen() const override;
+    int deviceScale() const override { return scale_; }
+    SurfaceId createSurface(const SurfaceSettings& settings) override;
+    void destroySurface(SurfaceId surface) override;
+    void setTitle(SurfaceId surface, const std::string& title) override;
+    void setIcon(SurfaceId surface, const IconImage* icon) override;
+    void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
+    void setMaximizable(SurfaceId surface, bool maximizable) override;
+    void setVisible(SurfaceId surface, bool visible) override;
+    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    bool nextEvent(Event& event, int timeoutMs) override;
+    void setPointerShape(SurfaceId surface, PointerShape shape) override;
+    void setSelectionText(Selection which, const std::string& text) override;
+    bool selectionText(Selection which, std::string& text) override;
+
+    // The one place where device pixels and the compositor's surface units meet.
+    int toSurface(int devicePixels) const { return devicePixels / scale_; }
+    int toDevice(double surfaceUnits) const { return static_cast<int>(surfaceUnits * scale_); }
+
+    // Listeners' entry points (the C callbacks forward here).
+    void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void seatCapabilities(uint32_t capabilities);
+    void outputMode(uint32_t flags, int32_t width, int32_t height);
+    void push(Event event) { queue_.push_back(std::move(event)); }
+    Surface* find(SurfaceId surface);
+    Surface* findBySurface(wl_surface* surface);
+
+    // Surfaces and their roles (wayland_surfaces.cpp, wayland_frames.cpp).
+    void showRole(Surface& surface);
+    void hideRole(Surface& surface);
+    void toplevelConfigured(Surface& surface, int width, int height);
+    void popupConfigured(Surface& surface, int x, int y);
+    void popupDismissed(Surface& surface);
+    bool usesFrames() const { return decorations_ == nullptr && libdecor_ != nullptr; }
+    void showFrame(Surface& surface);
+    void hideFrame(Surface& surface);
+    void frameConfigured(Surface& surface, int width, int height);
+    void applySizeHints(Surface& surface);
+    void setFrameTitle(Surface& surface, const std::string& utf8);
+    void setFrameSizeHints(Surface& surface, int minWidth, int minHeight, int maxWidth,
+                           int maxHeight);
+    // The xdg surface that popups of `owner` name as their parent.
+    xdg_surface* ownerXdgSurface(Surface& owner);
+    // Where the drawn area's origin lies in the owner's window geometry, in surface units.
+    void geometryOrigin(Surface& owner, int& x, int& y);
+    void popupGrabbed(Surface& owner, bool grabbed);
+
+    // Pixels (wayland_pixels.cpp).
+    void commitPixels(Surface& surface);
+    void frameDone(Surface& surface);
+    void bufferReleased(wl_buffer* buffer);
+    void releaseBuffers(Surface& surface);
+
+    // Keyboard (wayland_keyboard.cpp).
+    void keymapReceived(uint32_t format, int fd, uint32_t size);
+    void keyboardEntered(uint32_t serial, wl_surface* surface);
+    void keyboardLeft(wl_surface* surface);
+    void keyChanged(uint32_t serial, uint32_t key, uint32_t state);
+    void keyPressed(xkb_keycode_t keycode, bool repeated);
+    void modifiersChanged(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    void repeatInfo(int32_t rate, int32_t delay);
+    void repeatDue();
+    unsigned modifiers() const;
+
+    // Pointer (wayland_pointer.cpp).
+    void pointerEntered(uint32_t serial, wl_surface* surface, double x, double y);
+    void pointerLeft(wl_surface* surface);
+    void pointerMoved(double x, double y);
+    void pointerButton(uint32_t serial, uint32_t button, uint32_t state);
+    struct CursorImage {
+        bool loaded = false;
+        wl_buffer* buffer = nullptr;  // the theme's, freed with it
+        int width = 0;
+        int height = 0;
+        int hotX = 0;
+        int hotY = 0;
+    };
+    const CursorImage& cursorImage(PointerShape shape);
+    void showCursor(PointerShape shape);
+
+    // Selections (wayland_selections.cpp).
+    void startSelections();
+    void stopSelections();
+    void clipboardOffered(wl_data_offer* offer);
+    void mimeOffered(void* offer, const char* mimeType);
+    void clipboardChanged(wl_data_offer* offer);
+    void primaryOffered(zwp_primary_selection_offer_v1* offer);
+    void primaryChanged(zwp_primary_selection_offer_v1* offer);
+    void sendSelection(Selection which, const char* mimeType, int fd);
+    void selectionCancelled(Selection which);
+
+    wl_display* display_;
+    std::string displayName_;
+    wl_registry* registry_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_output* output_ = nullptr;
+    xdg_wm_base* wmBase_ = nullptr;
+    zxdg_decoration_manager_v1* decorations_ = nullptr;
+    wl_data_device_manager* dataDeviceManager_ = nullptr;
+    zwp_primary_selection_device_manager_v1* primaryManager_ = nullptr;
+    libdecor* libdecor_ = nullptr;
+    std::string seatName_ = "seat0";
+    Rect screen_{0, 0, 1920, 1080};
+    int scale_ = 1;
+    int outputScale_ = 1;
+    bool started_ = false;
+    bool lost_ = false;
+    bool lostReported_ = false;
+
+    SurfaceId nextId_ = 1;
+    std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
+    std::deque<Event> queue_;
+    // The serial of the latest input event: grabs and selections must name one.
+    uint32_t inputSerial_ = 0;
+
+    wl_keyboard* keyboard_ = nullptr;
+    xkb_context* xkb_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* keyState_ = nullptr;
+    xkb_compose_table* composeTable_ = nullptr;
+    xkb_compose_state* compose_ = nullptr;
+    bool composeLoaded_ = false;
+    SurfaceId keyboardFocus_ = 0;
+    // Key repeat is the client's job on Wayland.
+    int repeatRate_ = 25;
+    int repeatDelayMs_ = 600;
+    uint32_t repeatKey_ = 0;
+    Clock::time_point repeatAt_{};
+
+    wl_pointer* pointer_ = nullptr;
+    SurfaceId pointerFocus_ = 0;
+    wl_cursor_theme* cursorTheme_ = nullptr;
+    wl_surface* cursorSurface_ = nullptr;
+    CursorImage cursorImages_[2];
+    // The serial of the pointer's entry, which a new cursor must name.
+    uint32_t pointerSerial_ = 0;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+
+    wl_data_device* dataDevice_ = nullptr;
+    zwp_primary_selection_device_v1* primaryDevice_ = nullptr;
+    // Offers in the making collect their types before they become the selection.
+    std::map<void*, std::vector<std::string>> offerTypes_;
+    wl_data_offer* clipboardOffer_ = nullptr;
+    zwp_primary_selection_offer_v1* primaryOffer_ = nullptr;
+    wl_data_source* clipboardSource_ = nullptr;
+    zwp_primary_selection_source_v1* primarySource_ = nullptr;
+    std::string ownedText_[2];
+};
+
+}  // namespace wayland
+}  // namespace platform

@@ -1,0 +1,303 @@
+// The clipboard through wl_data_device and the primary selection (middle-click paste)
+// through its protocol: our texts offered in the types the X11 backend serves, other
+// programs' texts read through a pipe. Both are served from the event loop, so also while
+// a box's modal loop runs.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "primary-selection-unstable-v1-client-protocol.h"
+#include "wayland_display.h"
+#include "../backend/keys.h"
+
+namespace platform {
+namespace wayland {
+
+namespace {
+
+// How long a paste waits for the owner of a selection to answer.
+constexpr auto selectionWait = std::chrono::seconds(1);
+
+const char* const utf8Types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "TEXT"};
+const char* const latin1Types[] = {"STRING"};
+
+bool isUtf8Type(const std::string& type) {
+    for (const char* name : utf8Types)
+        if (type == name) return true;
+    // Plain text without a charset is UTF-8 among Wayland programs.
+    return type == "text/plain";
+}
+
+WaylandBackend* self(void* data) {
+    return static_cast<WaylandBackend*>(data);
+}
+
+const wl_data_offer_listener dataOfferListener = {
+    [](void* data, wl_data_offer* offer, const char* type) {
+        self(data)->mimeOffered(offer, type);
+    },
+    [](void*, wl_data_offer*, uint32_t) {},
+    [](void*, wl_data_offer*, uint32_t) {},
+};
+
+const zwp_primary_selection_offer_v1_listener primaryOfferListener = {
+    [](void* data, zwp_primary_selection_offer_v1* offer, const char* type) {
+        self(data)->mimeOffered(offer, type);
+    },
+};
+
+const wl_data_device_listener dataDeviceListener = {
+    [](void* data, wl_data_device*, wl_data_offer* offer) { self(data)->clipboardOffered(offer); },
+    // Drags are not taken: their offers go at once.
+    [](void* data, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
+       wl_data_offer* offer) {
+        if (!offer) return;
+        self(data)->offerTypes_.erase(offer);
+        wl_data_offer_destroy(offer);
+    },
+    [](void*, wl_data_device*) {},
+    [](void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_data_device*) {},
+    [](void* data, wl_data_device*, wl_data_offer* offer) { self(data)->clipboardChanged(offer); },
+};
+
+const zwp_primary_selection_device_v1_listener primaryDeviceListener = {
+    [](void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer) {
+        self(data)->primaryOffered(offer);
+    },
+    [](void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer) {
+        self(data)->primaryChanged(offer);
+    },
+};
+
+const wl_data_source_listener dataSourceListener = {
+    [](void*, wl_data_source*, const char*) {},
+    [](void* data, wl_data_source*, const char* type, int32_t fd) {
+        self(data)->sendSelection(Selection::Clipboard, type, fd);
+    },
+    [](void* data, wl_data_source*) { self(data)->selectionCancelled(Selection::Clipboard); },
+    [](void*, wl_data_source*) {},
+    [](void*, wl_data_source*) {},
+    [](void*, wl_data_source*, uint32_t) {},
+};
+
+const zwp_primary_selection_source_v1_listener primarySourceListener = {
+    [](void* data, zwp_primary_selection_source_v1*, const char* type, int32_t fd) {
+        self(data)->sendSelection(Selection::Primary, type, fd);
+    },
+    [](void* data, zwp_primary_selection_source_v1*) {
+        self(data)->selectionCancelled(Selection::Primary);
+    },
+};
+
+// Writes all of `data` to a pipe whose reader may be gone or slow: a gone reader must
+// not end the program with SIGPIPE, a stuck one must not hang it.
+void writeAll(int fd, const std::string& data) {
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    size_t written = 0;
+    const auto deadline = Clock::now() + selectionWait;
+    while (written < data.size() && Clock::now() < deadline) {
+        const ssize_t done = write(fd, data.data() + written, data.size() - written);
+        if (done > 0) {
+            written += static_cast<size_t>(done);
+        } else if (done < 0 && errno == EAGAIN) {
+            pollfd writable{fd, POLLOUT, 0};
+            poll(&writable, 1, 50);
+        } else if (done < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    // A SIGPIPE raised here is taken back before the signal is let through again.
+    timespec none{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool readAll(int fd, std::string& data) {
+    data.clear();
+    auto deadline = Clock::now() + selectionWait;
+    char buffer[4096];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)
+            return false;
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got > 0) {
+            data.append(buffer, static_cast<size_t>(got));
+            deadline = Clock::now() + selectionWait;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void WaylandBackend::startSelections() {
+    if (dataDeviceManager_ && seat_) {
+        dataDevice_ = wl_data_device_manager_get_data_device(dataDeviceManager_, seat_);
+        wl_data_device_add_listener(dataDevice_, &dataDeviceListener, this);
+    }
+    if (primaryManager_ && seat_) {
+        primaryDevice_ = zwp_primary_selection_device_manager_v1_get_device(primaryManager_, seat_);
+        zwp_primary_selection_device_v1_add_listener(primaryDevice_, &primaryDeviceListener, this);
+    }
+}
+
+void WaylandBackend::stopSelections() {
+    if (clipboardOffer_) wl_data_offer_destroy(clipboardOffer_);
+    if (primaryOffer_) zwp_primary_selection_offer_v1_destroy(primaryOffer_);
+    if (clipboardSource_) wl_data_source_destroy(clipboardSource_);
+    if (primarySource_) zwp_primary_selection_source_v1_destroy(primarySource_);
+    if (dataDevice_) wl_data_device_destroy(dataDevice_);
+    if (primaryDevice_) zwp_primary_selection_device_v1_destroy(primaryDevice_);
+    if (dataDeviceManager_) wl_data_device_manager_destroy(dataDeviceManager_);
+    if (primaryManager_) zwp_primary_selection_device_manager_v1_destroy(primaryManager_);
+    clipboardOffer_ = nullptr;
+    primaryOffer_ = nullptr;
+    clipboardSource_ = nullptr;
+    primarySource_ = nullptr;
+    dataDevice_ = nullptr;
+    primaryDevice_ = nullptr;
+    dataDeviceManager_ = nullptr;
+    primaryManager_ = nullptr;
+}
+
+void WaylandBackend::clipboardOffered(wl_data_offer* offer) {
+    offerTypes_[offer];
+    wl_data_offer_add_listener(offer, &dataOfferListener, this);
+}
+
+void WaylandBackend::primaryOffered(zwp_primary_selection_offer_v1* offer) {
+    offerTypes_[offer];
+    zwp_primary_selection_offer_v1_add_listener(offer, &primaryOfferListener, this);
+}
+
+void WaylandBackend::mimeOffered(void* offer, const char* type) {
+    offerTypes_[offer].push_back(type);
+}
+
+void WaylandBackend::clipboardChanged(wl_data_offer* offer) {
+    if (clipboardOffer_ && clipboardOffer_ != offer) {
+        offerTypes_.erase(clipboardOffer_);
+        wl_data_offer_destroy(clipboardOffer_);
+    }
+    clipboardOffer_ = offer;
+}
+
+void WaylandBackend::primaryChanged(zwp_primary_selection_offer_v1* offer) {
+    if (primaryOffer_ && primaryOffer_ != offer) {
+        offerTypes_.erase(primaryOffer_);
+        zwp_primary_selection_offer_v1_destroy(primaryOffer_);
+    }
+    primaryOffer_ = offer;
+}
+
+void WaylandBackend::setSelectionText(Selection which, const std::string& text) {
+    const int index = static_cast<int>(which);
+    std::string latin1;
+    const bool hasLatin1 = keys::latin1FromWindows1252(text, latin1);
+    if (which == Selection::Clipboard) {
+        if (!dataDevice_) return;
+        wl_data_source* source = wl_data_device_manager_create_data_source(dataDeviceManager_);
+        wl_data_source_add_listener(source, &dataSourceListener, this);
+        for (const char* type : utf8Types) wl_data_source_offer(source, type);
+        wl_data_source_offer(source, "text/plain");
+        if (hasLatin1)
+            for (const char* type : latin1Types) wl_data_source_offer(source, type);
+        wl_data_device_set_selection(dataDevice_, source, inputSerial_);
+        if (clipboardSource_) wl_data_source_destroy(clipboardSource_);
+        clipboardSource_ = source;
+    } else {
+        if (!primaryDevice_) return;
+        zwp_primary_selection_source_v1* source =
+            zwp_primary_selection_device_manager_v1_create_source(primaryManager_);
+        zwp_primary_selection_source_v1_add_listener(source, &primarySourceListener, this);
+        for (const char* type : utf8Types) zwp_primary_selection_source_v1_offer(source, type);
+        zwp_primary_selection_source_v1_offer(source, "text/plain");
+        if (hasLatin1)
+            for (const char* type : latin1Types)
+                zwp_primary_selection_source_v1_offer(source, type);
+        zwp_primary_selection_device_v1_set_selection(primaryDevice_, source, inputSerial_);
+        if (primarySource_) zwp_primary_selection_source_v1_destroy(primarySource_);
+        primarySource_ = source;
+    }
+    ownedText_[index] = text;
+    wl_display_flush(display_);
+}
+
+void WaylandBackend::sendSelection(Selection which, const char* type, int fd) {
+    const std::string& text = ownedText_[static_cast<int>(which)];
+    std::string data;
+    if (isUtf8Type(type))
+        data = keys::utf8FromWindows1252(text);
+    else if (!keys::latin1FromWindows1252(text, data))
+        data.clear();
+    writeAll(fd, data);
+    close(fd);
+}
+
+void WaylandBackend::selectionCancelled(Selection which) {
+    if (which == Selection::Clipboard && clipboardSource_) {
+        wl_data_source_destroy(clipboardSource_);
+        clipboardSource_ = nullptr;
+    }
+    if (which == Selection::Primary && primarySource_) {
+        zwp_primary_selection_source_v1_destroy(primarySource_);
+        primarySource_ = nullptr;
+    }
+    ownedText_[static_cast<int>(which)].clear();
+}
+
+bool WaylandBackend::selectionText(Selection which, std::string& text) {
+    const bool clipboard = which == Selection::Clipboard;
+    if (clipboard ? clipboardSource_ != nullptr : primarySource_ != nullptr) {
+        text = ownedText_[static_cast<int>(which)];
+        return true;
+    }
+    void* offer =
+        clipboard ? static_cast<void*>(clipboardOffer_) : static_cast<void*>(primaryOffer_);
+    if (!offer) return false;
+    // UTF-8 first, as the X11 backend asks; Latin-1 when the owner has nothing else.
+    std::string chosen;
+    for (const std::string& type : offerTypes_[offer])
+        if (isUtf8Type(type) && (chosen.empty() || type == utf8Types[0])) chosen = type;
+    if (chosen.empty())
+        for (const std::string& type : offerTypes_[offer])
+            if (type == latin1Types[0]) chosen = type;
+    if (chosen.empty()) return false;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (clipboard)
+        wl_data_offer_receive(clipboardOffer_, chosen.c_str(), fds[1]);
+    else
+        zwp_primary_selection_offer_v1_receive(primaryOffer_, chosen.c_str(), fds[1]);
+    close(fds[1]);
+    wl_display_flush(display_);
+    std::string data;
+    const bool complete = readAll(fds[0], data);
+    close(fds[0]);
+    if (!complete) return false;
+    // Characters without an 8-bit form come as NUL; the core refuses a paste that keeps one.
+    text = isUtf8Type(chosen) ? keys::windows1252FromUtf8(data) : keys::windows1252FromLatin1(data);
+    return true;
+}
+
+}  // namespace wayland
+}  // namespace platform

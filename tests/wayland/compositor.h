@@ -1,0 +1,68 @@
+// A private headless Wayland compositor for one test process, in its own runtime
+// directory: sway (wlroots) or Weston. Clients reach it through the settings it gives.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace wltest {
+
+class Compositor {
+  public:
+    enum class Kind { Sway, Weston };
+
+    // `scale` is the output's scale, as a HiDPI desktop sets it (sway only).
+    explicit Compositor(Kind kind, int scale = 1) : kind_(kind), scale_(scale) {}
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    ~Compositor();
+
+    // Starts it and waits until it takes clients (and, for sway, until its seat has a
+    // pointer and a keyboard). On failure says why.
+    bool start(std::string& error);
+    // Ends it at once, as a crash would.
+    void kill();
+
+    // What a client needs in its environment to reach it ("NAME=value").
+    std::vector<std::string> clientSettings() const;
+    // Runs a shell command as a client of the compositor; gives its exit status.
+    int run(const std::string& command) const;
+    // Runs a shell command as a client; gives what it wrote to standard output.
+    std::string output(const std::string& command) const;
+
+    const std::string& runtimeDirectory() const { return directory_; }
+
+  private:
+    bool waitForSockets(std::string& error);
+    bool startInputDevices(std::string& error);
+    std::string log() const;
+    std::string environmentPrefix() const;
+
+    Kind kind_;
+    int scale_;
+    pid_t pid_ = -1;
+    pid_t pointer_ = -1;
+    pid_t keyboard_ = -1;
+    std::string directory_;
+    std::string socket_;
+    std::string ipc_;
+};
+
+// A toplevel window of a client as sway shows it, in layout pixels.
+struct Toplevel {
+    long id = 0;
+    std::string appId;
+    std::string title;
+    platform::Rect place;
+};
+std::vector<Toplevel> toplevelsOf(const Compositor& sway, pid_t pid);
+
+// The pixels of an area of the layout, through grim (sway) as 0x00RRGGBB: in device
+// pixels, so twice the area's size on an output at scale 2.
+bool capture(const Compositor& sway, const platform::Rect& area, platform::Pixmap& pixels);
+
+}  // namespace wltest
