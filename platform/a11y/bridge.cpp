@@ -64,6 +64,15 @@ AtkStateType atkState(State state) {
     return ATK_STATE_INVALID;
 }
 
+// A text-insert or text-remove signal: where the change is and how many characters, then
+// the characters in UTF-8.
+void emitTextChange(NodeId node, const char* signal, int offset, const std::string& text) {
+    AtkObject* object = objectFor(node);
+    if (ATK_IS_TEXT(object))
+        g_signal_emit_by_name(object, signal, offset, static_cast<gint>(text.size()),
+                              toUtf8(text).c_str());
+}
+
 class AtkBridge final : public Bridge {
   public:
     AtkBridge() : context_(g_main_context_default()) { g_main_context_acquire(context_); }
@@ -84,18 +93,10 @@ class AtkBridge final : public Bridge {
         g_object_notify(G_OBJECT(objectFor(node)), "accessible-name");
     }
     void textInserted(NodeId node, int offset, const std::string& text) override {
-        AtkObject* object = objectFor(node);
-        std::string utf8 = toUtf8(text);
-        if (ATK_IS_TEXT(object))
-            g_signal_emit_by_name(object, "text-insert", offset, static_cast<gint>(text.size()),
-                                  utf8.c_str());
+        emitTextChange(node, "text-insert", offset, text);
     }
     void textRemoved(NodeId node, int offset, const std::string& text) override {
-        AtkObject* object = objectFor(node);
-        std::string utf8 = toUtf8(text);
-        if (ATK_IS_TEXT(object))
-            g_signal_emit_by_name(object, "text-remove", offset, static_cast<gint>(text.size()),
-                                  utf8.c_str());
+        emitTextChange(node, "text-remove", offset, text);
     }
     void caretMoved(NodeId node, int offset) override {
         AtkObject* object = objectFor(node);

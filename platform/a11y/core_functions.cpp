@@ -57,14 +57,17 @@ Menu* findMenu(HMENU handle) {
 Rect menuBarItemRect(Window* window, int index) {
     return core->menuBarItemRect(window, index);
 }
-Rect popupItemRect(int clientWidth, int index) {
-    return core->popupItemRect(clientWidth, index);
+Rect popupItemRect(const Menu* menu, int clientWidth, int index) {
+    return core->popupItemRect(menu, clientWidth, index);
 }
-HMENU menuOfPopupWindow(HWND popup) {
-    return core->menuOfPopupWindow(popup);
+HMENU menuOfPopup(HWND popup) {
+    return core->menuOfPopup(popup);
 }
-int hotItemOfPopupWindow(HWND popup) {
-    return core->hotItemOfPopupWindow(popup);
+int hotItemOfPopup(HWND popup) {
+    return core->hotItemOfPopup(popup);
+}
+std::string itemLabel(const std::string& text) {
+    return core->itemLabel(text);
 }
 bool isPopupMenuWindow(const Window* window) {
     return core->isPopupMenuWindow(window);

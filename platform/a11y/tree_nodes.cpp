@@ -69,8 +69,7 @@ const MenuItem* menuItem(const Key& key) {
         return bar != nullptr ? itemOf(findMenu(bar->popup), key.second) : nullptr;
     }
     Window* popup = windowOf(key);
-    return popup != nullptr ? itemOf(findMenu(menuOfPopupWindow(popup->handle)), key.first)
-                            : nullptr;
+    return popup != nullptr ? itemOf(findMenu(menuOfPopup(popup->handle)), key.first) : nullptr;
 }
 
 // The popup window open on a menu, if any.
@@ -78,7 +77,7 @@ Window* openPopupOf(HMENU menu) {
     if (menu == nullptr) return nullptr;
     for (Window* window : allWindows())
         if (isPopupMenuWindow(window) && !window->destroying && isShowing(window) &&
-            menuOfPopupWindow(window->handle) == menu)
+            menuOfPopup(window->handle) == menu)
             return window;
     return nullptr;
 }
@@ -125,12 +124,12 @@ Rect clientOnScreen(const Window* window) {
 }
 
 std::string popupName(const Window* popup) {
-    HMENU menu = menuOfPopupWindow(popup->handle);
+    HMENU menu = menuOfPopup(popup->handle);
     Window* owner = popup->owner;
     Menu* bar = owner != nullptr ? barOf(owner) : nullptr;
     if (bar != nullptr)
         for (const MenuItem& item : bar->items)
-            if (item.popup == menu) return item.text;
+            if (item.popup == menu) return itemLabel(item.text);
     return std::string();
 }
 
@@ -255,7 +254,7 @@ std::vector<Key> childrenOf(const Key& key) {
             Window* window = windowOf(key);
             if (window == nullptr) return children;
             if (isPopupMenuWindow(window)) {
-                Menu* menu = findMenu(menuOfPopupWindow(window->handle));
+                Menu* menu = findMenu(menuOfPopup(window->handle));
                 for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i)
                     children.push_back(Key{Kind::PopupItem, key.handle, i, 0});
                 return children;
@@ -318,7 +317,7 @@ Description describe(const Key& key) {
             Window* window = windowOf(key);
             if (item == nullptr) return d;
             d.role = item->popup != nullptr ? Role::Menu : Role::MenuItem;
-            d.name = item->text;
+            d.name = itemLabel(item->text);
             d.states = menuStates(window, *item, isShowing(window));
             Menu* bar = barOf(window);
             if (bar->highlighted == key.first) d.states |= Selected;
@@ -329,15 +328,14 @@ Description describe(const Key& key) {
             const MenuItem* item = menuItem(key);
             if (item == nullptr) return d;
             d.role = Role::MenuItem;
-            d.name = item->text;
+            d.name = itemLabel(item->text);
             Window* popup = key.kind == Kind::PopupItem ? windowOf(key) : nullptr;
             if (key.kind == Kind::MenuItem) popup = openPopupOf(barItem(key)->popup);
             Window* owner = key.kind == Kind::MenuItem ? windowOf(key) : popup->owner;
             bool showing = popup != nullptr && isShowing(popup);
             d.states = menuStates(owner != nullptr ? owner : popup, *item, showing);
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
-            if (popup != nullptr && hotItemOfPopupWindow(popup->handle) == index)
-                d.states |= Selected;
+            if (popup != nullptr && hotItemOfPopup(popup->handle) == index) d.states |= Selected;
             return d;
         }
         case Kind::DrawnLine: {
@@ -383,7 +381,8 @@ Rect screenExtents(const Key& key) {
             if (popup == nullptr) return {};
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
             Rect client = clientOnScreen(popup);
-            return popupItemRect(client.width(), index).offset(client.left, client.top);
+            return popupItemRect(findMenu(menuOfPopup(popup->handle)), client.width(), index)
+                .offset(client.left, client.top);
         }
         case Kind::DrawnLine: {
             DrawnLine line;

@@ -76,8 +76,9 @@ CoreFunctions coreFunctions() {
     core.findMenu = findMenu;
     core.menuBarItemRect = menuBarItemRect;
     core.popupItemRect = popupItemRect;
-    core.menuOfPopupWindow = menuOfPopupWindow;
-    core.hotItemOfPopupWindow = hotItemOfPopupWindow;
+    core.menuOfPopup = menuOfPopup;
+    core.hotItemOfPopup = hotItemOfPopup;
+    core.itemLabel = itemLabel;
     core.isPopupMenuWindow = isPopupMenuWindow;
     core.chooseOpenMenuItem = chooseOpenMenuItem;
     core.editView = editView;

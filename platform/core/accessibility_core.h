@@ -53,9 +53,10 @@ struct CoreFunctions {
     Window* (*activeWindow)();
     Menu* (*findMenu)(HMENU);
     Rect (*menuBarItemRect)(Window*, int);
-    Rect (*popupItemRect)(int, int);
-    HMENU (*menuOfPopupWindow)(HWND);
-    int (*hotItemOfPopupWindow)(HWND);
+    Rect (*popupItemRect)(const Menu*, int, int);
+    HMENU (*menuOfPopup)(HWND);
+    int (*hotItemOfPopup)(HWND);
+    std::string (*itemLabel)(const std::string&);
     bool (*isPopupMenuWindow)(const Window*);
     bool (*chooseOpenMenuItem)(HWND, int);
     bool (*editView)(HWND, EditView&);

@@ -26,12 +26,10 @@ LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
 // layer brings the focus back to where the person left it, as a dialog box does.
 HWND focusToRestore(Window* top) {
     Window* last = findWindow(top->lastFocus);
-    if (last == nullptr || last == top || last->destroying || !isShowing(last)) return top->handle;
-    for (Window* up = last; up != nullptr; up = up->parent) {
-        if (!up->enabled()) return top->handle;
-        if (up == top) return last->handle;
-    }
-    return top->handle;
+    if (last == nullptr || last == top || last->destroying || !isShowing(last) ||
+        !isWithin(last, top) || !acceptsInput(last))
+        return top->handle;
+    return last->handle;
 }
 
 // WM_CONTEXTMENU at the screen point of a client point, or at -1 from the keyboard. A window
@@ -154,13 +152,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(window->text.size());
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && !window->iconic) {
-                Window* focus = focusWindow();
-                bool inside = false;
-                for (Window* up = focus; up != nullptr; up = up->parent)
-                    if (up == window) inside = true;
-                if (!inside) SetFocus(focusToRestore(window));
-            }
+            if (LOWORD(wParam) != WA_INACTIVE && !window->iconic &&
+                !isWithin(focusWindow(), window))
+                SetFocus(focusToRestore(window));
             return 0;
         case WM_SYSCOMMAND:
             return systemCommand(window, wParam);

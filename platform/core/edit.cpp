@@ -52,13 +52,6 @@ void redraw(HWND window) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void notifyParent(HWND window, WORD code) {
-    HWND parent = GetParent(window);
-    if (parent == nullptr) return;
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code),
-                 reinterpret_cast<LPARAM>(window));
-}
-
 // After a user action that may have selected text: the selection becomes the primary one.
 void offerSelection(const EditState& state) {
     if (state.hasSelection()) setPrimarySelection(state.selectedText());
@@ -261,9 +254,7 @@ LRESULT handle(HWND window, EditState* state, UINT message, WPARAM wParam, LPARA
             state->text = text != nullptr ? text : "";
             state->moveTo(0, false);
             forgetUndo(*state);
-            redraw(window);
-            notifyParent(window, EN_UPDATE);
-            notifyParent(window, EN_CHANGE);
+            notifyChange(window);
             return TRUE;
         }
         case WM_GETTEXT: {

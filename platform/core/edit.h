@@ -71,6 +71,11 @@ class Measure {
     HDC dc_;
 };
 
+// Sends the parent an EN_ notification through WM_COMMAND.
+void notifyParent(HWND window, WORD code);
+// The text changed: the control redraws and tells the parent, EN_UPDATE then EN_CHANGE.
+void notifyChange(HWND window);
+
 // Word boundaries as the Windows edit control finds them: words are separated by blanks.
 size_t previousWordStart(const std::string& text, size_t position);
 size_t nextWordStart(const std::string& text, size_t position);

@@ -16,19 +16,6 @@ int textAreaWidth(HWND window) {
     return client.right - client.left - editLeftMargin - editRightMargin;
 }
 
-void notifyParent(HWND window, WORD code) {
-    HWND parent = GetParent(window);
-    if (parent == nullptr) return;
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code),
-                 reinterpret_cast<LPARAM>(window));
-}
-
-void notifyChange(HWND window) {
-    InvalidateRect(window, nullptr, FALSE);
-    notifyParent(window, EN_UPDATE);
-    notifyParent(window, EN_CHANGE);
-}
-
 // Puts `insert` in place of the selection and the caret after it, keeping what was there
 // for undo unless the change joins the typing before it.
 void replaceSelection(HWND window, EditState& state, const std::string& insert, bool typed) {
@@ -111,6 +98,19 @@ std::string pastable(const std::string& text) {
 }
 
 }  // namespace
+
+void notifyParent(HWND window, WORD code) {
+    HWND parent = GetParent(window);
+    if (parent == nullptr) return;
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code),
+                 reinterpret_cast<LPARAM>(window));
+}
+
+void notifyChange(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+    notifyParent(window, EN_UPDATE);
+    notifyParent(window, EN_CHANGE);
+}
 
 size_t previousWordStart(const std::string& text, size_t position) {
     position = std::min(position, text.size());

@@ -61,21 +61,15 @@ void deactivate(Window* window) {
     sendMessage(window, WM_NCACTIVATE, FALSE, 0);
     if ((window = findWindow(handle)) != nullptr) sendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
     // The window that had the focus loses it, and gets it back when this one is activated.
-    if (focus.active == nullptr) {
-        Window* inside = focusWindow();
-        while (inside != nullptr && inside->handle != handle) inside = inside->parent;
-        if (inside != nullptr) SetFocus(nullptr);
-    }
+    if (focus.active == nullptr && isWithin(focusWindow(), findWindow(handle))) SetFocus(nullptr);
 }
 
 void forgetWindow(Window* window) {
     FocusState& focus = state();
-    for (Window* inside = focusWindow(); inside != nullptr; inside = inside->parent)
-        if (inside == window) {
-            focus.focus = nullptr;
-            if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(nullptr);
-            break;
-        }
+    if (isWithin(focusWindow(), window)) {
+        focus.focus = nullptr;
+        if (const a11y::Hooks* hooks = a11y::hooks()) hooks->focusChanged(nullptr);
+    }
     if (focus.capture == window->handle) focus.capture = nullptr;
     if (focus.active == window->handle) {
         focus.active = nullptr;

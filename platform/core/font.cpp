@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "cp1252.h"
 #include "font_faces.h"
 #include "system_face.h"
 
@@ -31,18 +32,6 @@ int roundedPixels(int units) {
 // Rounded up, for the cell: every glyph of the face's design fits it.
 int pixelsUp(int units) {
     return (units * SystemFace::pixelSize + SystemFace::unitsPerEm - 1) / SystemFace::unitsPerEm;
-}
-
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F. The five bytes the code page leaves
-// undefined keep their Latin-1 (C1 control) meaning, as Windows maps them.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t codePointOf(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
-    return byte;
 }
 
 // One rendered character: its coverage bitmap, placed relative to the pen position on the

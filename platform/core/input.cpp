@@ -188,12 +188,9 @@ void resetInput() {
 }
 
 void endHoverWithin(Window* window) {
-    for (Window* inside = findWindow(hoverWindow); inside != nullptr; inside = inside->parent)
-        if (inside == window) {
-            postMessage(hoverWindow, WM_MOUSELEAVE, 0, 0);
-            hoverWindow = nullptr;
-            return;
-        }
+    if (!isWithin(findWindow(hoverWindow), window)) return;
+    postMessage(hoverWindow, WM_MOUSELEAVE, 0, 0);
+    hoverWindow = nullptr;
 }
 
 void translateEvent(const Event& event, std::deque<MSG>& input) {

@@ -68,6 +68,7 @@ bool isUsable(const MenuItem& item);
 
 // The popup window of the layer's menus, at a screen point, showing no item hot.
 HWND createPopupWindow(HWND owner, HMENU menu, int x, int y);
+// The menu an open popup window shows, and its highlighted item (-1 for none).
 HMENU menuOfPopup(HWND popup);
 int hotItemOfPopup(HWND popup);
 void setHotItemOfPopup(HWND popup, int index);
@@ -80,9 +81,6 @@ void trackMenuBarClick(Window* window, int surfaceX, int surfaceY);
 // F10 or Alt alone: selects the bar's first item and tracks the menu from the keyboard.
 void trackMenuBarKeyboard(Window* window);
 
-// The menu an open popup window shows, and its highlighted item (-1 for none).
-HMENU menuOfPopupWindow(HWND popup);
-int hotItemOfPopupWindow(HWND popup);
 // Whether the window is an open popup menu.
 bool isPopupMenuWindow(const Window* window);
 

@@ -473,14 +473,6 @@ void registerPopupMenuClass() {
     RegisterClassA(&windowClass);
 }
 
-HMENU menuOfPopupWindow(HWND popup) {
-    return menuOfPopup(popup);
-}
-
-int hotItemOfPopupWindow(HWND popup) {
-    return hotItemOfPopup(popup);
-}
-
 bool isPopupMenuWindow(const Window* window) {
     return window->windowClass != nullptr && window->windowClass->name == popupClassName;
 }

@@ -40,10 +40,14 @@ DWORD messageTime() {
     return ++ticks;
 }
 
+// Whether a message passes the range filter of GetMessage and PeekMessage: 0 and 0 pass all.
+bool inRange(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
 bool matches(const MSG& message, HWND window, UINT first, UINT last) {
     if (window != nullptr && message.hwnd != window) return false;
-    if (first == 0 && last == 0) return true;
-    return message.message >= first && message.message <= last;
+    return inRange(message.message, first, last);
 }
 
 bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT last,
@@ -109,15 +113,13 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
             translateEvent(event, state.input);
         }
         if (takeFrom(state.input, message, window, first, last, remove)) return true;
-        bool wantsPaint = first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last);
-        if (wantsPaint) {
+        if (inRange(WM_PAINT, first, last)) {
             if (Window* dirty = windowToPaint(window)) {
                 message = MSG{dirty->handle, WM_PAINT, 0, 0, messageTime(), {0, 0}};
                 return true;
             }
         }
-        bool wantsTimer = first == 0 && last == 0 ? true : (WM_TIMER >= first && WM_TIMER <= last);
-        if (wantsTimer && takeDueTimer(message, window, remove)) return true;
+        if (inRange(WM_TIMER, first, last) && takeDueTimer(message, window, remove)) return true;
         if (const a11y::Hooks* hooks = a11y::hooks()) hooks->atRest();
         presentAll();
         if (!wait) return false;

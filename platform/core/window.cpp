@@ -177,6 +177,12 @@ bool acceptsInput(const Window* window) {
     return true;
 }
 
+bool isWithin(const Window* window, const Window* outer) {
+    for (; window != nullptr; window = window->parent)
+        if (window == outer) return true;
+    return false;
+}
+
 Window* windowOfSurface(SurfaceId surface) {
     for (auto& entry : windowTable())
         if (entry.second->surface == surface && entry.second->parent == nullptr)
@@ -469,12 +475,7 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
         window->style |= WS_DISABLED;
     if (!enable) {
         endHoverWithin(window);
-        Window* focus = focusWindow();
-        for (Window* up = focus; up != nullptr; up = up->parent)
-            if (up == window) {
-                SetFocus(nullptr);
-                break;
-            }
+        if (isWithin(focusWindow(), window)) SetFocus(nullptr);
         if (captureWindow() == window) ReleaseCapture();
     }
     sendMessage(window, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -77,6 +77,8 @@ Window* topLevelOf(Window* window);
 bool isShowing(const Window* window);
 // Whether input may reach the window: it and its top level are enabled.
 bool acceptsInput(const Window* window);
+// Whether `window` is `outer` or lies inside it; false for a null window.
+bool isWithin(const Window* window, const Window* outer);
 // The window's client area in its top level's surface pixels.
 Rect clientInSurface(const Window* window);
 // The window's whole rectangle in its top level's surface pixels.

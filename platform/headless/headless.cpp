@@ -196,6 +196,10 @@ bool HeadlessBackend::selectionText(Selection which, std::string& text) {
 
 void HeadlessBackend::push(const Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
+    pushLocked(event);
+}
+
+void HeadlessBackend::pushLocked(const Event& event) {
     events_.push_back(event);
     wakeLocked();
 }
@@ -224,8 +228,7 @@ void HeadlessBackend::destroyFromOutside(SurfaceId surface) {
     Event event;
     event.type = Event::Type::Destroyed;
     event.surface = surface;
-    events_.push_back(event);
-    changed_.notify_all();
+    pushLocked(event);
 }
 
 void HeadlessBackend::resizeScreen(int width, int height) {
@@ -234,8 +237,7 @@ void HeadlessBackend::resizeScreen(int width, int height) {
     Event event;
     event.type = Event::Type::ScreenChanged;
     event.area = screen_;
-    events_.push_back(event);
-    changed_.notify_all();
+    pushLocked(event);
 }
 
 void HeadlessBackend::moveSilently(SurfaceId surface, int left, int top) {

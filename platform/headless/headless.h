@@ -73,6 +73,8 @@ class HeadlessBackend : public Backend {
   private:
     // Wakes the layer's thread, however it waits; called with the mutex held.
     void wakeLocked();
+    // Queues an event for the layer and wakes it; called with the mutex held.
+    void pushLocked(const Event& event);
     // Waits for the wake-up or the wait source with the mutex released; true when the
     // source did work.
     bool waitWithSource(std::unique_lock<std::mutex>& lock, int timeoutMs);

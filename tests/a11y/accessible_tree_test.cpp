@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "tree.h"
 #include "harness.h"
+#include "menu.h"
 #include "window.h"
 
 namespace {
@@ -388,6 +390,58 @@ TEST_F(AccessibleProgram, OpenMenuIsAWindowWhoseItemsChoose) {
     EXPECT_EQ(onGui([&] { return find(Role::PopupMenu, "Help"); }), 0u);
     EXPECT_NE(onGui([&] { return find(Role::Alert, "Help"); }), 0u);
     EXPECT_TRUE(bridge.heardLine("remove popup menu \"\" from application \"a11y-tests\""));
+}
+
+TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
+    session.click(edit, 20, 8, 3);
+    HWND shown = session.findTopLevel("#32768");
+    ASSERT_NE(shown, nullptr);
+    NodeId popup = onGui([&] { return find(Role::PopupMenu, ""); });
+    ASSERT_NE(popup, 0u);
+    std::vector<NodeId> items = onGui([&] { return tree().children(popup); });
+    // The items below a separator too, which is thinner than the items around it.
+    std::vector<platform::Rect> drawn = onGui([&] {
+        std::vector<platform::Rect> places;
+        platform::Menu* menu = platform::findMenu(platform::menuOfPopup(shown));
+        RECT client;
+        GetClientRect(shown, &client);
+        POINT origin{0, 0};
+        ClientToScreen(shown, &origin);
+        for (size_t i = 0; menu != nullptr && i < menu->items.size(); ++i)
+            places.push_back(platform::popupItemRect(menu, client.right, static_cast<int>(i))
+                                 .offset(origin.x, origin.y));
+        return places;
+    });
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items.size(), drawn.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(onGui([&] { return tree().extents(items[i], platform::a11y::Origin::Screen); }),
+                  drawn[i]);
+    }
+    // Names read as the items show, without the ampersands that mark their access keys.
+    std::vector<std::string> names;
+    for (NodeId item : items) names.push_back(onGui([&] { return tree().name(item); }));
+    EXPECT_EQ(names, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "",
+                                               "Select All"}));
+    session.key(VK_ESCAPE);
+}
+
+// While the bridge's descriptors are polled, changes the display makes on its own still
+// wake the program. The caret stops blinking first, so that no timer wakes it instead.
+TEST_F(AccessibleProgram, ProgramHearsTheDisplayWhileTheBridgeWaits) {
+    setenv("LOQUARN_CARET_BLINK_TIME", "off", 1);
+    session.key(VK_END);
+    unsetenv("LOQUARN_CARET_BLINK_TIME");
+    session.display().resizeScreen(640, 480);
+    session.idle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+    NodeId frame = onGui([&] { return find(Role::Frame, "loQuarn"); });
+    ASSERT_NE(frame, 0u);
+    session.display().destroyFromOutside(session.surfaceOf(main));
+    ASSERT_TRUE(session.waitFinished());
+    EXPECT_EQ(session.exitCode(), 0);
 }
 
 }  // namespace

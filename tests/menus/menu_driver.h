@@ -42,10 +42,19 @@ inline HWND openPopup(harness::Session& session) {
     return session.findTopLevel(popupClass);
 }
 
-inline POINT popupItemCentre(HWND popup, int index) {
+inline const platform::Menu* popupMenuShown(HWND popup) {
+    return platform::findMenu(platform::menuOfPopup(popup));
+}
+
+// An item's band in the popup's client area, separators thinner than the rest.
+inline platform::Rect popupItemBand(HWND popup, int index) {
     RECT client;
     GetClientRect(popup, &client);
-    platform::Rect item = platform::popupItemRect(client.right, index);
+    return platform::popupItemRect(popupMenuShown(popup), client.right, index);
+}
+
+inline POINT popupItemCentre(HWND popup, int index) {
+    platform::Rect item = popupItemBand(popup, index);
     return POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
 }
 
@@ -77,9 +86,11 @@ inline std::string textOf(HWND window) {
 inline int hotPopupItem(harness::Session& session, HWND popup) {
     const platform::Pixel hot = 0x91C9F7;
     platform::Pixmap pixels = session.clientPixels(popup);
+    const platform::Menu* menu = popupMenuShown(popup);
     int found = -1;
-    for (int i = 0; platform::popupItemRect(pixels.width, i).bottom <= pixels.height; ++i)
-        if (harness::countPixels(pixels, platform::popupItemRect(pixels.width, i), hot) > 0) {
+    int count = menu != nullptr ? static_cast<int>(menu->items.size()) : 0;
+    for (int i = 0; i < count; ++i)
+        if (harness::countPixels(pixels, platform::popupItemRect(menu, pixels.width, i), hot) > 0) {
             if (found >= 0) return -2;  // more than one
             found = i;
         }

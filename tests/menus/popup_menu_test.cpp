@@ -58,18 +58,6 @@ class PopupMenus : public ::testing::Test {
     std::vector<WPARAM>* installed = (commands = &seen);
     harness::Session session{ownProgram};
 
-    platform::Rect itemBand(int index) {
-        HWND popup = menus::openPopup(session);
-        RECT client;
-        GetClientRect(popup, &client);
-        return platform::popupItemRect(platform::findMenu(platform::menuOfPopup(popup)),
-                                       client.right, index);
-    }
-    void clickItem(int index) {
-        platform::Rect band = itemBand(index);
-        session.click(menus::openPopup(session), (band.left + band.right) / 2,
-                      (band.top + band.bottom) / 2);
-    }
     // Opens a menu of its own at a screen point and tracks it until it closes.
     void track(UINT flags, BOOL& result) {
         session.display().runOnLayerThread([this, flags, &result] {
@@ -110,10 +98,10 @@ TEST_F(PopupMenus, TheBarsPopupIsLaidOutWithThinSeparators) {
     EXPECT_EQ(place.bottom - place.top, 2 * platform::popupPadding + 3 * platform::popupItemHeight +
                                             platform::popupSeparatorHeight);
     // Clicks on the separator and on the greyed item do nothing; Last is chosen.
-    clickItem(1);
-    clickItem(2);
+    menus::clickPopupItem(session, 1);
+    menus::clickPopupItem(session, 2);
     EXPECT_EQ(menus::openPopup(session), popup);
-    clickItem(3);
+    menus::clickPopupItem(session, 3);
     EXPECT_EQ(menus::openPopup(session), nullptr);
     EXPECT_EQ(seen, std::vector<WPARAM>{lastId});
 }

@@ -143,13 +143,9 @@ class HostileClients : public ::testing::Test {
     // Waits until the X window shows what the headless display shows for `twin`.
     void expectSameWindow(Window window, HWND twin, const char* step) {
         const platform::Pixmap expected = headless_.surfacePixels(headless_.surfaceOf(twin));
-        platform::Pixmap shown;
-        const auto deadline = Clock::now() + patience;
-        do {
-            shown = x11test::readWindow(observer_, window, expected.width, expected.height);
-            if (shown.pixels == expected.pixels) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (Clock::now() < deadline);
+        if (x11test::awaitWindowPixels(observer_, window, expected, patience).pixels ==
+            expected.pixels)
+            return;
         ADD_FAILURE() << step << ": the window does not show what the headless display shows";
     }
 

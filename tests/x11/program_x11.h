@@ -132,13 +132,9 @@ class ProgramOnX11 : public ::testing::Test {
     // Waits until the X window shows exactly what the headless display shows for the
     // same surface; on a difference leaves both images beside the test for a look.
     void expectSamePixels(Window window, const platform::Pixmap& expected, const char* step) {
-        platform::Pixmap shown;
-        const auto deadline = Clock::now() + patience;
-        do {
-            shown = x11test::readWindow(observer_, window, expected.width, expected.height);
-            if (shown.pixels == expected.pixels) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (Clock::now() < deadline);
+        const platform::Pixmap shown =
+            x11test::awaitWindowPixels(observer_, window, expected, patience);
+        if (shown.pixels == expected.pixels) return;
         int different = 0;
         for (size_t i = 0; i < shown.pixels.size(); ++i)
             different += shown.pixels[i] != expected.pixels[i];

@@ -27,6 +27,19 @@ platform::Pixmap readWindow(Display* display, Window window, int width, int heig
     return pixels;
 }
 
+platform::Pixmap awaitWindowPixels(Display* display, Window window,
+                                   const platform::Pixmap& expected,
+                                   std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    platform::Pixmap shown;
+    do {
+        shown = readWindow(display, window, expected.width, expected.height);
+        if (shown.pixels == expected.pixels) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return shown;
+}
+
 platform::Rect placeOnScreen(Display* display, Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return {};

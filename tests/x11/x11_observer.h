@@ -16,6 +16,11 @@ namespace x11test {
 
 // The window's pixels as the server holds them, 0x00RRGGBB.
 platform::Pixmap readWindow(Display* display, Window window, int width, int height);
+// Reads the window until it shows exactly `expected` or `patience` has passed, and returns
+// what it showed last.
+platform::Pixmap awaitWindowPixels(Display* display, Window window,
+                                   const platform::Pixmap& expected,
+                                   std::chrono::milliseconds patience);
 // Where the window is on the screen.
 platform::Rect placeOnScreen(Display* display, Window window);
 // The close box: WM_DELETE_WINDOW, as window managers send it.
