@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/geometry.h"
+#include "../core/gdi/geometry.h"
 
 namespace platform {
 
