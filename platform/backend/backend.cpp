@@ -1,6 +1,8 @@
 // Choosing and holding the display backend.
 #include "backend.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "../headless/headless.h"
 #include "../wayland/wayland_backend.h"
 #include "../x11/x11_backend.h"
+#include "modules.h"
 
 namespace platform {
 
@@ -16,6 +19,23 @@ namespace {
 std::unique_ptr<Backend>& current() {
     static std::unique_ptr<Backend> backend;
     return backend;
+}
+
+// The module stays loaded once its entry point has run, even when that failed: the
+// libraries it brought may keep state of their own.
+std::unique_ptr<Backend> openWaylandBackend(std::string& error) {
+    void* module = dlopen(privateModulePath(waylandModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        error = std::string("cannot load the Wayland backend: ") + dlerror();
+        return nullptr;
+    }
+    auto open = reinterpret_cast<OpenWaylandBackend>(dlsym(module, openWaylandBackendSymbol));
+    if (open == nullptr) {
+        error = std::string("cannot load the Wayland backend: ") + dlerror();
+        dlclose(module);
+        return nullptr;
+    }
+    return std::unique_ptr<Backend>(open(error));
 }
 
 }  // namespace

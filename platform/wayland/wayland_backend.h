@@ -9,8 +9,13 @@
 
 namespace platform {
 
-// Connects to the compositor that WAYLAND_DISPLAY names. On failure returns null and
-// says in `error` which compositor it tried.
-std::unique_ptr<Backend> openWaylandBackend(std::string& error);
+// The backend is a module of its own, loaded only where a compositor is to be spoken to, so
+// that an X11 session maps none of the Wayland libraries.
+constexpr char waylandModuleName[] = "loquarn-wayland.so";
+
+// The module's entry point: connects to the compositor that WAYLAND_DISPLAY names. On
+// failure returns null and says in `error` which compositor it tried.
+using OpenWaylandBackend = Backend* (*)(std::string& error);
+constexpr char openWaylandBackendSymbol[] = "loquarnOpenWaylandBackend";
 
 }  // namespace platform

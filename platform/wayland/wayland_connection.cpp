@@ -307,7 +307,10 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
 
 }  // namespace wayland
 
-std::unique_ptr<Backend> openWaylandBackend(std::string& error) {
+}  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::Backend* loquarnOpenWaylandBackend(
+    std::string& error) {
     const char* variable = std::getenv("WAYLAND_DISPLAY");
     const std::string name = variable && *variable ? variable : "wayland-0";
     wl_display* display = wl_display_connect(nullptr);
@@ -315,9 +318,7 @@ std::unique_ptr<Backend> openWaylandBackend(std::string& error) {
         error = "cannot connect to the Wayland compositor \"" + name + "\"";
         return nullptr;
     }
-    auto backend = std::make_unique<wayland::WaylandBackend>(display, name);
+    auto backend = std::make_unique<platform::wayland::WaylandBackend>(display, name);
     if (!backend->start(error)) return nullptr;
-    return backend;
+    return backend.release();
 }
-
-}  // namespace platform

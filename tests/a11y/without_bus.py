@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Without any session bus the program starts as it always did, and loads nothing of the
-accessibility bridge: no module, no ATK, no GLib.
+accessibility bridge: no module, no ATK, no GLib. On X11 it loads nothing of Wayland either.
 
     without_bus.py PROGRAM RESOURCE_DIR
 """
@@ -20,7 +20,8 @@ def main():
     server, display = start_xvfb()
     runtime = tempfile.TemporaryDirectory()  # a runtime folder with no bus socket in it
     environment = {key: value for key, value in os.environ.items()
-                   if key not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE")}
+                   if key not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE",
+                                  "WAYLAND_DISPLAY", "LOQUARN_BACKEND")}
     environment.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime.name)
     process = subprocess.Popen([program], cwd=resources, env=environment,
                                stderr=subprocess.PIPE, text=True)
@@ -40,7 +41,14 @@ def main():
         if bridge:
             print("FAILED: loaded without a bus: " + ", ".join(bridge))
             return 1
-        print("the window came up and nothing of the bridge was loaded")
+        wayland = sorted({path for path in loaded
+                          if any(part in os.path.basename(path)
+                                 for part in ("loquarn-wayland", "libwayland", "libxkbcommon",
+                                              "libdecor"))})
+        if wayland:
+            print("FAILED: loaded on X11: " + ", ".join(wayland))
+            return 1
+        print("the window came up, and nothing of the bridge or of Wayland was loaded")
         return 0
     finally:
         process.kill()

@@ -41,6 +41,7 @@ id=org.example.loQuarn
 expected=(
     ./usr/bin/loQuarn
     ./usr/libexec/loquarn/loquarn-accessibility.so
+    ./usr/libexec/loquarn/loquarn-wayland.so
     ./usr/share/loQuarn/Prime.ico
     ./usr/share/applications/$id.desktop
     ./usr/share/metainfo/$id.metainfo.xml

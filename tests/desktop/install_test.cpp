@@ -79,6 +79,7 @@ TEST_F(Installed, PutsEachFileWhereDesktopsLook) {
     const fs::path files[] = {
         "bin/loQuarn",
         "libexec/loquarn/loquarn-accessibility.so",
+        "libexec/loquarn/loquarn-wayland.so",
         "share/loQuarn/Prime.ico",
         "share/applications/" + id + ".desktop",
         "share/metainfo/" + id + ".metainfo.xml",

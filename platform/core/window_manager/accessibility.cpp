@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "font.h"
 #include "menu.h"
+#include "modules.h"
 #include "scale.h"
 #include "window.h"
 
@@ -36,19 +37,6 @@ bool busReachable() {
     struct stat socketStat;
     return stat((std::string(runtime) + "/bus").c_str(), &socketStat) == 0 &&
            S_ISSOCK(socketStat.st_mode);
-}
-
-// The module lies beside the executable in the build, in ../libexec/loquarn once installed:
-// a private module, outside the folders the dynamic linker searches.
-std::string modulePath() {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return moduleName;
-    std::string folder(path, static_cast<size_t>(length));
-    folder.erase(folder.rfind('/') + 1);
-    std::string beside = folder + moduleName;
-    if (access(beside.c_str(), R_OK) == 0) return beside;
-    return folder + "../libexec/loquarn/" + moduleName;
 }
 
 Font& defaultFont() {
@@ -113,7 +101,7 @@ const Hooks* hooks() {
 
 void startAccessibility() {
     if (!busReachable()) return;
-    void* module = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(privateModulePath(moduleName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "loQuarn: no accessibility: %s\n", dlerror());
         return;
