@@ -299,6 +299,14 @@ platform::SurfaceId Session::surfaceOf(HWND window) {
     return platform::topLevelOf(windowOf(window))->surface;
 }
 
+platform::SurfaceId Session::shownSurfaceOfKind(platform::SurfaceKind kind) {
+    for (platform::SurfaceId surface : display_->surfaces()) {
+        const platform::HeadlessBackend::SurfaceState state = display_->surface(surface);
+        if (state.settings.kind == kind && state.visible) return surface;
+    }
+    return 0;
+}
+
 platform::Rect Session::clientArea(HWND window) {
     return platform::clientInSurface(windowOf(window));
 }

@@ -80,6 +80,8 @@ class Session {
     platform::Pixmap surfacePixels(platform::SurfaceId surface);
     platform::Pixmap clientPixels(HWND window);
     platform::SurfaceId surfaceOf(HWND window);
+    // The first shown surface of that kind (an open menu's popup, a box), or 0.
+    platform::SurfaceId shownSurfaceOfKind(platform::SurfaceKind kind);
     // Top-level windows as they lie on the screen, the later ones above the earlier, on
     // white: an open menu over its window, say. The picture spans all their content areas.
     platform::Pixmap screenPixels(const std::vector<HWND>& windows);

@@ -121,12 +121,7 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     platform::SurfaceId surfaceOfKind(platform::SurfaceKind kind) {
-        for (platform::SurfaceId surface : headless_.display().surfaces()) {
-            const platform::HeadlessBackend::SurfaceState state =
-                headless_.display().surface(surface);
-            if (state.settings.kind == kind && state.visible) return surface;
-        }
-        return 0;
+        return headless_.shownSurfaceOfKind(kind);
     }
 
     // Waits until the X window shows exactly what the headless display shows for the
