@@ -119,7 +119,7 @@ class Tracker {
             item >= static_cast<int>(menu->items.size()))
             return false;
         const MenuItem& entry = menu->items[static_cast<size_t>(item)];
-        if (entry.popup != nullptr || (entry.flags & (MF_GRAYED | MF_DISABLED))) return false;
+        if (entry.popup != nullptr || !isUsable(entry)) return false;
         setHotItem(item);
         chooseHotItem();
         // The menu's loop looks at its state again once a message comes.
