@@ -18,6 +18,7 @@
 #include "compositor.h"
 #include "harness.h"
 #include "menu.h"
+#include "picture_report.h"
 #include "png.h"
 #include "program_process.h"
 #include "window.h"
@@ -30,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(15);
 
 const platform::Pixel backgroundPixel = 0xBDFCFB;
-
-inline std::string testName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? info->name() : "test";
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return name;
-}
 
 inline std::unique_ptr<x11test::ProgramProcess> startProgram(const wltest::Compositor& compositor) {
     std::vector<std::string> settings = compositor.clientSettings();
@@ -113,15 +106,8 @@ class ProgramOnSway : public ::testing::Test {
             if (wltest::capture(sway_, area, shown) && shown.pixels == expected.pixels) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         } while (Clock::now() < deadline);
-        int different = 0;
-        for (size_t i = 0; i < std::min(shown.pixels.size(), expected.pixels.size()); ++i)
-            different += shown.pixels[i] != expected.pixels[i];
-        const std::string base =
-            std::string(LOQUARN_WAYLAND_OUTPUT_DIR) + "/" + testName() + "-" + step;
-        platform::writePng(base + "-wayland.png", shown);
-        platform::writePng(base + "-headless.png", expected);
-        ADD_FAILURE() << step << ": " << different
-                      << " pixels differ from the headless render; see " << base << "-*.png";
+        x11test::reportDifferentPicture(shown, expected, LOQUARN_WAYLAND_OUTPUT_DIR, "wayland",
+                                        step);
     }
 
     void expectSameWindow(const platform::Rect& place, HWND hwnd, const char* step) {

@@ -7,7 +7,7 @@
 
 #include "harness.h"
 #include "menu.h"
-#include "png.h"
+#include "picture_report.h"
 #include "program_process.h"
 #include "window.h"
 #include "window_manager.h"
@@ -42,15 +42,6 @@ inline const int resultY = 95;
 
 inline int run(const std::string& command) {
     return std::system(command.c_str());
-}
-
-inline std::string testName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? info->name() : "test";
-    // Parameterised tests have a slash in their names; file names must not.
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return name;
 }
 
 // The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel
@@ -130,15 +121,7 @@ class ProgramOnX11 : public ::testing::Test {
         const platform::Pixmap shown =
             x11test::awaitWindowPixels(observer_, window, expected, patience);
         if (shown.pixels == expected.pixels) return;
-        int different = 0;
-        for (size_t i = 0; i < shown.pixels.size(); ++i)
-            different += shown.pixels[i] != expected.pixels[i];
-        const std::string base =
-            std::string(LOQUARN_X11_OUTPUT_DIR) + "/" + testName() + "-" + step;
-        platform::writePng(base + "-x11.png", shown);
-        platform::writePng(base + "-headless.png", expected);
-        ADD_FAILURE() << step << ": " << different
-                      << " pixels differ from the headless render; see " << base << "-*.png";
+        x11test::reportDifferentPicture(shown, expected, LOQUARN_X11_OUTPUT_DIR, "x11", step);
     }
 
     void expectSameWindow(Window window, HWND hwnd, const char* step) {
