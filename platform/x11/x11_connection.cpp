@@ -87,6 +87,8 @@ X11Backend::X11Backend(Display* display)
                                {"WM_STATE", &wmState_},
                                {"_NET_WM_STATE", &netWmState_},
                                {"_NET_WM_STATE_HIDDEN", &netWmStateHidden_},
+                               {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
+                               {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
                                {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
