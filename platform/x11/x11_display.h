@@ -103,6 +103,8 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
+    void readScale();
+    void takeScale(int scale);
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -165,6 +167,7 @@ class X11Backend : public Backend {
 
     Display* display_;
     int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
+    int announcedScale_;  // the latest scale told to the core, perhaps not yet taken
     int screen_;
     Window root_;
     Visual* visual_;
