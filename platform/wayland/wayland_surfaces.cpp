@@ -17,7 +17,9 @@ Surface* surfaceOf(void* data) {
 // The compositor says which outputs show the surface; the scale follows them.
 const wl_surface_listener surfaceListener = {
     [](void* data, wl_surface*, wl_output* output) {
+        // Outputs that libdecor bound for itself are not ours to follow.
         Surface* surface = surfaceOf(data);
+        if (!surface->backend->findOutput(output)) return;
         surface->outputs.push_back(output);
         surface->backend->followOutputs();
     },
