@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a few thousand times and keyboards come and go: the compositor's events are read all
 // along, so it keeps the program, and the paste still gives up.
 TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
-    const std::unique_ptr<Peer> peer = startPeer({"own", "text/plain;charset=utf-8", "stall"});
+    std::unique_ptr<Peer> peer = startPeer({"own", "text/plain;charset=utf-8", "stall"});
     click(edit_, 5, 5);
     keys("3 -M ctrl v -m ctrl");
     headless_.type("3");
@@ -200,6 +200,9 @@ TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
               0);
     ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"), 0);
     pointerParked(mainSurface_);
+    // The owner goes, closing its pipe: a paste still waiting would end now, and a program
+    // the compositor dropped meanwhile would learn it.
+    peer.reset();
     keys("1");
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "after the flood");
