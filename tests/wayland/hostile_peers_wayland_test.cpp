@@ -81,6 +81,26 @@ class Peer {
         return said == "ready\n";
     }
 
+    // The lines it says after "ready", up to and with `last` (or the end of the patience).
+    std::vector<std::string> linesUntil(const std::string& last) {
+        std::vector<std::string> lines;
+        std::string line;
+        pollfd readable{out_, POLLIN, 0};
+        char c = 0;
+        while ((lines.empty() || lines.back() != last) &&
+               poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) >
+                   0 &&
+               read(out_, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+        }
+        return lines;
+    }
+
   private:
     pid_t pid_ = -1;
     int out_ = -1;
@@ -208,6 +228,24 @@ TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
     expectSameWindow(main_window_.place, main_, "after the flood");
     ASSERT_TRUE(running()) << program_->errorOutput();
     expectAnswers("after the flood");
+}
+
+// Ctrl+V held for three seconds against an owner that never answers: its repeats do not
+// ask the owner again, which would make each of them wait anew. The owner hears of
+// nothing more until another program takes the clipboard; then the next paste asks that
+// one.
+TEST_F(HostilePeersOnSway, AnOwnerThatDidNotAnswerIsNotAskedAgainUntilItHasNewText) {
+    const std::unique_ptr<Peer> stalled = startPeer({"own", "text/plain;charset=utf-8", "stall"});
+    click(edit_, 5, 5);
+    keys("3 -M ctrl -P v -s 3000 -p v -m ctrl 1");
+    headless_.type("31");
+    expectSameWindow(main_window_.place, main_, "after the held paste");
+
+    const std::unique_ptr<Peer> owner = startPeer({"own", "text/plain;charset=utf-8", "text:5"});
+    EXPECT_EQ(stalled->linesUntil("cancelled"), (std::vector<std::string>{"asked", "cancelled"}));
+    keys("-M ctrl v -m ctrl");
+    headless_.type("5");
+    expectSameWindow(main_window_.place, main_, "pasted from the new owner");
 }
 
 // The program owns the clipboard; a reader asks for it twenty times through pipes it has

@@ -11,8 +11,9 @@
 //   hold-pipes COUNT           asks for the clipboard COUNT times, each through a pipe
 //                              it has filled itself and never reads
 //
-// Says "ready" on standard output once the compositor has taken it in, then stays until
-// killed.
+// Says "ready" on standard output once the compositor has taken it in, then "asked" for
+// each paste it is asked for, and stays until killed or, as an owner, until another takes
+// the selection: it says "cancelled" then.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -59,6 +60,8 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 // Answers one paste in a process of its own, so that a slow answer holds up no other.
 void answer(int fd) {
+    std::printf("asked\n");
+    std::fflush(stdout);
     if (how == "stall") {
         heldPipes.push_back(fd);
         return;
@@ -95,7 +98,10 @@ void answer(int fd) {
 
 const zwlr_data_control_source_v1_listener sourceListener = {
     [](void*, zwlr_data_control_source_v1*, const char*, int32_t fd) { answer(fd); },
-    [](void*, zwlr_data_control_source_v1*) { std::exit(0); },
+    [](void*, zwlr_data_control_source_v1*) {
+        std::printf("cancelled\n");
+        std::exit(0);
+    },
 };
 
 // The offer of the clipboard that the device names, with its types.
