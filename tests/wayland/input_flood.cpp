@@ -113,6 +113,12 @@ int main(int argc, char** argv) {
         wl_display_roundtrip(display);
     }
     close(keymap);
+    // The compositor drops its side with the connection; these free ours.
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(pointer));
+    zwlr_virtual_pointer_manager_v1_destroy(pointers);
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keyboards));
+    wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }

@@ -100,7 +100,8 @@ const zwlr_data_control_source_v1_listener sourceListener = {
     [](void*, zwlr_data_control_source_v1*, const char*, int32_t fd) { answer(fd); },
     [](void*, zwlr_data_control_source_v1*) {
         std::printf("cancelled\n");
-        std::exit(0);
+        std::fflush(stdout);
+        _exit(0);
     },
 };
 
