@@ -150,6 +150,10 @@ struct HostileOwner {
     bool boundMemory;
 };
 
+void PrintTo(const HostileOwner& owner, std::ostream* out) {
+    *out << owner.name;
+}
+
 class HostileOwners : public HostilePeersOnSway,
                       public ::testing::WithParamInterface<HostileOwner> {};
 
@@ -329,6 +333,10 @@ struct FalseStart {
     bool x11;          // an X server answers on DISPLAY
     bool onlyWayland;  // LOQUARN_BACKEND=wayland
 };
+
+void PrintTo(const FalseStart& start, std::ostream* out) {
+    *out << start.name;
+}
 
 class FalseCompositors : public ::testing::TestWithParam<FalseStart> {};
 
