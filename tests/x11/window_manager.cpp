@@ -41,9 +41,33 @@ bool managerRunning(Display* display) {
     return running;
 }
 
+// The window that holds `window`: the manager's frame once it manages it, else the root.
+Window parentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return parent;
+}
+
+bool isRootChild(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    const bool found = std::find(children, children + count, window) != children + count;
+    if (children) XFree(children);
+    return found;
+}
+
 // Whether the manager maps a window it is asked to map: it then runs its event loop.
 // openbox names its check window before that, and a window mapped in between may never
-// be managed; a probe that stays unmapped is tried again.
+// be managed; a probe that stays unmapped is tried again. The probe's frame must be gone
+// before the tests look at the root's children, which they read without expecting errors.
 bool managerMapsWindows(Display* display, std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
         const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10,
@@ -58,8 +82,12 @@ bool managerMapsWindows(Display* display, std::chrono::steady_clock::time_point 
                           attributes.map_state == IsViewable) &&
                std::chrono::steady_clock::now() < probeDeadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Window frame = parentOf(display, probe);
         XDestroyWindow(display, probe);
         XSync(display, False);
+        if (frame != DefaultRootWindow(display))
+            while (isRootChild(display, frame) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (mapped) return true;
     }
     return false;
