@@ -23,11 +23,13 @@ build_package() {
         umask "$2"
         cmake -S "$source_dir" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$CC" >/dev/null
-        cmake --build "$1" >/dev/null
+        cmake --build "$1" -j "$jobs" >/dev/null
         cd "$1" && umask 022 && cpack -G DEB >/dev/null
     ) >"$1.log" 2>&1 || { cat "$1.log" >&2; return 1; }
 }
 export CXX=$2 CC=$3
+# The two builds share the machine.
+jobs=$(( ($(nproc) + 1) / 2 ))
 build_package "$work/first" 022 &
 first=$!
 build_package "$work/second tree" 002 &

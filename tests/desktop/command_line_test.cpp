@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,6 +65,7 @@ const OptionCase optionCases[] = {
     {"--frobnicate", 2, "",
      "loQuarn: unrecognized option '--frobnicate'\nTry 'loQuarn --help' for more information.\n"},
     {"-q", 2, "", "loQuarn: invalid option -- 'q'\nTry 'loQuarn --help' for more information.\n"},
+    {"-hq", 0, "Usage: loQuarn [OPTION]...\n", ""},
     {"--version=2", 2, "",
      "loQuarn: option '--version' doesn't allow an argument\n"
      "Try 'loQuarn --help' for more information.\n"},
@@ -111,16 +112,29 @@ std::vector<std::string> manualSection(const std::string& name) {
     return lines;
 }
 
+// The words of `text` that `keep` takes, split at spaces and commas.
+std::set<std::string> wordsOf(const std::string& text, bool (*keep)(const std::string&)) {
+    std::string spaced = text;
+    for (char& c : spaced)
+        if (c == ',') c = ' ';
+    std::istringstream words(spaced);
+    std::set<std::string> kept;
+    for (std::string word; words >> word;)
+        if (keep(word)) kept.insert(word);
+    return kept;
+}
+
 // The tags of a section's .TP paragraphs: the line after each .TP, without its font
-// requests, quotes and escapes, split at commas.
+// request, quotes and escapes.
 std::set<std::string> manualTags(const std::string& section) {
     const std::vector<std::string> lines = manualSection(section);
     std::set<std::string> tags;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i] != ".TP") continue;
-        std::string tag = std::regex_replace(lines[i + 1], std::regex(R"(^\.[A-Z]+ |"|\\)"), "");
-        std::istringstream words(std::regex_replace(tag, std::regex(","), " "));
-        for (std::string word; words >> word;) tags.insert(word);
+        std::string tag;
+        for (char c : lines[i + 1].substr(lines[i + 1].find(' ') + 1))
+            if (c != '"' && c != '\\') tag += c;
+        tags.merge(wordsOf(tag, [](const std::string&) { return true; }));
     }
     return tags;
 }
@@ -137,55 +151,62 @@ HelpLists helpLists() {
     HelpLists lists;
     std::istringstream lines(help.output);
     bool environment = false;
-    const std::regex option(R"((?:^|[ ,])(--?[a-z][a-z-]*))");
-    const std::regex variable(R"(^  ([A-Z][A-Z0-9_]*) )");
     for (std::string line; std::getline(lines, line);) {
         if (line == "Environment:") {
             environment = true;
             continue;
         }
         if (line.empty()) environment = false;
-        std::smatch match;
-        if (environment && std::regex_search(line, match, variable)) {
-            lists.variables.insert(match[1]);
-        } else if (const size_t first = line.find_first_not_of(' ');
-                   !environment && first != std::string::npos && line[first] == '-') {
-            const std::string names = line.substr(first, line.find("  ", first) - first);
-            for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it)
-                lists.options.insert((*it)[1]);
-        }
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        // A name, and after two spaces what it means.
+        const std::string names = line.substr(first, line.find("  ", first) - first);
+        if (environment && first == 2)
+            lists.variables.insert(names);
+        else if (!environment && line[first] == '-')
+            lists.options.merge(wordsOf(names, [](const std::string& word) { return word[0] == '-'; }));
     }
     return lists;
+}
+
+// The strings in double quotes in `text`.
+std::vector<std::string> quotedStrings(const std::string& text) {
+    std::vector<std::string> strings;
+    for (size_t open = text.find('"'); open != std::string::npos;) {
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) break;
+        strings.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find('"', close + 1);
+    }
+    return strings;
 }
 
 // Every variable the layer's sources read with getenv: named there, or in the list a loop
 // hands it. A call whose variable cannot be told fails the test, so that none escapes.
 std::set<std::string> variablesReadBySources() {
     std::set<std::string> names;
-    const std::regex call(R"re(getenv\((\w+|"[^"]*")\))re");
-    const std::regex loop(R"(for \(const char\* (\w+) : \{([^}]*)\}\))");
-    const std::regex literal(R"re("([^"]*)")re");
     for (const char* folder : {LOQUARN_SOURCE_DIR "/platform", LOQUARN_SOURCE_DIR "/src"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".cpp" && extension != ".h" && extension != ".c") continue;
             const std::string text = readFile(entry.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-                const std::string argument = (*it)[1];
-                if (argument[0] == '"') {
+            for (size_t call = text.find("getenv("); call != std::string::npos;
+                 call = text.find("getenv(", call + 1)) {
+                const size_t start = call + std::strlen("getenv(");
+                const std::string argument = text.substr(start, text.find(')', start) - start);
+                if (argument.size() > 1 && argument.front() == '"' && argument.back() == '"') {
                     names.insert(argument.substr(1, argument.size() - 2));
                     continue;
                 }
                 // The nearest loop before the call over a list into that name.
-                const size_t at = static_cast<size_t>(it->position());
-                const std::string before = text.substr(at > 400 ? at - 400 : 0, at > 400 ? 400 : at);
-                std::string list;
-                for (std::sregex_iterator l(before.begin(), before.end(), loop); l != end; ++l)
-                    if ((*l)[1] == argument) list = (*l)[2];
-                EXPECT_FALSE(list.empty())
-                    << entry.path() << ": cannot tell which variable getenv(" << argument << ") reads";
-                for (std::sregex_iterator n(list.begin(), list.end(), literal); n != end; ++n)
-                    names.insert((*n)[1]);
+                const size_t loop = text.rfind("for (const char* " + argument + " : {", call);
+                const size_t listEnd = loop == std::string::npos ? loop : text.find("})", loop);
+                const bool told = loop != std::string::npos && call - loop < 400 && listEnd < call;
+                EXPECT_TRUE(told) << entry.path() << ": cannot tell which variable getenv("
+                                  << argument << ") reads";
+                if (!told) continue;
+                for (const std::string& name : quotedStrings(text.substr(loop, listEnd - loop)))
+                    names.insert(name);
             }
         }
     }

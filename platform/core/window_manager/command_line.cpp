@@ -40,18 +40,19 @@ constexpr Variable environment[] = {
     {"XCURSOR_SIZE", "the pointer's size on Wayland"},
 };
 
+enum class Request { Window, Help, Version };
+
 struct Option {
-    const char* shortName;  // null when there is none
+    char shortName;  // 0 when there is none
     const char* longName;
+    Request request;
     const char* meaning;
 };
 
 constexpr Option options[] = {
-    {"-h", "--help", "show this help and exit"},
-    {nullptr, "--version", "show the version and exit"},
+    {'h', "--help", Request::Help, "show this help and exit"},
+    {0, "--version", Request::Version, "show the version and exit"},
 };
-
-enum class Request { Window, Help, Version };
 
 // 0 once standard output holds the answer; 1, said on standard error, when it cannot.
 int flushed() {
@@ -63,10 +64,11 @@ int flushed() {
 void printHelp() {
     std::printf("Usage: loQuarn [OPTION]...\n"
                 "Show the highest prime at or below a number, in a window of its own.\n\n");
-    for (const Option& option : options)
-        std::printf("  %-3s %-10s  %s\n",
-                    option.shortName ? (std::string(option.shortName) + ",").c_str() : "",
-                    option.longName, option.meaning);
+    for (const Option& option : options) {
+        const std::string shortName =
+            option.shortName ? std::string{'-', option.shortName, ','} : std::string();
+        std::printf("  %-3s %-10s  %s\n", shortName.c_str(), option.longName, option.meaning);
+    }
     std::printf("\nEnvironment:\n");
     for (const Variable& variable : environment)
         std::printf("  %-25s %s\n", variable.name, variable.meaning);
@@ -74,27 +76,34 @@ void printHelp() {
                 "Home page: <https://loquarn.example.org>\n");
 }
 
-// The request of argv's options; an unknown option is named on standard error. The
-// arguments after "--", and those not starting with '-', are the program's own.
+// The request of argv's options, in their order; an unknown option is named on standard
+// error. The arguments after "--", and those not starting with '-', are the program's own.
 std::optional<Request> requestOf(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--") == 0) break;
-        if (argument[0] != '-' || argument[1] == '\0') continue;
-        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)
-            return Request::Help;
-        if (std::strcmp(argument, "--version") == 0) return Request::Version;
-        const char* equals = std::strchr(argument, '=');
-        const std::string name =
-            equals ? std::string(argument, static_cast<size_t>(equals - argument)) : argument;
-        if (argument[1] != '-')
-            std::fprintf(stderr, "loQuarn: invalid option -- '%c'\n", argument[1]);
-        else if (equals && (name == "--help" || name == "--version"))
-            std::fprintf(stderr, "loQuarn: option '%s' doesn't allow an argument\n", name.c_str());
-        else
-            std::fprintf(stderr, "loQuarn: unrecognized option '%s'\n", argument);
+    auto refuse = [] {
         std::fprintf(stderr, "Try 'loQuarn --help' for more information.\n");
         return std::nullopt;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") break;
+        if (argument.size() < 2 || argument[0] != '-') continue;
+        if (argument[1] != '-') {
+            // Short options may come together, as in -hq: the first decides, since each of
+            // them ends the process.
+            for (const Option& option : options)
+                if (option.shortName == argument[1]) return option.request;
+            std::fprintf(stderr, "loQuarn: invalid option -- '%c'\n", argument[1]);
+            return refuse();
+        }
+        const std::string name = argument.substr(0, argument.find('='));
+        for (const Option& option : options) {
+            if (name != option.longName) continue;
+            if (name == argument) return option.request;
+            std::fprintf(stderr, "loQuarn: option '%s' doesn't allow an argument\n", name.c_str());
+            return refuse();
+        }
+        std::fprintf(stderr, "loQuarn: unrecognized option '%s'\n", argument.c_str());
+        return refuse();
     }
     return Request::Window;
 }
