@@ -46,7 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://loquarn.example.org)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_LOQUARN_DEPENDS "fonts-dejavu-core | fonts-freefont-ttf")
 set(CPACK_LOQUARN_RECOMMENDED libexec/loquarn/loquarn-accessibility.so)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-relations.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-strip.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/package-relations.cmake)
 
 # The time of every file in the package and of the package itself: the date of the
 # changelog's last entry, so that the same sources give the same bytes whenever they are
