@@ -22,7 +22,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # A tree that has a build system runs CMake again by itself when a CMakeLists.txt changes:
-# only a new one is configured here.
+# only a new one is configured here. make configure applies new CMAKE_FLAGS to an old one.
 configured: deps
 	@$(if $(wildcard $(BUILD)/build.ninja $(BUILD)/Makefile),:,cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null)
 
