@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package twice, in two temporary release trees of the program alone, at
 # once, from different folders and under different umasks, and without SOURCE_DATE_EPOCH:
-# the two must be the same bytes. Then checks the package as Debian's tools see it: its
+# the two must be the same bytes. The second tree builds only the program's target, as
+# make run does, so it shows too that installing needs nothing more. Then checks the package as Debian's tools see it: its
 # dependencies, its files under /usr, its menu entry, and lintian without errors and without
 # any hardening tag.
 # Usage: check-package.sh SOURCE_DIR CXX_COMPILER C_COMPILER
@@ -16,14 +17,14 @@ fail() {
     exit 1
 }
 
-# build_package FOLDER UMASK: the tree is configured and built under UMASK; cpack packs
-# under Debian's, as make package does.
+# build_package FOLDER UMASK [TARGET]: the tree is configured and built (all of it, or the
+# target) under UMASK; cpack packs under Debian's, as make package does.
 build_package() {
     (
         umask "$2"
         cmake -S "$source_dir" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_C_COMPILER="$CC" >/dev/null
-        cmake --build "$1" -j "$jobs" >/dev/null
+        cmake --build "$1" -j "$jobs" ${3:+--target "$3"} >/dev/null
         cd "$1" && umask 022 && cpack -G DEB >/dev/null
     ) >"$1.log" 2>&1 || { cat "$1.log" >&2; return 1; }
 }
@@ -32,7 +33,7 @@ export CXX=$2 CC=$3
 jobs=$(( ($(nproc) + 1) / 2 ))
 build_package "$work/first" 022 &
 first=$!
-build_package "$work/second tree" 002 &
+build_package "$work/second tree" 002 loQuarn &
 second=$!
 wait "$first" || fail "the first package build failed"
 wait "$second" || fail "the second package build failed"
