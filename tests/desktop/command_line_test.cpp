@@ -37,9 +37,9 @@ Outcome runProgram(const std::string& arguments, const std::string& output = "")
     char folder[] = "/tmp/loquarn-options-XXXXXX";
     EXPECT_NE(mkdtemp(folder), nullptr);
     const fs::path out = fs::path(folder) / "out", err = fs::path(folder) / "err";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u LOQUARN_BACKEND timeout 60 '" LOQUARN_PROGRAM "' " +
-                                arguments + " >" + (output.empty() ? out.string() : output) +
-                                " 2>" + err.string();
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u LOQUARN_BACKEND timeout 60 '" LOQUARN_PROGRAM "' " +
+        arguments + " >" + (output.empty() ? out.string() : output) + " 2>" + err.string();
     const int status = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -106,8 +106,10 @@ std::vector<std::string> manualSection(const std::string& name) {
     std::vector<std::string> lines;
     bool inside = false;
     for (std::string line; std::getline(page, line);) {
-        if (line.rfind(".SH ", 0) == 0) inside = line == ".SH " + name;
-        else if (inside) lines.push_back(line);
+        if (line.rfind(".SH ", 0) == 0)
+            inside = line == ".SH " + name;
+        else if (inside)
+            lines.push_back(line);
     }
     return lines;
 }
@@ -164,7 +166,8 @@ HelpLists helpLists() {
         if (environment && first == 2)
             lists.variables.insert(names);
         else if (!environment && line[first] == '-')
-            lists.options.merge(wordsOf(names, [](const std::string& word) { return word[0] == '-'; }));
+            lists.options.merge(
+                wordsOf(names, [](const std::string& word) { return word[0] == '-'; }));
     }
     return lists;
 }

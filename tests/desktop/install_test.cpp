@@ -74,10 +74,11 @@ class Installed : public ::testing::Test {
         if (geteuid() == 0) {
             const std::string user = std::to_string(otherUser);
             ASSERT_EQ(chown(folder, otherUser, otherUser), 0);
-            as = "setpriv --reuid=" + user + " --regid=" + user + " --clear-groups env HOME=" +
-                 quoted(folder) + " ";
+            as = "setpriv --reuid=" + user + " --regid=" + user +
+                 " --clear-groups env HOME=" + quoted(folder) + " ";
             // The build tree must be readable to others, as a umask of 022 leaves it.
-            otherUserReadsTree_ = run(as + "test -r " + quoted(LOQUARN_BUILD_DIR "/cmake_install.cmake")) == 0;
+            otherUserReadsTree_ =
+                run(as + "test -r " + quoted(LOQUARN_BUILD_DIR "/cmake_install.cmake")) == 0;
             if (!otherUserReadsTree_) as.clear();
         }
         installed_ = run(as + quoted(LOQUARN_CMAKE) + " --install " + quoted(LOQUARN_BUILD_DIR) +
@@ -242,11 +243,11 @@ TEST_F(Installed, MenuEntryStartsTheInstalledProgramWhateverPathHolds) {
         SCOPED_TRACE(launcher.name);
         // A session as a desktop starts it: a PATH without the prefix, its data folder first.
         const std::string home = prefix_.parent_path().string();
-        ASSERT_EQ(run("env -i HOME=" + quoted(home) + " PATH=/usr/bin:/bin DISPLAY=" +
-                      server.display() + " XDG_DATA_DIRS=" +
-                      quoted((prefix_ / "share").string() + ":/usr/share") + " " +
-                      launcher.command(desktopFile()) + " </dev/null >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(
+            run("env -i HOME=" + quoted(home) + " PATH=/usr/bin:/bin DISPLAY=" + server.display() +
+                " XDG_DATA_DIRS=" + quoted((prefix_ / "share").string() + ":/usr/share") + " " +
+                launcher.command(desktopFile()) + " </dev/null >/dev/null 2>&1"),
+            0);
         pid_t pid = 0;
         const Window window = awaitWindowOfClass(observer, "loQuarn", pid);
         ASSERT_NE(window, 0u) << "no window of the program";

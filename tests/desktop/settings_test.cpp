@@ -84,9 +84,11 @@ TEST_F(Settings, OutOfRangeAreNamedOnceAndTheDefaultIsUsed) {
     const SettingCase cases[] = {
         {{"LOQUARN_SCALE=7"}, {"LOQUARN_SCALE=7"}, 1},
         {{"LOQUARN_SCALE=2x", "LOQUARN_CARET_BLINK_TIME=soon"},
-         {"LOQUARN_SCALE=2x", "LOQUARN_CARET_BLINK_TIME=soon"}, 1},
+         {"LOQUARN_SCALE=2x", "LOQUARN_CARET_BLINK_TIME=soon"},
+         1},
         {{"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"},
-         {"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"}, 1},
+         {"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"},
+         1},
         {{"LOQUARN_SCALE=2", "LOQUARN_CARET_BLINK_TIME=off"}, {}, 2},
         {{"LOQUARN_SCALE=", "LOQUARN_CARET_BLINK_TIME=0"}, {}, 1},
     };

@@ -17,9 +17,10 @@ class WithoutAtk : public x11program::ProgramOnX11 {
         std::vector<std::string> settings = ProgramOnX11::programSettings();
         // A session bus to look for the accessibility bus through: the program loads its
         // module, whose libraries the dynamic linker then does not find.
-        settings.insert(settings.end(),
-                        {"LD_AUDIT=" LOQUARN_HIDE_LIBRARIES, std::string("LOQUARN_HIDDEN_LIBRARIES=") + hidden,
-                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
+        settings.insert(
+            settings.end(),
+            {"LD_AUDIT=" LOQUARN_HIDE_LIBRARIES, std::string("LOQUARN_HIDDEN_LIBRARIES=") + hidden,
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
         return settings;
     }
 };

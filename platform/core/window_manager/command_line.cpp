@@ -62,8 +62,9 @@ int flushed() {
 }
 
 void printHelp() {
-    std::printf("Usage: loQuarn [OPTION]...\n"
-                "Show the highest prime at or below a number, in a window of its own.\n\n");
+    std::printf(
+        "Usage: loQuarn [OPTION]...\n"
+        "Show the highest prime at or below a number, in a window of its own.\n\n");
     for (const Option& option : options) {
         const std::string shortName =
             option.shortName ? std::string{'-', option.shortName, ','} : std::string();
@@ -72,8 +73,9 @@ void printHelp() {
     std::printf("\nEnvironment:\n");
     for (const Variable& variable : environment)
         std::printf("  %-25s %s\n", variable.name, variable.meaning);
-    std::printf("\nThe window's icon, Prime.ico, is read from the current folder.\n"
-                "Home page: <https://loquarn.example.org>\n");
+    std::printf(
+        "\nThe window's icon, Prime.ico, is read from the current folder.\n"
+        "Home page: <https://loquarn.example.org>\n");
 }
 
 // The request of argv's options, in their order; an unknown option is named on standard
