@@ -133,7 +133,7 @@ TEST_F(Installed, ProgramStartedAsTheMenuEntrySaysShowsItsIcon) {
     x11test::Xvfb server;
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    Display* observer = XOpenDisplay(server.display().c_str());
+    Display* observer = x11test::openObserver(server.display());
     ASSERT_TRUE(observer);
     // Exec names the program on PATH, where the prefix's bin folder puts it.
     x11test::ProgramProcess program((prefix_ / "bin" / entry["Exec"]).string(), entry["Path"],
@@ -160,7 +160,7 @@ TEST_F(Installed, ProgramStartedAsTheMenuEntrySaysShowsItsIcon) {
     EXPECT_EQ(std::string(hint.res_class), entry["StartupWMClass"]);
     XFree(hint.res_name);
     XFree(hint.res_class);
-    XCloseDisplay(observer);
+    x11test::closeObserver(observer);
 }
 
 }  // namespace
