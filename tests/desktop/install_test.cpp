@@ -235,10 +235,8 @@ TEST_F(Installed, MenuEntryStartsTheInstalledProgramWhateverPathHolds) {
     x11test::Xvfb server;
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    Display* observer = XOpenDisplay(server.display().c_str());
+    Display* observer = x11test::openObserver(server.display());
     ASSERT_TRUE(observer);
-    // A window may go while the observer looks at it.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     for (const Launcher& launcher : launchers) {
         SCOPED_TRACE(launcher.name);
         // A session as a desktop starts it: a PATH without the prefix, its data folder first.
@@ -271,7 +269,7 @@ TEST_F(Installed, MenuEntryStartsTheInstalledProgramWhateverPathHolds) {
             ADD_FAILURE() << "the program did not end on the close box";
         }
     }
-    XCloseDisplay(observer);
+    x11test::closeObserver(observer);
 }
 
 }  // namespace

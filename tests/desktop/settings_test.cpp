@@ -28,12 +28,10 @@ class Settings : public ::testing::Test {
     static void SetUpTestSuite() {
         server_ = new x11test::Xvfb;
         if (!server_->start(startError_)) return;
-        observer_ = XOpenDisplay(server_->display().c_str());
-        // The window of the program started before may go while the observer looks at it.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        observer_ = x11test::openObserver(server_->display());
     }
     static void TearDownTestSuite() {
-        if (observer_) XCloseDisplay(observer_);
+        if (observer_) x11test::closeObserver(observer_);
         observer_ = nullptr;
         delete server_;
         server_ = nullptr;
