@@ -1,5 +1,7 @@
 #include "window_manager.h"
 
+#include "x11_errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -67,7 +69,7 @@ bool isRootChild(Display* display, Window window) {
 // Whether the manager maps a window it is asked to map: it then runs its event loop.
 // openbox names its check window before that, and a window mapped in between may never
 // be managed; a probe that stays unmapped is tried again. The probe's frame must be gone
-// before the tests look at the root's children, which they read without expecting errors.
+// before a test looks at the root's children, so that it finds only the program's frames.
 bool managerMapsWindows(Display* display, std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
         const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10,
@@ -102,7 +104,7 @@ bool WindowManager::start(const std::string& display, std::string& error) {
         return false;
     }
     folder_ = folder;
-    Display* observer = XOpenDisplay(display.c_str());
+    Display* observer = openObserver(display);
     if (!observer) {
         error = "cannot open " + display;
         return false;
@@ -110,7 +112,7 @@ bool WindowManager::start(const std::string& display, std::string& error) {
     pid_ = fork();
     if (pid_ < 0) {
         error = std::string("fork: ") + std::strerror(errno);
-        XCloseDisplay(observer);
+        closeObserver(observer);
         return false;
     }
     if (pid_ == 0) {
@@ -140,7 +142,7 @@ bool WindowManager::start(const std::string& display, std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     running = running && managerMapsWindows(observer, deadline);
-    XCloseDisplay(observer);
+    closeObserver(observer);
     const std::string name = kind_ == Kind::Openbox ? "openbox" : "icewm";
     if (!running)
         error = pid_ < 0 ? name + " ended at start (is it installed?)" : name + " did not start";
