@@ -36,8 +36,8 @@ void WaylandBackend::outputAdded(wl_registry* registry, uint32_t name, uint32_t 
     auto output = std::make_unique<Output>();
     output->backend = this;
     output->name = name;
-    output->output = static_cast<wl_output*>(wl_registry_bind(
-        registry, name, &wl_output_interface, std::min<uint32_t>(version, 3)));
+    output->output = static_cast<wl_output*>(
+        wl_registry_bind(registry, name, &wl_output_interface, std::min<uint32_t>(version, 3)));
     wl_output_add_listener(output->output, &outputListener, output.get());
     outputs_.push_back(std::move(output));
 }
@@ -102,7 +102,8 @@ void WaylandBackend::outputDone(Output& output) {
 // The screen in our device pixels: the output's layout size times our scale, which may
 // differ from the output's own (LOQUARN_SCALE, or a window on another output).
 Rect WaylandBackend::screen() const {
-    return {0, 0, screen_.width() / screenScale_ * scale_, screen_.height() / screenScale_ * scale_};
+    return {0, 0, screen_.width() / screenScale_ * scale_,
+            screen_.height() / screenScale_ * scale_};
 }
 
 // The largest scale of the outputs any of our surfaces is on: text stays crisp on the

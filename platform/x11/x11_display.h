@@ -166,7 +166,7 @@ class X11Backend : public Backend {
     void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
-    int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
+    int scale_;           // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
     int announcedScale_;  // the latest scale told to the core, perhaps not yet taken
     int screen_;
     Window root_;

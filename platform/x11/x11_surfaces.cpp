@@ -388,8 +388,7 @@ void X11Backend::refuseMaximized(Surface& surface, const std::vector<Atom>& stat
         surface.unmaximizeAsked = false;
         return;
     }
-    if (surface.maximizable || surface.kind != SurfaceKind::Main || surface.unmaximizeAsked)
-        return;
+    if (surface.maximizable || surface.kind != SurfaceKind::Main || surface.unmaximizeAsked) return;
     surface.unmaximizeAsked = true;
     XEvent message{};
     message.xclient.type = ClientMessage;
@@ -400,8 +399,7 @@ void X11Backend::refuseMaximized(Surface& surface, const std::vector<Atom>& stat
     message.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
     message.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
     message.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &message);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
     XFlush(display_);
 }
 

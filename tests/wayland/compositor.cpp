@@ -166,8 +166,8 @@ bool Compositor::start(std::string& error) {
                 backend = "--backend=x11-backend.so";
             }
             execlp("weston", "weston", backend.c_str(), "--use-pixman", "--width=1024",
-                   "--height=768", "--socket=wayland-1", "--idle-time=0", "--no-config",
-                   "--debug", static_cast<char*>(nullptr));
+                   "--height=768", "--socket=wayland-1", "--idle-time=0", "--no-config", "--debug",
+                   static_cast<char*>(nullptr));
         }
         _exit(127);
     }

@@ -23,10 +23,9 @@ platform::Rect findIn(const platform::Pixmap& image, const platform::Pixmap& pat
         for (int x = 0; x + pattern.width <= image.width; ++x) {
             bool same = true;
             for (int row = 0; row < pattern.height && same; ++row)
-                same = std::equal(pattern.row(row), pattern.row(row) + pattern.width,
-                                  image.row(y + row) + x, [](platform::Pixel a, platform::Pixel b) {
-                                      return a == (b & 0xFFFFFF);
-                                  });
+                same = std::equal(
+                    pattern.row(row), pattern.row(row) + pattern.width, image.row(y + row) + x,
+                    [](platform::Pixel a, platform::Pixel b) { return a == (b & 0xFFFFFF); });
             if (same) return {x, y, x + pattern.width, y + pattern.height};
         }
     return {};

@@ -70,8 +70,9 @@ class MaximizeRequest : public ProgramOnX11 {
         askState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
         // The manager handles requests in turn: once a later one shows, it had the first.
         askState(1, "_NET_WM_STATE_ABOVE", nullptr);
-        ASSERT_NO_FATAL_FAILURE(waitUntil([&] { return holds("_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
-                                          "the manager took no requests"));
+        ASSERT_NO_FATAL_FAILURE(
+            waitUntil([&] { return holds("_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
+                      "the manager took no requests"));
         ASSERT_NO_FATAL_FAILURE(waitUntil(
             [&] {
                 const platform::Rect now = x11test::placeOnScreen(observer_, window_);

@@ -72,12 +72,12 @@ bool isRootChild(Display* display, Window window) {
 // before a test looks at the root's children, so that it finds only the program's frames.
 bool managerMapsWindows(Display* display, std::chrono::steady_clock::time_point deadline) {
     while (std::chrono::steady_clock::now() < deadline) {
-        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10,
-                                                 10, 0, 0, 0);
+        const Window probe =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(display, probe);
         XFlush(display);
-        const auto probeDeadline = std::min(
-            deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        const auto probeDeadline =
+            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2));
         XWindowAttributes attributes{};
         bool mapped = false;
         while (!(mapped = XGetWindowAttributes(display, probe, &attributes) &&
