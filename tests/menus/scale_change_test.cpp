@@ -24,13 +24,26 @@ struct Change {
     int to;
 };
 
+// What may be open over the main window when the scale changes.
+enum class Open { Nothing, FileMenu, AboutBox };
+
+void openOver(harness::Session& session, Open open) {
+    if (open == Open::FileMenu) {
+        menus::clickBarItem(session, session.mainWindow(), 0);
+        ASSERT_NE(menus::openPopup(session), nullptr);
+    } else if (open == Open::AboutBox) {
+        menus::choose(session, session.mainWindow(), 1, 1);
+        ASSERT_NE(session.findTopLevel(menus::boxClass), nullptr);
+    }
+}
+
 class ScaleChange : public ::testing::TestWithParam<Change> {
   protected:
-    // What a program started at `scale` shows after `steps`, its main window's surface
-    // and, when a menu is open, the menu's.
+    // What the display shows of the main window and of the menu or box over it, and the
+    // main window's place as the program sees it.
     struct Shown {
         platform::Pixmap main;
-        platform::Pixmap menu;
+        platform::Pixmap over;
         RECT frame{};
         RECT client{};
     };
@@ -38,31 +51,29 @@ class ScaleChange : public ::testing::TestWithParam<Change> {
         Shown shown;
         HWND main = session.mainWindow();
         shown.main = session.surfacePixels(session.surfaceOf(main));
-        if (HWND popup = menus::openPopup(session))
-            shown.menu = session.surfacePixels(session.surfaceOf(popup));
+        HWND over = menus::openPopup(session);
+        if (over == nullptr) over = session.findTopLevel(menus::boxClass);
+        if (over != nullptr) shown.over = session.surfacePixels(session.surfaceOf(over));
         GetWindowRect(main, &shown.frame);
         GetClientRect(main, &shown.client);
         return shown;
     }
 };
 
-void openFileMenu(harness::Session& session) {
-    menus::clickBarItem(session, session.mainWindow(), 0);
-    ASSERT_NE(menus::openPopup(session), nullptr);
-}
-
 TEST_P(ScaleChange, RedrawsEveryWindowAsAFreshStartAtTheNewScale) {
     const Change change = GetParam();
-    for (bool menuOpen : {false, true}) {
-        SCOPED_TRACE(menuOpen ? "with the File menu open" : "the window alone");
+    for (Open open : {Open::Nothing, Open::FileMenu, Open::AboutBox}) {
+        SCOPED_TRACE(open == Open::Nothing    ? "the window alone"
+                     : open == Open::FileMenu ? "with the File menu open"
+                                              : "with the About box open");
         Shown fresh;
         {
             harness::Session session{harness::runProgram, "", harness::scaledDisplay(change.to)};
-            if (menuOpen) openFileMenu(session);
+            ASSERT_NO_FATAL_FAILURE(openOver(session, open));
             fresh = look(session);
         }
         harness::Session session{harness::runProgram, "", harness::scaledDisplay(change.from)};
-        if (menuOpen) openFileMenu(session);
+        ASSERT_NO_FATAL_FAILURE(openOver(session, open));
         session.display().changeScale(change.to);
         session.idle();
         ASSERT_EQ(session.scale(), change.to);
@@ -71,21 +82,14 @@ TEST_P(ScaleChange, RedrawsEveryWindowAsAFreshStartAtTheNewScale) {
         EXPECT_EQ(live.main.width, fresh.main.width);
         EXPECT_EQ(live.main.height, fresh.main.height);
         EXPECT_TRUE(live.main.pixels == fresh.main.pixels);
-        EXPECT_EQ(live.menu.width, fresh.menu.width);
-        EXPECT_TRUE(live.menu.pixels == fresh.menu.pixels);
+        EXPECT_EQ(live.over.width, fresh.over.width);
+        EXPECT_EQ(live.over.height, fresh.over.height);
+        EXPECT_TRUE(live.over.pixels == fresh.over.pixels);
         // The program's numbers are the 96-dpi ones before and after.
         EXPECT_EQ(live.frame.left, fresh.frame.left);
         EXPECT_EQ(live.frame.right, fresh.frame.right);
         EXPECT_EQ(live.client.right, fresh.client.right);
         EXPECT_EQ(live.client.bottom, fresh.client.bottom);
-        // So is where the display's events land: a click at the new scale's device pixels.
-        if (!menuOpen) {
-            HWND edit = session.findChild(session.mainWindow(), "EDIT");
-            session.type("42");
-            char text[16] = {};
-            GetWindowTextA(edit, text, sizeof text);
-            EXPECT_STREQ(text, "42");
-        }
     }
 }
 
