@@ -79,5 +79,25 @@ TEST_F(ProgramOnSwayChangingScale, TakesTheScaleOfTheOutputItIsMovedTo) {
     expectSameWindow(main_window_.place, main_, "back on the first output");
 }
 
+TEST_F(ProgramOnSwayChangingScale, ComesBackToScale1WhenItsOutputGoes) {
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q create_output"), 0);
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 resolution 1280x800 position "
+                        "1280 0 scale 2'"),
+              0);
+    ASSERT_NO_FATAL_FAILURE(moveMainWindow(1290, 20));
+    ASSERT_NO_FATAL_FAILURE(headlessScale(2));
+    expectSameWindow(main_window_.place, main_, "on the second output");
+
+    // sway takes the window over to the first output, of scale 1, and the second output's
+    // global goes.
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 disable'"), 0);
+    ASSERT_NO_FATAL_FAILURE(moveMainWindow(20, 20));
+    // The pointer, brought over with the output, goes back out of the pictures.
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"), 0);
+    ASSERT_NO_FATAL_FAILURE(headlessScale(1));
+    expectSameWindow(main_window_.place, main_, "its output gone");
+    answerAtTheNewScale("answered after the output went");
+}
+
 }  // namespace
 }  // namespace waylandprogram
