@@ -140,4 +140,19 @@ TEST(ScaleChangeKeeps, TheResultLineAndTheProgramWorksOnAtTheNewScale) {
     EXPECT_TRUE(now.pixels == fresh.pixels);
 }
 
+// A window as wide as the largest pixels allow at scale 1 would need four times as many at
+// scale 4: it shrinks to the widest that scale allows, and the program hears of it.
+TEST(ScaleChangeKeeps, EveryWindowWithinTheLargestPixels) {
+    harness::Session session{harness::runProgram, "", harness::scaledDisplay(1)};
+    HWND main = session.mainWindow();
+    session.onGui([&] { MoveWindow(main, 0, 0, 16000, 300, TRUE); });
+    session.display().changeScale(4);
+    session.idle();
+    const platform::Pixmap pixels = session.surfacePixels(session.surfaceOf(main));
+    EXPECT_LE(pixels.width, 16384);
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right * 4, pixels.width);
+}
+
 }  // namespace

@@ -259,6 +259,9 @@ bool resizeSurfacePixels(Window* window) {
 }
 
 bool rescaleSurfacePixels(Window* window) {
+    // A window too big for the largest pixels at the new scale first shrinks to fit them.
+    Rect limited = limitTopLevelRect(window, window->rect);
+    if (!(limited == window->rect)) moveWindowTo(window, limited, true, false);
     Rect content = toDevice(contentRect(window));
     try {
         window->pixels.stretch(content.width(), content.height());
