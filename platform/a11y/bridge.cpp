@@ -4,6 +4,7 @@
 #include <atk-bridge.h>
 
 #include "core_functions.h"
+#include "key_events.h"
 #include "objects.h"
 #include "tree.h"
 
@@ -108,6 +109,10 @@ class AtkBridge final : public Bridge {
         if (ATK_IS_WINDOW(object))
             g_signal_emit_by_name(object, active ? "activate" : "deactivate");
     }
+    void descriptionChanged(NodeId node) override {
+        g_object_notify(G_OBJECT(objectFor(node)), "accessible-description");
+    }
+    bool keyEvent(const Event& event) override { return tellKeyListeners(event); }
     void nodeGone(NodeId node) override { forgetObject(node); }
 
     // One iteration of the main context, split around the layer's poll.
@@ -159,6 +164,7 @@ extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
     util->get_root = getRoot;
     util->get_toolkit_name = getToolkitName;
     util->get_toolkit_version = getToolkitVersion;
+    provideKeyListeners(util);
     applicationObject = objectFor(accessibleTree().root());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
         attachBridge(nullptr);

@@ -79,6 +79,8 @@ class RecordingBridge : public platform::a11y::Bridge {
     void windowActivated(NodeId node, bool active) override {
         add((active ? "activate " : "deactivate ") + label(node));
     }
+    void descriptionChanged(NodeId node) override { add("describe " + label(node)); }
+    bool keyEvent(const platform::Event&) override { return false; }
     void nodeGone(NodeId) override {}
     void prepare(std::vector<pollfd>&, int&) override {}
     bool dispatch(pollfd*, size_t) override { return false; }
