@@ -27,6 +27,18 @@ const gchar* getToolkitVersion() {
     return LOQUARN_VERSION;
 }
 
+// The bridge starts passing ATK's signals on only once a screen reader listens, which may be
+// long after the window came up: it is told then where the user is. An idle callback, since
+// the bridge adds its key listener before it has connected all of its signals.
+gboolean greetScreenReader(gpointer) {
+    announceWhereFocusIs();
+    return G_SOURCE_REMOVE;
+}
+
+void listenerAdded() {
+    g_idle_add(greetScreenReader, nullptr);
+}
+
 AtkStateType atkState(State state) {
     switch (state) {
         case Visible:
@@ -103,6 +115,10 @@ class AtkBridge final : public Bridge {
         AtkObject* object = objectFor(node);
         if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-caret-moved", offset);
     }
+    void selectionChanged(NodeId node) override {
+        AtkObject* object = objectFor(node);
+        if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-selection-changed");
+    }
     void windowActivated(NodeId node, bool active) override {
         AtkObject* object = objectFor(node);
         atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
@@ -164,7 +180,7 @@ extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
     util->get_root = getRoot;
     util->get_toolkit_name = getToolkitName;
     util->get_toolkit_version = getToolkitVersion;
-    provideKeyListeners(util);
+    provideKeyListeners(util, listenerAdded);
     applicationObject = objectFor(accessibleTree().root());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
         attachBridge(nullptr);

@@ -14,6 +14,8 @@ namespace a11y {
 
 namespace {
 
+void (*onListenerAdded)() = nullptr;
+
 std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>>& listeners() {
     static std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> table;
     return table;
@@ -23,6 +25,7 @@ guint addListener(AtkKeySnoopFunc listener, gpointer data) {
     static guint lastId = 0;
     if (listener == nullptr) return 0;
     listeners()[++lastId] = {listener, data};
+    if (onListenerAdded != nullptr) onListenerAdded();
     return lastId;
 }
 
@@ -50,7 +53,8 @@ std::string keyString(unsigned keysym) {
 
 }  // namespace
 
-void provideKeyListeners(AtkUtilClass* util) {
+void provideKeyListeners(AtkUtilClass* util, void (*listenerAdded)()) {
+    onListenerAdded = listenerAdded;
     util->add_key_event_listener = addListener;
     util->remove_key_event_listener = removeListener;
 }

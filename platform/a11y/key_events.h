@@ -9,8 +9,9 @@
 namespace platform {
 namespace a11y {
 
-// Puts the listeners' functions in ATK's utility class.
-void provideKeyListeners(AtkUtilClass* util);
+// Puts the listeners' functions in ATK's utility class. The bridge adds its listener when a
+// screen reader starts listening to the application; `listenerAdded` is told then.
+void provideKeyListeners(AtkUtilClass* util, void (*listenerAdded)());
 // Tells every listener of a key press or release; true when one of them took the key.
 bool tellKeyListeners(const Event& event);
 

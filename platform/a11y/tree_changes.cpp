@@ -31,6 +31,7 @@ struct AccessibilityState {
     std::vector<HWND> focusSteps;  // since the last flush
     NodeId announcedFocus = 0;
     bool flushing = false;
+    bool greeting = false;  // the next flush announces the active windows and the focus anew
     // While a flush tells the bridge, what went stays readable for it.
     const std::map<NodeId, Node>* departed = nullptr;
     std::map<HWND, DrawnText> drawn;
@@ -129,6 +130,12 @@ void announceWholeText(Bridge& bridge, NodeId id, const std::string& before,
     if (!after.empty()) bridge.textInserted(id, 0, after);
 }
 
+// The selected range of an entry field's text; empty as (0, 0) wherever the caret is.
+std::pair<int, int> selected(const Description& d) {
+    if (d.anchor == d.caret) return {0, 0};
+    return {std::min(d.anchor, d.caret), std::max(d.anchor, d.caret)};
+}
+
 void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& after) {
     const Description& was = before.description;
     const Description& now = after.description;
@@ -151,6 +158,7 @@ void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& 
     }
     if (now.hasText && now.caret >= 0 && was.caret != now.caret && (now.states & Editable) != 0)
         bridge.caretMoved(id, now.caret);
+    if ((now.states & Editable) != 0 && selected(was) != selected(now)) bridge.selectionChanged(id);
 }
 
 // The focus as SetFocus moved it step by step, then where it is now: in an open menu, or on
@@ -180,6 +188,11 @@ const DrawnText& drawnTextOf(HWND window) {
     return it != state().drawn.end() ? it->second : none;
 }
 
+void announceWhereFocusIs() {
+    state().greeting = true;
+    flushAccessibility();
+}
+
 void flushAccessibility() {
     AccessibilityState& s = state();
     if (s.bridge == nullptr || s.flushing) return;
@@ -193,7 +206,9 @@ void flushAccessibility() {
     collect(applicationKey, 0, fresh);
     std::map<NodeId, Node> before = std::move(s.nodes);
     // The bridge's first flush finds the windows already there.
-    bool first = before.empty();
+    bool first = before.empty() || s.greeting;
+    s.greeting = false;
+    if (first) s.announcedFocus = 0;
     s.nodes = std::move(fresh);
     s.departed = &before;
     const std::map<NodeId, Node>& next = s.nodes;

@@ -191,6 +191,7 @@ Description describeWindow(const Window* window) {
         d.hasText = true;
         d.text = view.text;
         d.caret = static_cast<int>(view.caret);
+        d.anchor = static_cast<int>(view.anchor);
     } else {
         d.name = window->text;
         if (d.role == Role::Label) {

@@ -50,6 +50,7 @@ struct Description {
     bool hasText = false;
     std::string text;
     int caret = -1;
+    int anchor = -1;  // an entry field's: the fixed end of its selection
     // An entry field's: the drawn lines that follow it (filled in with the tree's order).
     std::string description;
 };

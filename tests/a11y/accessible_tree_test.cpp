@@ -80,6 +80,7 @@ class RecordingBridge : public platform::a11y::Bridge {
         add((active ? "activate " : "deactivate ") + label(node));
     }
     void descriptionChanged(NodeId node) override { add("describe " + label(node)); }
+    void selectionChanged(NodeId node) override { add("selection " + label(node)); }
     bool keyEvent(const platform::Event&) override { return false; }
     void nodeGone(NodeId) override {}
     void prepare(std::vector<pollfd>&, int&) override {}
