@@ -46,6 +46,7 @@ class Session:
         self.log = None
         self.lines = []  # what Orca said, in order
         self.speaking = None  # a text read in part
+        self.queued = self.handled = 0  # the events Orca queued, and those it handled
 
     def start_x11(self):
         server, display = screen_reader.start_xvfb()
@@ -91,6 +92,10 @@ class Session:
             if not line.endswith("\n"):
                 self.log.seek(position)
                 return
+            if "EVENT MANAGER: Queueing " in line:
+                self.queued += 1
+            elif "EVENT MANAGER: Dequeued " in line or "EVENT MANAGER: Pruning " in line:
+                self.handled += 1
             if self.speaking is None:
                 start = line.find(SPEECH_START)
                 if start < 0:
@@ -126,6 +131,24 @@ class Session:
         return self.wait(lambda: any(expression.search(u) for u in self.said(since)),
                          "Orca to say %r; it said %r" % (pattern, self.lines[since:]))
 
+    def settle(self):
+        """Waits until Orca has handled every event it queued and has written nothing more
+        for a moment: Orca tells no other way that it is done with what it heard."""
+        def counts():
+            self.read()
+            return self.queued <= self.handled, self.log.tell()
+        last = None
+        def idle():
+            nonlocal last
+            balanced, size = counts()
+            steady = balanced and last == size
+            last = size
+            if not steady:
+                time.sleep(0.25)
+            return steady
+        self.wait(idle, "Orca to handle what it heard")
+        self.read()
+
     def keys(self, *keys):
         for key in keys:
             subprocess.run(["xdotool", "key", "--delay", "60", key], env=self.env, check=True,
@@ -136,8 +159,11 @@ class Session:
                        timeout=PATIENCE)
 
     def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+        """A click as a hand makes it: the press, heard out, then the release."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"],
                        env=self.env, check=True, timeout=PATIENCE)
+        self.settle()
+        subprocess.run(["xdotool", "mouseup", "1"], env=self.env, check=True, timeout=PATIENCE)
 
     def close(self):
         for process in reversed(self.processes):
