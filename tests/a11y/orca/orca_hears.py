@@ -10,7 +10,9 @@ the GTK 3 twin (gtk_twin.py) and in the program, as a blind user would: the wind
 typing and editing in the field, Submit by the pointer, Submit through Orca's flat review
 and its click, the menus by the keys, both boxes, and an Orca command that must not reach the
 field. For every step the program must be heard saying at least every word the twin's step
-was heard saying, and the result line after each Submit besides. Prints both transcripts.
+was heard saying, and what the step must say (the result line after each Submit above all).
+Prints both transcripts. On Wayland the steps that need a place on the screen or Orca's
+keycodes are left out, and the program is held to what it must say alone (see steps()).
 """
 
 import os
@@ -95,6 +97,17 @@ def step_submit_by_pointer(window, session):
     session.wait(lambda: window.shows_result("Highest Prime Is: 97"), "the result for 100")
 
 
+def step_submit_by_action(window, session):
+    """Where the screen reader cannot click (Wayland), the button's own action."""
+    session.keys("BackSpace", "BackSpace")
+    session.type("7")
+    session.wait(lambda: window.entry_text() == "17", "the field to read 17")
+    session.settle()
+    button = tree.find_role(window.application, pyatspi.ROLE_PUSH_BUTTON, "Submit")
+    check(button.queryAction().doAction(0), window.name + ": Submit's action is taken")
+    session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
+
+
 def step_submit_through_orca(window, session):
     session.keys("BackSpace", "BackSpace")
     session.type("7")
@@ -157,28 +170,45 @@ def step_orca_command(window, session):
                                                                       window.entry_text()))
 
 
-STEPS = [
-    ("start", step_start),
-    ("typing", step_typing),
-    ("Submit by the pointer", step_submit_by_pointer),
-    ("Submit through Orca's flat review and click", step_submit_through_orca),
-    ("F10 and the menus", step_menus),
-    ("the About box", step_about_box),
-    ("the Help box", step_help_box),
-    ("Insert+T, Orca's command", step_orca_command),
-]
-# What only the program says, as it should: the result line after Submit.
-RESULTS = {"Submit by the pointer": "Highest Prime Is: 97",
-           "Submit through Orca's flat review and click": "Highest Prime Is: 17"}
+def steps(kind):
+    # On Wayland a client knows no place on the screen: neither the test nor Orca can point
+    # at the button there, and Orca's clicks go through the X server only. Orca's own
+    # commands there are not tried: Orca matches them by the X server's keycodes, and the
+    # test's virtual keyboard (wtype) brings a keymap of its own.
+    if kind == "x11":
+        return [("start", step_start), ("typing", step_typing),
+                ("Submit by the pointer", step_submit_by_pointer),
+                ("Submit through Orca's flat review and click", step_submit_through_orca),
+                ("F10 and the menus", step_menus), ("the About box", step_about_box),
+                ("the Help box", step_help_box), ("Insert+T, Orca's command", step_orca_command)]
+    return [("start", step_start), ("typing", step_typing),
+            ("Submit by its action", step_submit_by_action), ("F10 and the menus", step_menus),
+            ("the About box", step_about_box), ("the Help box", step_help_box)]
 
 
-def run_steps(session, name, command, folder):
+# What the program must be heard saying at each step, the result line after Submit above all
+# (which the GTK 3 window does not say).
+EXPECTED = {
+    "start": ["loQuarn frame", PROMPT + ": entry"],
+    "typing": ["1", "0", "backspace"],
+    "Submit by the pointer": ["Highest Prime Is: 97"],
+    "Submit through Orca's flat review and click": ["Submit", "Highest Prime Is: 17"],
+    "Submit by its action": ["Highest Prime Is: 17"],
+    "F10 and the menus": ["File menu", "Close", "Help", "About", PROMPT + ": entry 17"],
+    "the About box": ["alert About", "support@loquarn.example.org", "OK push button",
+                      PROMPT + ": entry 17"],
+    "the Help box": ["alert Help", "entered is nine", "OK push button"],
+    "Insert+T, Orca's command": ["TIME"],
+}
+
+
+def run_steps(session, kind, name, command, folder):
     """What Orca said at each step, as {step: [utterances]}."""
     heard = {}
     since = session.mark()
     window = Window(session, name, command, folder)
     try:
-        for step, take in STEPS:
+        for step, take in steps(kind):
             if step != "start":
                 since = session.mark()
             try:
@@ -205,23 +235,27 @@ def main():
         os.environ.update({k: v for k, v in session.env.items()
                            if k in ("DISPLAY", "WAYLAND_DISPLAY")})
         session.start_orca()
-        twin = run_steps(session, "GTK 3", ["/usr/bin/python3", os.path.join(HERE, "gtk_twin.py")],
-                         None)
-        ours = run_steps(session, "loQuarn", [program], resources)
+        # GTK 3 under sway loses keys and announces its window again and again with Orca 43:
+        # there the program is held to what it must say alone.
+        twin = (run_steps(session, kind, "GTK 3",
+                          ["/usr/bin/python3", os.path.join(HERE, "gtk_twin.py")], None)
+                if kind == "x11" else {})
+        ours = run_steps(session, kind, "loQuarn", [program], resources)
     finally:
         session.close()
 
-    for step, _ in STEPS:
+    for step, _ in steps(kind):
         print("== " + step)
-        print("   GTK 3:   " + " | ".join(twin.get(step, [])))
+        if twin:
+            print("   GTK 3:   " + " | ".join(twin.get(step, [])))
         print("   loQuarn: " + " | ".join(ours.get(step, [])))
-        missing = words(twin.get(step, [])) - words(ours.get(step, []))
-        check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
-        if step in RESULTS:
-            check(any(RESULTS[step] in u for u in ours.get(step, [])),
-                  "%s: the result line %r is heard" % (step, RESULTS[step]))
-    check(any("loQuarn frame" in u for u in ours.get("start", [])),
-          "start: the window is announced")
+        if twin:
+            missing = words(twin.get(step, [])) - words(ours.get(step, []))
+            check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
+        spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
+        for phrase in EXPECTED[step]:
+            check(any(phrase.lower() in u.lower() for u in spoken),
+                  "%s: loQuarn is heard saying %r" % (step, phrase))
     if failures:
         print("%d checks failed" % len(failures))
         return 1

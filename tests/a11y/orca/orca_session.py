@@ -44,6 +44,7 @@ class Session:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"))
         self.log_path = os.path.join(self.folder, "orca.log")
         self.log = None
+        self.wayland = False
         self.lines = []  # what Orca said, in order
         self.speaking = None  # a text read in part
         self.queued = self.handled = 0  # the events Orca queued, and those it handled
@@ -58,6 +59,43 @@ class Session:
         self.wait(lambda: subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
             text=True).stdout.find("window id") >= 0, "IceWM to manage the screen")
+
+    def start_wayland(self):
+        """A headless sway on a socket of its own. sway will not run as root: then it runs as
+        nobody, in a folder nobody owns, and root's clients reach its socket all the same."""
+        runtime = os.path.join(self.folder, "sway")
+        os.makedirs(runtime)
+        config = os.path.join(runtime, "config")
+        with open(config, "w") as settings:
+            settings.write("default_border none\nfocus_follows_mouse no\n"
+                           "output HEADLESS-1 resolution 1280x800 position 0 0\n")
+        os.chmod(self.folder, 0o755)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            shutil.chown(runtime, "nobody", "nogroup")
+            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                       "--pdeathsig", "SIGKILL"] + command
+        compositor = dict(self.env, XDG_RUNTIME_DIR=runtime, WLR_BACKENDS="headless",
+                          WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"):
+            compositor.pop(name, None)
+        self.spawn(command, env=compositor, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def sockets():
+            names = os.listdir(runtime)
+            socket = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
+            return socket and ipc and (socket[0], ipc[0])
+        socket, ipc = self.wait(sockets, "sway's sockets")
+        self.env.pop("DISPLAY", None)
+        self.env["WAYLAND_DISPLAY"] = os.path.join(runtime, socket)
+        self.env["SWAYSOCK"] = os.path.join(runtime, ipc)
+        self.wait(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=self.env,
+                                         capture_output=True).returncode == 0, "sway to answer")
+        self.wayland = True
+        # A keyboard that stays, so that the seat keeps one between the keys typed.
+        self.spawn(["wtype", "-s", "86400000"])
+        self.tell_bus_services()
 
     def tell_bus_services(self):
         """The accessibility bus and its registry, started on demand from here on, reach the
@@ -77,8 +115,15 @@ class Session:
         self.spawn(["speech-dispatcher", "--run-single", "--timeout", "0", "--log-level", "4",
                     "--log-dir", self.folder],
                    stdout=open(os.path.join(self.folder, "spd.out"), "w"), stderr=subprocess.STDOUT)
+        orca = self.env
+        if self.wayland:
+            # Orca 43 reads and sets the keymap through the X server even on Wayland, as a
+            # GNOME session's Xwayland lets it: it gets a private X server for that alone.
+            server, display = screen_reader.start_xvfb()
+            self.processes.append(server)
+            orca = dict(self.env, DISPLAY=display)
         self.spawn(["/usr/bin/python3", os.path.join(HERE, "orca_line_buffered.py"),
-                    "--debug-file=" + self.log_path],
+                    "--debug-file=" + self.log_path], env=orca,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait(lambda: os.path.exists(self.log_path), "Orca's debug log")
         self.log = open(self.log_path, "r", encoding="utf-8", errors="replace", newline="\n")
@@ -150,13 +195,30 @@ class Session:
         self.read()
 
     def keys(self, *keys):
+        """Presses keys one after the other, each as xdotool names it ("shift+End")."""
         for key in keys:
-            subprocess.run(["xdotool", "key", "--delay", "60", key], env=self.env, check=True,
-                           timeout=PATIENCE)
+            if not self.wayland:
+                command = ["xdotool", "key", "--delay", "60", key]
+            else:
+                *held, last = key.split("+")
+                modifiers = [h for h in held if h.lower() in ("shift", "ctrl", "alt")]
+                others = [h for h in held if h not in modifiers]
+                command = ["wtype"]
+                for name in modifiers:
+                    command += ["-M", name.lower()]
+                for name in others:
+                    command += ["-P", name]
+                command += ["-k", last]
+                for name in reversed(others):
+                    command += ["-p", name]
+                for name in reversed(modifiers):
+                    command += ["-m", name.lower()]
+            subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "120", text], env=self.env, check=True,
-                       timeout=PATIENCE)
+        command = (["wtype", "-d", "120", text] if self.wayland else
+                   ["xdotool", "type", "--delay", "120", text])
+        subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
 
     def click(self, x, y):
         """A click as a hand makes it: the press, heard out, then the release."""
