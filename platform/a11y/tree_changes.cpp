@@ -256,9 +256,10 @@ void flushAccessibility() {
     if (first)
         for (NodeId window : next.at(idFor(applicationKey)).children)
             if (next.at(window).description.states & Active) bridge.windowActivated(window, true);
-    announceFocus(bridge, s, next);
-    // Told once the focus is where it went: what follows a field is read with it.
+    // Before the focus moves on: a screen reader reads a field's new description when it is
+    // where the user is, and with the field when the focus comes back to it, not twice.
     for (NodeId id : described) bridge.descriptionChanged(id);
+    announceFocus(bridge, s, next);
 
     for (auto& entry : before) {
         if (next.count(entry.first)) continue;

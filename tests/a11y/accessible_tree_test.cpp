@@ -502,7 +502,7 @@ TEST_F(AccessibleProgram, FocusFollowsTheMenusHighlight) {
     EXPECT_TRUE(bridge.heardLine("focus entry \"\""));
 }
 
-// The result line describes the field, and a new result is told once the focus is back.
+// The result line describes the field; a new one is told before the focus comes back.
 TEST_F(AccessibleProgram, ResultLineDescribesTheField) {
     EXPECT_EQ(onGui([&] { return tree().description(entry()); }), "");
     session.type("100");
@@ -512,7 +512,7 @@ TEST_F(AccessibleProgram, ResultLineDescribesTheField) {
     NodeId result = onGui([&] { return find(Role::Label, "Highest Prime Is: 97"); });
     EXPECT_EQ(onGui([&] { return tree().description(entry()); }), "Highest Prime Is: 97");
     EXPECT_EQ(onGui([&] { return tree().describedBy(entry()); }), result);
-    EXPECT_TRUE(bridge.heardInOrder({"focus entry \"\"", "describe entry \"\""}));
+    EXPECT_TRUE(bridge.heardInOrder({"describe entry \"\"", "focus entry \"\""}));
     // The same number again draws the same line: nothing new to tell.
     clearHeard();
     onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); });
