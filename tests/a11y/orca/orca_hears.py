@@ -18,6 +18,7 @@ keycodes are left out, and the program is held to what it must say alone (see st
 import os
 import re
 import signal
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -159,6 +160,25 @@ def step_help_box(window, session):
     open_box(session, ("F10", "Down", "Right"), "entered is nine")
 
 
+def step_return(window, session):
+    """Another program's window takes the focus, and the user comes back."""
+    def activate(name):
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^%s$" % name,
+                        "windowactivate", "--sync"], env=session.env, check=True,
+                       timeout=orca_session.PATIENCE)
+    other = session.spawn(["xmessage", "-title", "Elsewhere", "elsewhere"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        activate("Elsewhere")
+        session.settle()
+        since = session.mark()
+        activate("loQuarn")
+        session.wait_said(PROMPT, since)
+    finally:
+        other.terminate()
+        other.wait(timeout=orca_session.PATIENCE)
+
+
 def step_orca_command(window, session):
     before = window.entry_text()
     since = session.mark()
@@ -180,7 +200,8 @@ def steps(kind):
                 ("Submit by the pointer", step_submit_by_pointer),
                 ("Submit through Orca's flat review and click", step_submit_through_orca),
                 ("F10 and the menus", step_menus), ("the About box", step_about_box),
-                ("the Help box", step_help_box), ("Insert+T, Orca's command", step_orca_command)]
+                ("the Help box", step_help_box), ("back from another window", step_return),
+                ("Insert+T, Orca's command", step_orca_command)]
     return [("start", step_start), ("typing", step_typing),
             ("Submit by its action", step_submit_by_action), ("F10 and the menus", step_menus),
             ("the About box", step_about_box), ("the Help box", step_help_box)]
@@ -198,6 +219,7 @@ EXPECTED = {
     "the About box": ["alert About", "support@loquarn.example.org", "OK push button",
                       PROMPT + ": entry 17"],
     "the Help box": ["alert Help", "entered is nine", "OK push button"],
+    "back from another window": ["loQuarn frame", PROMPT + ": entry 17"],
     "Insert+T, Orca's command": ["TIME"],
 }
 
