@@ -28,6 +28,8 @@ from orca_session import screen_reader as tree  # noqa: E402
 import pyatspi  # noqa: E402
 
 PROMPT = "Display the highest prime less than or equal to"
+# Steps whose words differ by toolkit: each has a shortcut menu of its own.
+OWN_WORDS = {"the field's shortcut menu"}
 # Words that name the same thing in the two toolkits: GTK 3's entry field is a "text".
 SAME_WORD = {"text": "entry"}
 TIME = re.compile(r"\b\d?\d:\d\d(:\d\d)?( ?[AP]M)?\b", re.IGNORECASE)
@@ -160,6 +162,15 @@ def step_help_box(window, session):
     open_box(session, ("F10", "Down", "Right"), "entered is nine")
 
 
+def step_shortcut_menu(window, session):
+    for key in ("shift+F10", "Down"):
+        session.keys(key)
+        session.settle()
+    since = session.mark()
+    session.keys("Escape")
+    session.wait_said(PROMPT, since)
+
+
 def step_return(window, session):
     """Another program's window takes the focus, and the user comes back."""
     def activate(name):
@@ -199,12 +210,14 @@ def steps(kind):
         return [("start", step_start), ("typing", step_typing),
                 ("Submit by the pointer", step_submit_by_pointer),
                 ("Submit through Orca's flat review and click", step_submit_through_orca),
-                ("F10 and the menus", step_menus), ("the About box", step_about_box),
-                ("the Help box", step_help_box), ("back from another window", step_return),
+                ("F10 and the menus", step_menus), ("the field's shortcut menu", step_shortcut_menu),
+                ("the About box", step_about_box), ("the Help box", step_help_box),
+                ("back from another window", step_return),
                 ("Insert+T, Orca's command", step_orca_command)]
     return [("start", step_start), ("typing", step_typing),
             ("Submit by its action", step_submit_by_action), ("F10 and the menus", step_menus),
-            ("the About box", step_about_box), ("the Help box", step_help_box)]
+            ("the field's shortcut menu", step_shortcut_menu), ("the About box", step_about_box),
+            ("the Help box", step_help_box)]
 
 
 # What the program must be heard saying at each step, the result line after Submit above all
@@ -216,6 +229,7 @@ EXPECTED = {
     "Submit through Orca's flat review and click": ["Submit", "Highest Prime Is: 17"],
     "Submit by its action": ["Highest Prime Is: 17"],
     "F10 and the menus": ["File menu", "Close", "Help", "About", PROMPT + ": entry 17"],
+    "the field's shortcut menu": ["Undo", PROMPT + ": entry 17"],
     "the About box": ["alert About", "support@loquarn.example.org", "OK push button",
                       PROMPT + ": entry 17"],
     "the Help box": ["alert Help", "entered is nine", "OK push button"],
@@ -271,7 +285,7 @@ def main():
         if twin:
             print("   GTK 3:   " + " | ".join(twin.get(step, [])))
         print("   loQuarn: " + " | ".join(ours.get(step, [])))
-        if twin:
+        if twin and step not in OWN_WORDS:
             missing = words(twin.get(step, [])) - words(ours.get(step, []))
             check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
         spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
