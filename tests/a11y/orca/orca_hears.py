@@ -76,9 +76,18 @@ class Window:
                    for child in tree.children(frame) + tree.children(tree.children(frame)[0]))
 
     def click(self, role, name):
+        """Presses the pointer's button on an object, and lets go once the press has given it
+        the focus (the buttons of both toolkits take it) and Orca is done with that."""
         found = tree.find_role(self.application, role, name)
         x, y, width, height = tree.extents(found)
-        self.session.click(x + width // 2, y + height // 2)
+        self.session.press(x + width // 2, y + height // 2)
+
+        def focused():
+            found.clearCache()
+            return "focused" in tree.states(found)
+        self.session.wait(focused, "%s to take the focus" % name)
+        self.session.settle()
+        self.session.release()
 
     def close(self):
         self.process.terminate()
