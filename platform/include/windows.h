@@ -477,6 +477,7 @@ BOOL WINAPI UpdateWindow(HWND window);
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL WINAPI EnableWindow(HWND window, BOOL enable);
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
+BOOL WINAPI DrawMenuBar(HWND window);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);

@@ -132,7 +132,8 @@ char itemAccessKey(const std::string& text) {
             return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
         ++i;
     }
-    return 0;
+    std::string label = itemLabel(text);
+    return label.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
 }
 
 bool isSeparator(const MenuItem& item) {
@@ -176,6 +177,29 @@ void paintMenuBar(Window* window) {
         drawSurfaceText(window, bar, item.left + itemPadding, textTop, text, barTextColour,
                         background, false);
     }
+}
+
+POINT barPopupPlace(HWND owner, int index, int width, int height) {
+    Window* window = findWindow(owner);
+    takeDisplayPlace(window);
+    Rect content = contentRect(window);
+    Rect item = menuBarItemRect(window, index);
+    Rect screen = screenRect();
+    int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
+    int y = content.top + menuBarHeight;
+    if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);
+    return POINT{x, y};
+}
+
+bool menuBarAtScreenPoint(HWND owner, POINT point, int& item) {
+    Window* window = findWindow(owner);
+    if (window == nullptr) return false;
+    Rect content = contentRect(window);
+    int x = point.x - content.left;
+    int y = point.y - content.top;
+    if (x < 0 || x >= content.width() || y < 0 || y >= menuBarHeight) return false;
+    item = menuBarItemAt(window, x, y);
+    return true;
 }
 
 void hoverMenuBar(Window* window, int item) {
@@ -273,6 +297,13 @@ BOOL WINAPI EnableMenuItem(HMENU handle, UINT item, UINT enable) {
         (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
     return static_cast<BOOL>(previous);
+}
+
+BOOL WINAPI DrawMenuBar(HWND handle) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->parent != nullptr) return FALSE;
+    window->frameDirty = true;
+    return TRUE;
 }
 
 BOOL WINAPI DestroyMenu(HMENU handle) {

@@ -60,7 +60,8 @@ int popupMenuHeight(const Menu* menu);
 // An item's text as shown: an ampersand marks the next letter as its access key, and
 // two stand for one.
 std::string itemLabel(const std::string& text);
-// The access key of an item's text, in upper case, or 0.
+// The access key of an item's text, in upper case: the letter its ampersand marks, or its
+// first letter when it marks none; 0 for an empty text.
 char itemAccessKey(const std::string& text);
 bool isSeparator(const MenuItem& item);
 // Whether choosing the item does something: neither a separator nor greyed nor disabled.
@@ -75,11 +76,17 @@ void setHotItemOfPopup(HWND popup, int index);
 // The selectable item `step` places from `from` in a popup, going round; -1 when none.
 int nextSelectableItem(const Menu* menu, int from, int step);
 
+// Where the popup of a bar item opens, on the screen: just under the item, kept on the
+// screen; above the bar when there is no room below.
+POINT barPopupPlace(HWND owner, int index, int width, int height);
+// Whether a screen point lies on the menu bar of `owner`, and on which item (-1 between).
+bool menuBarAtScreenPoint(HWND owner, POINT point, int& item);
+
 // A left button press at a surface point inside the menu bar: opens the item there
 // and tracks the menu until it closes.
-void trackMenuBarClick(Window* window, int surfaceX, int surfaceY);
+void trackMenuBarClick(HWND window, int surfaceX, int surfaceY);
 // F10 or Alt alone: selects the bar's first item and tracks the menu from the keyboard.
-void trackMenuBarKeyboard(Window* window);
+void trackMenuBarKeyboard(HWND window);
 
 // Whether the window is an open popup menu.
 bool isPopupMenuWindow(const Window* window);

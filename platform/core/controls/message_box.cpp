@@ -9,6 +9,7 @@
 #include "controls.h"
 #include "font.h"
 #include "gdi.h"
+#include "modal_loop.h"
 #include "scale.h"
 #include "window.h"
 
@@ -352,24 +353,20 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (icon == MB_ICONASTERISK || icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND)
         MessageBeep(icon);
 
-    while (IsWindow(box) && !state.dismissed) {
-        MSG next;
-        if (!GetMessageA(&next, nullptr, 0, 0)) {
-            // The quit message belongs to the program's own loop.
-            PostQuitMessage(static_cast<int>(next.wParam));
-            break;
-        }
-        if (isCopyKey(box, next)) {
-            setClipboardText(boxAsText(title, message));
-            continue;
-        }
-        if (isDialogKey(box, next)) {
-            SendMessageA(box, WM_COMMAND, next.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
-            continue;
-        }
-        TranslateMessage(&next);
-        DispatchMessageA(&next);
-    }
+    runModalLoop([&] { return IsWindow(box) && !state.dismissed; },
+                 [&](const MSG& next) {
+                     if (isCopyKey(box, next)) {
+                         setClipboardText(boxAsText(title, message));
+                         return true;
+                     }
+                     if (isDialogKey(box, next)) {
+                         SendMessageA(box, WM_COMMAND, next.wParam == VK_RETURN ? IDOK : IDCANCEL,
+                                      0);
+                         return true;
+                     }
+                     return false;
+                 },
+                 true);
 
     // Enabled again first, so that activation goes back to the owner when the box goes.
     if (ownerWasEnabled && IsWindow(ownerHandle)) EnableWindow(ownerHandle, TRUE);

@@ -83,7 +83,7 @@ LRESULT systemCommand(Window* window, WPARAM command) {
             sendMessage(top, WM_CLOSE, 0, 0);
             return 0;
         case SC_KEYMENU:
-            if (top->menu != nullptr) trackMenuBarKeyboard(top);
+            if (top->menu != nullptr) trackMenuBarKeyboard(top->handle);
             return 0;
         default:
             return 0;
@@ -185,7 +185,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_NCLBUTTONDOWN:
             if (wParam == HTMENU && window->parent == nullptr && window->menu != nullptr) {
                 Rect content = contentRect(window);
-                trackMenuBarClick(window, static_cast<short>(LOWORD(lParam)) - content.left,
+                trackMenuBarClick(handle, static_cast<short>(LOWORD(lParam)) - content.left,
                                   static_cast<short>(HIWORD(lParam)) - content.top);
             }
             return 0;
