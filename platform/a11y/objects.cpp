@@ -4,7 +4,6 @@
 
 #include <map>
 
-
 namespace platform {
 namespace a11y {
 

@@ -70,18 +70,19 @@ TEST_P(ScreenReaderText, PutsIntoTheFieldOnlyWhatTypingAndPastingTake) {
     EXPECT_EQ(std::string(field), kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, ScreenReaderText,
-    ::testing::Values(Character{"Undefined81", "\xC2\x81", ""},
-                      Character{"Undefined8D", "\xC2\x8D", ""},
-                      Character{"Undefined8F", "\xC2\x8F", ""},
-                      Character{"Undefined90", "\xC2\x90", ""},
-                      Character{"Undefined9D", "\xC2\x9D", ""},
-                      Character{"ControlC1", "\xC2\x80", ""},
-                      Character{"OutsideTheCodePage", "\xE4\xB8\x80", ""},
-                      Character{"Euro", "\xE2\x82\xAC", "\x80"},
-                      Character{"ZWithCaron", "\xC5\xBD", "\x8E"},
-                      Character{"LatinE", "\xC3\xA9", "\xE9"}),
-    [](const ::testing::TestParamInfo<Character>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Characters, ScreenReaderText,
+                         ::testing::Values(Character{"Undefined81", "\xC2\x81", ""},
+                                           Character{"Undefined8D", "\xC2\x8D", ""},
+                                           Character{"Undefined8F", "\xC2\x8F", ""},
+                                           Character{"Undefined90", "\xC2\x90", ""},
+                                           Character{"Undefined9D", "\xC2\x9D", ""},
+                                           Character{"ControlC1", "\xC2\x80", ""},
+                                           Character{"OutsideTheCodePage", "\xE4\xB8\x80", ""},
+                                           Character{"Euro", "\xE2\x82\xAC", "\x80"},
+                                           Character{"ZWithCaron", "\xC5\xBD", "\x8E"},
+                                           Character{"LatinE", "\xC3\xA9", "\xE9"}),
+                         [](const ::testing::TestParamInfo<Character>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

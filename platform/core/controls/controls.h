@@ -14,6 +14,8 @@ void registerButtonClass();
 // The layer's own windows: open menus, and message boxes with their text.
 void registerPopupMenuClass();
 void registerMessageBoxClasses();
+// Forgets every menu and control state, for the next run of a program in this process.
+void resetControls();
 
 // What a screen reader reads of an entry field; false for any other window.
 struct EditView {

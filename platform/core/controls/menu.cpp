@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "controls_state.h"
 #include "font.h"
 #include "gdi.h"
 
@@ -20,14 +21,8 @@ constexpr Pixel openColour = 0xCCE8FF;
 constexpr Pixel openBorderColour = 0x99D1FF;
 constexpr int itemPadding = 7;  // on each side of an item's text
 
-struct MenuTable {
-    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
-    uintptr_t nextHandle = 0x40000;
-};
-
 MenuTable& table() {
-    static MenuTable menus;
-    return menus;
+    return controlsState().menus;
 }
 
 HMENU newMenu(bool popup) {
@@ -133,7 +128,8 @@ char itemAccessKey(const std::string& text) {
         ++i;
     }
     std::string label = itemLabel(text);
-    return label.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    return label.empty() ? 0
+                         : static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
 }
 
 bool isSeparator(const MenuItem& item) {
@@ -219,8 +215,13 @@ void destroyMenuTree(HMENU handle) {
     for (HMENU popup : popups) destroyMenuTree(popup);
 }
 
-void resetMenus() {
-    table() = MenuTable{};
+ControlsState& controlsState() {
+    static ControlsState state;
+    return state;
+}
+
+void resetControls() {
+    controlsState() = ControlsState{};
 }
 
 }  // namespace platform

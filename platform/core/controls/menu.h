@@ -92,6 +92,5 @@ void trackMenuBarKeyboard(HWND window);
 bool isPopupMenuWindow(const Window* window);
 
 void destroyMenuTree(HMENU handle);
-void resetMenus();
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "controls.h"
+#include "controls_state.h"
 #include "menu.h"
 #include "modal_loop.h"
 
@@ -35,6 +36,8 @@ int nextOf(const std::vector<int>& items, int from) {
         if (item > from) return item;
     return items.front();
 }
+
+}  // namespace
 
 // One use of a menu, from the click or key that opens it to the choice or cancellation that
 // ends it. With a bar it follows the bar's items; without, one menu of its own.
@@ -420,10 +423,11 @@ class MenuLoop {
     UINT_PTR command() const { return command_; }
 };
 
+namespace {
+
 // One menu at a time, as on Windows: input that could start another goes to the one running.
 MenuLoop*& runningLoop() {
-    static MenuLoop* running = nullptr;
-    return running;
+    return controlsState().runningMenu;
 }
 
 }  // namespace

@@ -209,8 +209,7 @@ void drawDeviceImage(HDC handle, int x, int y, const Pixmap& image) {
 }
 
 void resetGdi() {
-    gdi().contexts.clear();
-    gdi().brushes.clear();
+    gdi() = GdiState{};
 }
 
 }  // namespace platform

@@ -2,14 +2,12 @@
 #include <cstring>
 
 #include "gdi.h"
+#include "layer_state.h"
 #include "menu.h"
 
 using namespace platform;
 
 namespace {
-
-// Whether Alt went down and up with no other key between: that opens the menu bar.
-bool altAlone = false;
 
 LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     // A count that went negative on its way into WPARAM copies nothing, as zero does.
@@ -95,8 +93,8 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
     bool down = message == WM_SYSKEYDOWN;
     if (down) {
         bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
-        if (key == VK_MENU && !repeat) altAlone = true;
-        if (key != VK_MENU) altAlone = false;
+        if (key == VK_MENU && !repeat) windowManagerState().input.altAlone = true;
+        if (key != VK_MENU) windowManagerState().input.altAlone = false;
         if (key == VK_F4 && (lParam & (LPARAM{1} << 29))) {
             postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
@@ -111,8 +109,8 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
         }
         return 0;
     }
-    if (key == VK_MENU && altAlone) {
-        altAlone = false;
+    if (key == VK_MENU && windowManagerState().input.altAlone) {
+        windowManagerState().input.altAlone = false;
         postMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
     }
     return 0;
@@ -162,7 +160,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_SYSKEYUP:
             return systemKey(window, message, wParam, lParam);
         case WM_KEYDOWN:
-            altAlone = false;
+            windowManagerState().input.altAlone = false;
             return 0;
         case WM_KEYUP:
             // The Menu key asks for the context menu when it comes up, as on Windows.

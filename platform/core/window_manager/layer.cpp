@@ -3,24 +3,14 @@
 #include "accessibility_core.h"
 #include "controls.h"
 #include "gdi.h"
+#include "layer_state.h"
 #include "menu.h"
 
 namespace platform {
 
 void registerSystemClasses(void (*registerAll)());
-void resetClasses();
-void resetWindows();
-void resetScreen();
-void resetQueue();
-void resetFocus();
-void resetInput();
-void resetIcons();
-void resetTimers();
-void resetPointer();
 
 namespace {
-
-bool started = false;
 
 void registerControls() {
     registerEditClass();
@@ -31,25 +21,25 @@ void registerControls() {
 
 }  // namespace
 
+WindowManagerState& windowManagerState() {
+    static WindowManagerState state;
+    return state;
+}
+
 void ensureStarted() {
-    if (started) return;
-    started = true;
+    ClassRegistry& classes = windowManagerState().classes;
+    if (classes.systemClassesRegistered) return;
+    classes.systemClassesRegistered = true;
     registerSystemClasses(registerControls);
 }
 
+// Each layer's state is replaced whole, the one that holds the others' handles first.
 void resetLayer() {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
-    resetWindows();
-    resetScreen();
-    resetQueue();
-    resetFocus();
-    resetInput();
-    resetTimers();
-    resetPointer();
-    resetMenus();
+    windowManagerState() = WindowManagerState{};
+    resetControls();
     resetIcons();
     resetGdi();
-    resetClasses();
 }
 
 }  // namespace platform

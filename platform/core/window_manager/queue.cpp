@@ -5,6 +5,7 @@
 
 #include "accessibility_core.h"
 #include "scale.h"
+#include "layer_state.h"
 #include "window.h"
 
 namespace platform {
@@ -18,26 +19,12 @@ bool timerHasProcedure(HWND window, UINT_PTR id, TIMERPROC procedure);
 
 namespace {
 
-struct QueueState {
-    std::deque<MSG> posted;
-    std::deque<Event> events;  // from the display, not yet turned into messages
-    std::deque<MSG> input;
-    bool quitPosted = false;
-    int quitCode = 0;
-    unsigned long posts = 0;  // messages ever posted, to notice ones posted meanwhile
-    // For each window procedure running on the stack, the last window handle given out
-    // when it was called: callers up the stack can only hold windows made before.
-    std::vector<uintptr_t> calls;
-};
-
 QueueState& queue() {
-    static QueueState state;
-    return state;
+    return windowManagerState().queue;
 }
 
 DWORD messageTime() {
-    static DWORD ticks = 0;
-    return ++ticks;
+    return ++queue().messageTicks;
 }
 
 // Whether a message passes the range filter of GetMessage and PeekMessage: 0 and 0 pass all.
@@ -155,10 +142,6 @@ MSG makeKeyMessage(HWND window, UINT message, WPARAM key, LPARAM lParam, unsigne
 
 MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{window, message, wParam, lParam, messageTime() & 0x00FFFFFF, {0, 0}};
-}
-
-void resetQueue() {
-    queue() = QueueState{};
 }
 
 }  // namespace platform

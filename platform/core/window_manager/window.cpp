@@ -2,6 +2,8 @@
 // Their long values and text are in window_data.cpp.
 #include "window.h"
 
+#include "layer_state.h"
+
 #include <map>
 
 #include "menu.h"
@@ -19,25 +21,19 @@ constexpr int defaultHeight = 480;
 constexpr int maxSurfaceSide = 16384;
 
 std::map<uintptr_t, std::unique_ptr<Window>>& windowTable() {
-    static std::map<uintptr_t, std::unique_ptr<Window>> windows;
-    return windows;
+    return windowManagerState().windows.windows;
 }
 
-// Destroyed windows stay allocated until no window procedure can still be running on them,
-// nor any caller up the stack hold them.
 std::vector<std::unique_ptr<Window>>& destroyedWindows() {
-    static std::vector<std::unique_ptr<Window>> windows;
-    return windows;
+    return windowManagerState().windows.destroyed;
 }
-
-uintptr_t nextHandle = 0x10000;
 
 Window* createWindowRecord() {
     auto window = std::make_unique<Window>();
-    nextHandle += 4;
-    window->handle = reinterpret_cast<HWND>(nextHandle);
+    windowManagerState().windows.nextHandle += 4;
+    window->handle = reinterpret_cast<HWND>(windowManagerState().windows.nextHandle);
     Window* raw = window.get();
-    windowTable()[nextHandle] = std::move(window);
+    windowTable()[windowManagerState().windows.nextHandle] = std::move(window);
     return raw;
 }
 
@@ -128,7 +124,7 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 }  // namespace
 
 uintptr_t lastWindowHandle() {
-    return nextHandle;
+    return windowManagerState().windows.nextHandle;
 }
 
 void collectDestroyedWindows(uintptr_t createdAfter) {
@@ -139,11 +135,6 @@ void collectDestroyedWindows(uintptr_t createdAfter) {
                                               createdAfter;
                                    }),
                     destroyed.end());
-}
-
-void resetWindows() {
-    windowTable().clear();
-    destroyedWindows().clear();
 }
 
 Window* findWindow(HWND handle) {

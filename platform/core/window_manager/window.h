@@ -67,7 +67,7 @@ struct WindowClass {
     HICON icon = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    bool system = false;  // provided by the layer: kept across resets
+    bool system = false;  // provided by the layer: a program cannot unregister it
 };
 
 // Lookups: null for handles that are not (or no longer) windows.
@@ -92,6 +92,8 @@ Window* windowOfSurface(SurfaceId surface);
 
 // Shows a class icon as the surface's icon on the display.
 void setSurfaceIcon(Window* window, HICON icon);
+// Forgets every icon handle LoadImageA gave out, for the next run of a program.
+void resetIcons();
 // Applies a new rectangle, telling the display (unless it came from there), the window
 // and the update regions.
 void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay);
