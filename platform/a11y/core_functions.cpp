@@ -9,6 +9,7 @@
 #include "menu.h"
 #include "scale.h"
 #include "window.h"
+#include "focus.h"
 
 namespace platform {
 
@@ -69,7 +70,7 @@ int hotItemOfPopup(HWND popup) {
 std::string itemLabel(const std::string& text) {
     return core->itemLabel(text);
 }
-bool isPopupMenuWindow(const Window* window) {
+bool isPopupMenuWindow(HWND window) {
     return core->isPopupMenuWindow(window);
 }
 bool chooseOpenMenuItem(HWND popup, int item) {

@@ -11,6 +11,7 @@
 #include "tree.h"
 #include "tree_nodes.h"
 #include "window.h"
+#include "focus.h"
 
 namespace platform {
 namespace a11y {
@@ -76,7 +77,7 @@ const MenuItem* menuItem(const Key& key) {
 Window* openPopupOf(HMENU menu) {
     if (menu == nullptr) return nullptr;
     for (Window* window : allWindows())
-        if (isPopupMenuWindow(window) && !window->destroying && isShowing(window) &&
+        if (isPopupMenuWindow(window->handle) && !window->destroying && isShowing(window) &&
             menuOfPopup(window->handle) == menu)
             return window;
     return nullptr;
@@ -135,7 +136,7 @@ std::string popupName(const Window* popup) {
 
 Role windowRole(const Window* window) {
     if (window->parent == nullptr) {
-        if (isPopupMenuWindow(window)) return Role::PopupMenu;
+        if (isPopupMenuWindow(window->handle)) return Role::PopupMenu;
         if (hasClass(window, boxClassName)) return Role::Alert;
         return Role::Frame;
     }
@@ -253,7 +254,7 @@ std::vector<Key> childrenOf(const Key& key) {
         case Kind::Window: {
             Window* window = windowOf(key);
             if (window == nullptr) return children;
-            if (isPopupMenuWindow(window)) {
+            if (isPopupMenuWindow(window->handle)) {
                 Menu* menu = findMenu(menuOfPopup(window->handle));
                 for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i)
                     children.push_back(Key{Kind::PopupItem, key.handle, i, 0});

@@ -197,6 +197,9 @@ typedef struct tagTEXTMETRICA {
 #define GWL_EXSTYLE (-20)
 #define GWL_ID (-12)
 #define GWLP_USERDATA (-21)
+#define GWLP_WNDPROC (-4)
+#define GA_PARENT 1
+#define GA_ROOT 2
 
 // Show commands.
 #define SW_HIDE 0
@@ -499,6 +502,8 @@ BOOL WINAPI IsWindowEnabled(HWND window);
 BOOL WINAPI IsIconic(HWND window);
 BOOL WINAPI IsChild(HWND parent, HWND window);
 HWND WINAPI GetParent(HWND window);
+HWND WINAPI GetAncestor(HWND window, UINT flags);
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI UpdateWindow(HWND window);
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
@@ -513,6 +518,7 @@ LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
 LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 int WINAPI GetWindowTextA(HWND window, LPSTR text, int count);
+int WINAPI GetClassNameA(HWND window, LPSTR name, int count);
 int WINAPI GetWindowTextLengthA(HWND window);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 int WINAPI GetDlgCtrlID(HWND window);

@@ -14,6 +14,7 @@
 #include "harness.h"
 #include "menu.h"
 #include "window.h"
+#include "focus.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "font.h"
 #include "scale.h"
 #include "window.h"
+#include "controls.h"
+#include "layer.h"
 
 namespace harness {
 
@@ -93,6 +95,7 @@ Session::Session(std::function<int()> guiMain, const std::string& directory,
     std::string folder = directory.empty() ? std::string(LOQUARN_RESOURCE_DIR) : directory;
     if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
 
+    platform::startSystemControls();
     platform::useManualClock(startTime);
     if (!display) display = std::make_unique<platform::HeadlessBackend>();
     display_ = display.get();

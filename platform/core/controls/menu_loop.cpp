@@ -8,6 +8,8 @@
 #include "controls_state.h"
 #include "menu.h"
 #include "modal_loop.h"
+#include "input.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -437,8 +439,6 @@ bool chooseOpenMenuItem(HWND popup, int item) {
     return running != nullptr && running->chooseInPopup(popup, item);
 }
 
-namespace {
-
 void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     HMENU bar = GetMenu(window);
     if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
@@ -449,18 +449,6 @@ void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     // Like Windows, the command arrives through the queue once the menu has gone.
     if (loop.chosen() && IsWindow(window))
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
-}
-
-}  // namespace
-
-void trackMenuBarClick(HWND window, int surfaceX, int surfaceY) {
-    int item = menuBarItemAt(findWindow(window), surfaceX, surfaceY);
-    if (item >= 0) trackMenuBar(window, item, true);
-}
-
-void trackMenuBarKeyboard(HWND window) {
-    Menu* menu = findMenu(GetMenu(window));
-    if (menu != nullptr && !menu->items.empty()) trackMenuBar(window, 0, false);
 }
 
 }  // namespace platform

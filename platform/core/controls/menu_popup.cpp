@@ -112,8 +112,9 @@ void registerPopupMenuClass() {
     RegisterClassA(&windowClass);
 }
 
-bool isPopupMenuWindow(const Window* window) {
-    return window->windowClass != nullptr && window->windowClass->name == popupClassName;
+bool isPopupMenuWindow(HWND window) {
+    char name[sizeof popupClassName + 1] = {};
+    return GetClassNameA(window, name, sizeof name) > 0 && std::string(name) == popupClassName;
 }
 
 }  // namespace platform

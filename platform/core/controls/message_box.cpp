@@ -11,7 +11,8 @@
 #include "gdi.h"
 #include "modal_loop.h"
 #include "scale.h"
-#include "window.h"
+#include "layer.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -286,12 +287,16 @@ Layout layoutBox(const std::string& text, const std::string& caption, bool icon)
 }
 
 // The box's rectangle on the screen: centred over its owner, or the screen, and kept on it.
-Rect placeBox(Window* box, Window* owner, const Layout& layout) {
-    FrameMetrics frame = frameMetrics(box);
-    int width = layout.width + frame.left + frame.right;
-    int height = layout.height + frame.top + frame.bottom;
+Rect placeBox(HWND box, HWND owner, const Layout& layout) {
+    RECT outer{0, 0, layout.width, layout.height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(box, GWL_STYLE)), FALSE, 0);
+    int width = outer.right - outer.left;
+    int height = outer.bottom - outer.top;
     Rect screen = screenRect();
-    Rect over = owner != nullptr ? owner->rect : screen;
+    RECT ownerPlace{};
+    Rect over = screen;
+    if (owner != nullptr && GetWindowRect(owner, &ownerPlace))
+        over = Rect{ownerPlace.left, ownerPlace.top, ownerPlace.right, ownerPlace.bottom};
     int x = over.left + (over.width() - width) / 2;
     int y = over.top + (over.height() - height) / 2;
     x = std::max(screen.left, std::min(x, screen.right - width));
@@ -320,8 +325,7 @@ using namespace platform;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     ensureStarted();
-    Window* ownerWindow = owner != nullptr ? topLevelOf(findWindow(owner)) : nullptr;
-    HWND ownerHandle = ownerWindow != nullptr ? ownerWindow->handle : nullptr;
+    HWND ownerHandle = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
     std::string message = text != nullptr ? text : "";
     std::string title = caption != nullptr ? caption : "Error";  // the Windows default
 
@@ -333,7 +337,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND box = CreateWindowExA(0, boxClassName, title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                0, 0, 0, 0, ownerHandle, nullptr, nullptr, &state);
     if (box == nullptr) return 0;
-    Rect place = placeBox(findWindow(box), ownerWindow, layout);
+    Rect place = placeBox(box, ownerHandle, layout);
     MoveWindow(box, place.left, place.top, place.width(), place.height(), FALSE);
     CreateWindowExA(0, textClassName, message.c_str(), WS_CHILD | WS_VISIBLE, layout.text.left,
                     layout.text.top, layout.text.right - layout.text.left,

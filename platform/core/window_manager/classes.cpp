@@ -6,6 +6,8 @@
 
 #include "layer_state.h"
 #include "window.h"
+#include "classes.h"
+#include "layer.h"
 
 namespace platform {
 

@@ -3,11 +3,23 @@
 
 #include "gdi.h"
 #include "layer_state.h"
-#include "menu.h"
+#include "menus.h"
+#include "system_controls.h"
+#include "focus.h"
+#include "input.h"
+#include "messages.h"
 
 using namespace platform;
 
 namespace {
+
+// The menus track a bar from the layer above, when it is there.
+void trackMenuBar(Window* top, int firstItem, bool byMouse) {
+    const SystemControls* controls = systemControls();
+    Menu* bar = findMenu(top->menu);
+    if (controls == nullptr || bar == nullptr || bar->items.empty()) return;
+    controls->trackMenuBar(top->handle, firstItem, byMouse);
+}
 
 LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     // A count that went negative on its way into WPARAM copies nothing, as zero does.
@@ -81,7 +93,7 @@ LRESULT systemCommand(Window* window, WPARAM command) {
             sendMessage(top, WM_CLOSE, 0, 0);
             return 0;
         case SC_KEYMENU:
-            if (top->menu != nullptr) trackMenuBarKeyboard(top->handle);
+            trackMenuBar(top, 0, false);
             return 0;
         default:
             return 0;
@@ -183,8 +195,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_NCLBUTTONDOWN:
             if (wParam == HTMENU && window->parent == nullptr && window->menu != nullptr) {
                 Rect content = contentRect(window);
-                trackMenuBarClick(handle, static_cast<short>(LOWORD(lParam)) - content.left,
-                                  static_cast<short>(HIWORD(lParam)) - content.top);
+                int item = menuBarItemAt(window, static_cast<short>(LOWORD(lParam)) - content.left,
+                                         static_cast<short>(HIWORD(lParam)) - content.top);
+                if (item >= 0) trackMenuBar(window, item, true);
             }
             return 0;
         case WM_CTLCOLOREDIT:

@@ -4,6 +4,8 @@
 #include "accessibility_core.h"
 #include "layer_state.h"
 #include "window.h"
+#include "focus.h"
+#include "messages.h"
 
 namespace platform {
 

@@ -5,14 +5,16 @@
 #include <deque>
 
 #include "clock.h"
-#include "menu.h"
+#include "menus.h"
 #include "layer_state.h"
 #include "window.h"
+#include "focus.h"
+#include "input.h"
+#include "messages.h"
+#include "painting.h"
+#include "screen.h"
 
 namespace platform {
-
-MSG makeKeyMessage(HWND window, UINT message, WPARAM key, LPARAM lParam, unsigned char character);
-MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 

@@ -1,25 +1,34 @@
 // The layer's life: the system classes it registers before any program code runs,
 // and the reset between tests that run several programs in one process.
 #include "accessibility_core.h"
-#include "controls.h"
+#include "classes.h"
 #include "gdi.h"
 #include "layer_state.h"
-#include "menu.h"
+#include "system_controls.h"
+#include "icons.h"
+#include "layer.h"
 
 namespace platform {
 
-void registerSystemClasses(void (*registerAll)());
-
 namespace {
 
+// Set once as the process starts, and not part of a run's state: the same controls serve
+// every run.
+const SystemControls* installedControls = nullptr;
+
 void registerControls() {
-    registerEditClass();
-    registerButtonClass();
-    registerPopupMenuClass();
-    registerMessageBoxClasses();
+    if (installedControls != nullptr) installedControls->registerClasses();
 }
 
 }  // namespace
+
+void installSystemControls(const SystemControls* controls) {
+    installedControls = controls;
+}
+
+const SystemControls* systemControls() {
+    return installedControls;
+}
 
 WindowManagerState& windowManagerState() {
     static WindowManagerState state;
@@ -37,7 +46,7 @@ void ensureStarted() {
 void resetLayer() {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
     windowManagerState() = WindowManagerState{};
-    resetControls();
+    if (installedControls != nullptr) installedControls->reset();
     resetIcons();
     resetGdi();
 }

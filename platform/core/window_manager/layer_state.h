@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "menus.h"
 #include "window.h"
 
 namespace platform {
@@ -87,6 +88,11 @@ struct ClassRegistry {
     bool systemClassesRegistered = false;
 };
 
+struct MenuTable {
+    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
+    uintptr_t nextHandle = 0x40000;
+};
+
 struct WindowManagerState {
     ClassRegistry classes;
     WindowTable windows;
@@ -96,6 +102,7 @@ struct WindowManagerState {
     InputState input;
     PointerState pointer;
     TimerTable timers;
+    MenuTable menus;
 };
 
 WindowManagerState& windowManagerState();

@@ -1,8 +1,12 @@
 // Update regions and painting: invalidation, BeginPaint/EndPaint, GetDC/ReleaseDC,
 // the non-client frame, and presenting what changed to the display.
+#include "drawing.h"
 #include "gdi.h"
-#include "menu.h"
+#include "menus.h"
 #include "scale.h"
+#include "icons.h"
+#include "messages.h"
+#include "painting.h"
 
 namespace platform {
 

@@ -7,15 +7,13 @@
 #include "scale.h"
 #include "layer_state.h"
 #include "window.h"
+#include "input.h"
+#include "layer.h"
+#include "messages.h"
+#include "painting.h"
+#include "timers.h"
 
 namespace platform {
-
-uintptr_t lastWindowHandle();
-void collectDestroyedWindows(uintptr_t createdAfter);
-void translateEvent(const Event& event, std::deque<MSG>& input);
-bool takeDueTimer(MSG& out, HWND filter, bool remove);
-int millisecondsToNextTimer();
-bool timerHasProcedure(HWND window, UINT_PTR id, TIMERPROC procedure);
 
 namespace {
 

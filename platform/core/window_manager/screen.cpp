@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "layer_state.h"
-#include "menu.h"
+#include "menus.h"
 #include "scale.h"
 #include "window.h"
+#include "input.h"
+#include "layer.h"
+#include "screen.h"
 
 namespace platform {
 

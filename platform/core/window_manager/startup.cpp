@@ -10,6 +10,7 @@
 
 #include "accessibility_core.h"
 #include "backend.h"
+#include "controls.h"
 #include "font.h"
 
 namespace {
@@ -35,6 +36,7 @@ void openClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::startSystemControls();
     openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openBackend(error);

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "layer_state.h"
 #include "window.h"
+#include "timers.h"
 
 namespace platform {
 

@@ -6,8 +6,15 @@
 
 #include <map>
 
-#include "menu.h"
+#include "menus.h"
 #include "scale.h"
+#include "classes.h"
+#include "focus.h"
+#include "input.h"
+#include "layer.h"
+#include "messages.h"
+#include "painting.h"
+#include "timers.h"
 
 namespace platform {
 
@@ -181,18 +188,25 @@ Window* windowOfSurface(SurfaceId surface) {
     return nullptr;
 }
 
-FrameMetrics frameMetrics(const Window* window) {
+namespace {
+
+FrameMetrics frameMetricsOf(DWORD style, bool topLevel, bool withMenu) {
     FrameMetrics metrics;
     int side = 0;
-    if (window->style & (WS_THICKFRAME | WS_DLGFRAME))
+    if (style & (WS_THICKFRAME | WS_DLGFRAME))
         side = sizingFrame;
-    else if (window->style & WS_BORDER)
+    else if (style & WS_BORDER)
         side = 1;
     metrics.left = metrics.right = metrics.bottom = metrics.top = side;
-    if (window->parent == nullptr && (window->style & WS_CAPTION) == WS_CAPTION)
-        metrics.top = side + captionHeight;
-    if (window->parent == nullptr && window->menu != nullptr) metrics.menuBar = menuBarHeight;
+    if (topLevel && (style & WS_CAPTION) == WS_CAPTION) metrics.top = side + captionHeight;
+    if (topLevel && withMenu) metrics.menuBar = menuBarHeight;
     return metrics;
+}
+
+}  // namespace
+
+FrameMetrics frameMetrics(const Window* window) {
+    return frameMetricsOf(window->style, window->parent == nullptr, window->menu != nullptr);
 }
 
 void updateClientRect(Window* window) {
@@ -510,5 +524,23 @@ BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
     if (!ClientToScreen(handle, &origin)) return FALSE;
     point->x -= origin.x;
     point->y -= origin.y;
+    return TRUE;
+}
+
+HWND WINAPI GetAncestor(HWND handle, UINT flags) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return nullptr;
+    if (flags == GA_PARENT) return window->parent != nullptr ? window->parent->handle : nullptr;
+    if (flags == GA_ROOT) return topLevelOf(window)->handle;
+    return nullptr;
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD) {
+    if (rect == nullptr) return FALSE;
+    FrameMetrics frame = frameMetricsOf(style, (style & WS_CHILD) == 0, menu != FALSE);
+    rect->left -= frame.left;
+    rect->top -= frame.top + frame.menuBar;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
     return TRUE;
 }

@@ -1,13 +1,17 @@
 // Menus: HMENU objects, and the menu bar drawn in the non-client area above the client.
-#include "menu.h"
+#include "menus.h"
 
 #include <cctype>
 #include <map>
 #include <memory>
 
-#include "controls_state.h"
+#include "drawing.h"
+#include "layer_state.h"
 #include "font.h"
 #include "gdi.h"
+#include "messages.h"
+#include "painting.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -22,7 +26,7 @@ constexpr Pixel openBorderColour = 0x99D1FF;
 constexpr int itemPadding = 7;  // on each side of an item's text
 
 MenuTable& table() {
-    return controlsState().menus;
+    return windowManagerState().menus;
 }
 
 HMENU newMenu(bool popup) {
@@ -213,15 +217,6 @@ void destroyMenuTree(HMENU handle) {
         if (item.popup != nullptr) popups.push_back(item.popup);
     table().menus.erase(reinterpret_cast<uintptr_t>(handle));
     for (HMENU popup : popups) destroyMenuTree(popup);
-}
-
-ControlsState& controlsState() {
-    static ControlsState state;
-    return state;
-}
-
-void resetControls() {
-    controlsState() = ControlsState{};
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include "ico.h"
 #include "window.h"
+#include "icons.h"
 
 namespace platform {
 
