@@ -19,7 +19,6 @@ namespace platform {
 
 struct QueueState {
     std::deque<MSG> posted;
-    std::deque<Event> events;  // from the display, not yet turned into messages
     std::deque<MSG> input;
     bool quitPosted = false;
     int quitCode = 0;

@@ -46,13 +46,12 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
     return false;
 }
 
-void pumpDisplay(int timeoutMs) {
-    Event event;
-    int scale = deviceScale();
-    while (backend().nextEvent(event, timeoutMs)) {
-        queue().events.push_back(toLogical(event, scale));
-        timeoutMs = 0;
-    }
+// The display's next event in 96-dpi units; false when it has none within the timeout. The
+// display keeps the events the core has not asked for yet: no queue of the core's holds them.
+bool nextDisplayEvent(Event& event, int timeoutMs) {
+    if (!backend().nextEvent(event, timeoutMs)) return false;
+    event = toLogical(event, deviceScale());
+    return true;
 }
 
 // The first window, parents before children, whose client area needs painting;
@@ -89,14 +88,11 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
             if (remove) state.quitPosted = false;
             return true;
         }
-        pumpDisplay(0);
         // Input goes to the window that has the focus when it is taken, so each event
         // becomes messages only once the earlier input has been handled.
-        while (state.input.empty() && !state.events.empty()) {
-            Event event = std::move(state.events.front());
-            state.events.pop_front();
+        Event event;
+        while (state.input.empty() && nextDisplayEvent(event, 0))
             translateEvent(event, state.input);
-        }
         if (takeFrom(state.input, message, window, first, last, remove)) return true;
         if (inRange(WM_PAINT, first, last)) {
             if (Window* dirty = windowToPaint(window)) {
@@ -109,9 +105,9 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         presentAll();
         if (!wait) return false;
         // Turning display events into input may post messages (WM_QUIT among them).
-        if (!state.events.empty() || state.posts != posts) continue;
+        if (state.posts != posts) continue;
         // Sleeps until the display has something or the next timer is due, and no longer.
-        pumpDisplay(millisecondsToNextTimer());
+        if (nextDisplayEvent(event, millisecondsToNextTimer())) translateEvent(event, state.input);
     }
 }
 
