@@ -86,6 +86,10 @@ class MenuLoop {
         return chosen_ ? command_ : 0;
     }
 
+    // Whether an item was chosen once the loop has ended, and its command.
+    bool chosen() const { return chosen_; }
+    UINT_PTR command() const { return command_; }
+
     // A screen reader chose an item of the open popup.
     bool chooseInPopup(HWND popup, int item) {
         Menu* menu = popupMenu();
@@ -419,10 +423,6 @@ class MenuLoop {
     bool done_ = false;
     bool chosen_ = false;
     UINT_PTR command_ = 0;
-
-  public:
-    bool chosen() const { return chosen_; }
-    UINT_PTR command() const { return command_; }
 };
 
 namespace {
