@@ -10,6 +10,7 @@
 
 #include "accessibility_core.h"
 #include "backend.h"
+#include "command_line.h"
 #include "controls.h"
 #include "font.h"
 
@@ -36,6 +37,7 @@ void openClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = platform::handleCommandLine(argc, argv)) return *status;
     platform::startSystemControls();
     openClosedStandardDescriptors();
     std::string error;
