@@ -11,7 +11,5 @@ struct Window;
 
 // Shows a class icon as the surface's icon on the display.
 void setSurfaceIcon(Window* window, HICON icon);
-// Forgets every icon handle LoadImageA gave out, for the next run of a program.
-void resetIcons();
 
 }  // namespace platform

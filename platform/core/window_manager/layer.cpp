@@ -5,7 +5,6 @@
 #include "gdi.h"
 #include "layer_state.h"
 #include "system_controls.h"
-#include "icons.h"
 #include "layer.h"
 
 namespace platform {
@@ -42,12 +41,11 @@ void ensureStarted() {
     registerSystemClasses(registerControls);
 }
 
-// Each layer's state is replaced whole, the one that holds the others' handles first.
+// Each layer's state is replaced whole: the window manager's, the controls', GDI's.
 void resetLayer() {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
     windowManagerState() = WindowManagerState{};
     if (installedControls != nullptr) installedControls->reset();
-    resetIcons();
     resetGdi();
 }
 

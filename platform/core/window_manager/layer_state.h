@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "ico.h"
 #include "menus.h"
 #include "window.h"
 
@@ -92,6 +93,12 @@ struct MenuTable {
     uintptr_t nextHandle = 0x40000;
 };
 
+// LoadImageA's icons, by handle.
+struct IconTable {
+    std::map<uintptr_t, IconImage> icons;
+    uintptr_t nextHandle = 0x30000;
+};
+
 struct WindowManagerState {
     ClassRegistry classes;
     WindowTable windows;
@@ -102,6 +109,7 @@ struct WindowManagerState {
     PointerState pointer;
     TimerTable timers;
     MenuTable menus;
+    IconTable icons;
 };
 
 WindowManagerState& windowManagerState();
