@@ -490,7 +490,7 @@ bool focusKey(Key& key) {
     // The last popup opened is the one in use.
     Window* popup = nullptr;
     for (Window* window : allWindows())
-        if (isPopupMenuWindow(window) && !window->destroying && isShowing(window)) popup = window;
+        if (isPopupMenuWindow(window->handle) && !window->destroying && isShowing(window)) popup = window;
     if (popup != nullptr) {
         HMENU menu = menuOfPopup(popup->handle);
         int hot = hotItemOfPopup(popup->handle);

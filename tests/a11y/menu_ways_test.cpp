@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../menus/menu_driver.h"
+#include "silent_bridge.h"
 #include "tree.h"
 
 namespace {
@@ -14,21 +15,7 @@ using platform::a11y::NodeId;
 using platform::a11y::Role;
 using platform::a11y::Tree;
 
-// A bridge that hears nothing: the tests ask the tree, as a screen reader does.
-class SilentBridge : public platform::a11y::Bridge {
-  public:
-    void childAdded(NodeId, int, NodeId) override {}
-    void childRemoved(NodeId, int, NodeId) override {}
-    void stateChanged(NodeId, platform::a11y::State, bool) override {}
-    void nameChanged(NodeId) override {}
-    void textInserted(NodeId, int, const std::string&) override {}
-    void textRemoved(NodeId, int, const std::string&) override {}
-    void caretMoved(NodeId, int) override {}
-    void windowActivated(NodeId, bool) override {}
-    void nodeGone(NodeId) override {}
-    void prepare(std::vector<pollfd>&, int&) override {}
-    bool dispatch(pollfd*, size_t) override { return false; }
-};
+using a11ytest::SilentBridge;
 
 enum class Source { BarMenu, ShortcutMenu };
 enum class Way { Mouse, Keys, Letter, ScreenReader };

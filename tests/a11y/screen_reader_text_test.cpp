@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "screen_reader_text.h"
 #include "text_codec.h"
+#include "silent_bridge.h"
 #include "tree.h"
 
 namespace {
@@ -15,20 +16,7 @@ namespace {
 using platform::a11y::NodeId;
 using platform::a11y::Role;
 
-class QuietBridge : public platform::a11y::Bridge {
-  public:
-    void childAdded(NodeId, int, NodeId) override {}
-    void childRemoved(NodeId, int, NodeId) override {}
-    void stateChanged(NodeId, platform::a11y::State, bool) override {}
-    void nameChanged(NodeId) override {}
-    void textInserted(NodeId, int, const std::string&) override {}
-    void textRemoved(NodeId, int, const std::string&) override {}
-    void caretMoved(NodeId, int) override {}
-    void windowActivated(NodeId, bool) override {}
-    void nodeGone(NodeId) override {}
-    void prepare(std::vector<pollfd>&, int&) override {}
-    bool dispatch(pollfd*, size_t) override { return false; }
-};
+using a11ytest::SilentBridge;
 
 struct Character {
     const char* name;
@@ -39,7 +27,7 @@ struct Character {
 class ScreenReaderText : public ::testing::TestWithParam<Character> {};
 
 TEST_P(ScreenReaderText, PutsIntoTheFieldOnlyWhatTypingAndPastingTake) {
-    QuietBridge bridge;
+    SilentBridge bridge;
     platform::a11y::attachBridge(&bridge);
     harness::Session session;
     HWND edit = session.findChild(session.mainWindow(), "EDIT");
