@@ -74,6 +74,10 @@ struct Event {
     int button = 0;
     unsigned key = 0;
     unsigned char character = 0;
+    // The key as the display's keyboard map names it, for a screen reader: the keysym of the
+    // key with its modifiers, and the XKB keycode (0 when the display gives none).
+    unsigned keysym = 0;
+    unsigned keycode = 0;
     unsigned modifiers = 0;
     std::string message;
 };

@@ -74,7 +74,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(startError_.empty()) << startError_;
-        observer_ = XOpenDisplay(server_->display().c_str());
+        observer_ = x11test::openObserver(server_->display());
         ASSERT_TRUE(observer_);
         // Xft.dpi, as desktops publish it; none at scale 1.
         const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
@@ -99,7 +99,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     void TearDown() override {
         program_.reset();
-        if (observer_) XCloseDisplay(observer_);
+        if (observer_) x11test::closeObserver(observer_);
     }
 
     // Waits for a viewable window of the program that `accept` takes (any, when null).
