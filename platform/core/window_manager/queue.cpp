@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "painting.h"
 #include "timers.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -49,9 +50,18 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
 // The display's next event in 96-dpi units; false when it has none within the timeout. The
 // display keeps the events the core has not asked for yet: no queue of the core's holds them.
 bool nextDisplayEvent(Event& event, int timeoutMs) {
-    if (!backend().nextEvent(event, timeoutMs)) return false;
-    event = toLogical(event, deviceScale());
-    return true;
+    int scale = deviceScale();
+    while (backend().nextEvent(event, timeoutMs)) {
+        if (event.type != Event::Type::ScaleChanged) {
+            event = toLogical(event, scale);
+            return true;
+        }
+        // The events after this one are in the new scale: the windows take it first.
+        deviceScaleChanged(scale);
+        scale = deviceScale();
+        timeoutMs = 0;
+    }
+    return false;
 }
 
 // The first window, parents before children, whose client area needs painting;
