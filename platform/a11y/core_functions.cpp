@@ -5,11 +5,11 @@
 
 #include "accessibility_core.h"
 #include "controls.h"
+#include "focus.h"
 #include "font.h"
 #include "menu.h"
 #include "scale.h"
 #include "window.h"
-#include "focus.h"
 
 namespace platform {
 

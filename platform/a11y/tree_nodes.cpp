@@ -6,12 +6,12 @@
 #include <cerrno>
 
 #include "controls.h"
+#include "focus.h"
 #include "menu.h"
 #include "scale.h"
 #include "tree.h"
 #include "tree_nodes.h"
 #include "window.h"
-#include "focus.h"
 
 namespace platform {
 namespace a11y {

@@ -2,8 +2,8 @@
 // own (GNOME's, Weston): a title bar with its buttons around the main window and boxes.
 #include <libdecor.h>
 
-#include "wayland_display.h"
 #include "../backend/keys.h"
+#include "wayland_display.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform {

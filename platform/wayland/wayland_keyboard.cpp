@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "wayland_display.h"
 #include "../backend/keys.h"
+#include "wayland_display.h"
 
 namespace platform {
 namespace wayland {

@@ -7,9 +7,9 @@
 
 #include <cctype>
 
+#include "../backend/keys.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "wayland_display.h"
-#include "../backend/keys.h"
 
 namespace platform {
 namespace wayland {

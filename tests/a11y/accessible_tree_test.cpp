@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tree.h"
+#include "focus.h"
 #include "harness.h"
 #include "menu.h"
+#include "tree.h"
 #include "window.h"
-#include "focus.h"
 
 namespace {
 

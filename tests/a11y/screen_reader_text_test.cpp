@@ -7,8 +7,8 @@
 
 #include "harness.h"
 #include "screen_reader_text.h"
-#include "text_codec.h"
 #include "silent_bridge.h"
+#include "text_codec.h"
 #include "tree.h"
 
 namespace {

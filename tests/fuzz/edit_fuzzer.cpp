@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "backend.h"
+#include "controls.h"
 #include "font.h"
 #include "headless.h"
-#include "window.h"
-#include "controls.h"
 #include "layer.h"
+#include "window.h"
 
 namespace {
 

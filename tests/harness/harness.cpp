@@ -9,11 +9,11 @@
 #include <stdexcept>
 
 #include "clock.h"
+#include "controls.h"
 #include "font.h"
+#include "layer.h"
 #include "scale.h"
 #include "window.h"
-#include "controls.h"
-#include "layer.h"
 
 namespace harness {
 

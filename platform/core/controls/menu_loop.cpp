@@ -6,9 +6,9 @@
 
 #include "controls.h"
 #include "controls_state.h"
+#include "input.h"
 #include "menu.h"
 #include "modal_loop.h"
-#include "input.h"
 #include "screen.h"
 
 namespace platform {

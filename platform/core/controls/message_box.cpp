@@ -9,9 +9,9 @@
 #include "controls.h"
 #include "font.h"
 #include "gdi.h"
+#include "layer.h"
 #include "modal_loop.h"
 #include "scale.h"
-#include "layer.h"
 #include "screen.h"
 
 namespace platform {

@@ -16,9 +16,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "text_codec.h"
 #include "font_faces.h"
 #include "system_face.h"
+#include "text_codec.h"
 
 namespace platform {
 

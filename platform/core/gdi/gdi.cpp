@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "font.h"
 #include "device_units.h"
+#include "font.h"
 
 namespace platform {
 

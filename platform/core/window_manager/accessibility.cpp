@@ -8,13 +8,13 @@
 #include <string>
 
 #include "accessibility_core.h"
+#include "focus.h"
 #include "font.h"
 #include "menus.h"
 #include "modules.h"
 #include "scale.h"
 #include "system_controls.h"
 #include "window.h"
-#include "focus.h"
 
 namespace platform {
 namespace a11y {

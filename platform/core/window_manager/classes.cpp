@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "layer_state.h"
-#include "window.h"
 #include "classes.h"
 #include "layer.h"
+#include "layer_state.h"
+#include "window.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "backend.h"
-#include "window.h"
 #include "input.h"
+#include "window.h"
 
 namespace platform {
 

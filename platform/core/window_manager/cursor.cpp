@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "input.h"
 #include "layer_state.h"
 #include "window.h"
-#include "input.h"
 
 // The handles point at these, so they never collide with another kind of handle.
 struct HCURSOR__ arrowObject {

@@ -1,13 +1,13 @@
 // What DefWindowProcA does for the messages a window procedure passes on.
 #include <cstring>
 
+#include "focus.h"
 #include "gdi.h"
+#include "input.h"
 #include "layer_state.h"
 #include "menus.h"
-#include "system_controls.h"
-#include "focus.h"
-#include "input.h"
 #include "messages.h"
+#include "system_controls.h"
 
 using namespace platform;
 

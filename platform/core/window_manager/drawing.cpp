@@ -5,8 +5,8 @@
 #include "accessibility_core.h"
 #include "font.h"
 #include "gdi.h"
-#include "scale.h"
 #include "painting.h"
+#include "scale.h"
 
 namespace platform {
 

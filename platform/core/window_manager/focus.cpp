@@ -2,10 +2,10 @@
 #include <bitset>
 
 #include "accessibility_core.h"
-#include "layer_state.h"
-#include "window.h"
 #include "focus.h"
+#include "layer_state.h"
 #include "messages.h"
+#include "window.h"
 
 namespace platform {
 

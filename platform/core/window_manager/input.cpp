@@ -6,14 +6,14 @@
 
 #include "accessibility_core.h"
 #include "clock.h"
-#include "menus.h"
-#include "layer_state.h"
-#include "window.h"
 #include "focus.h"
 #include "input.h"
+#include "layer_state.h"
+#include "menus.h"
 #include "messages.h"
 #include "painting.h"
 #include "screen.h"
+#include "window.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 #include "accessibility_core.h"
 #include "classes.h"
 #include "gdi.h"
+#include "layer.h"
 #include "layer_state.h"
 #include "system_controls.h"
-#include "layer.h"
 
 namespace platform {
 

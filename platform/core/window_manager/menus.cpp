@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "drawing.h"
-#include "layer_state.h"
 #include "font.h"
 #include "gdi.h"
+#include "layer_state.h"
 #include "messages.h"
 #include "painting.h"
 #include "screen.h"

@@ -2,11 +2,11 @@
 // the non-client frame, and presenting what changed to the display.
 #include "drawing.h"
 #include "gdi.h"
-#include "menus.h"
-#include "scale.h"
 #include "icons.h"
+#include "menus.h"
 #include "messages.h"
 #include "painting.h"
+#include "scale.h"
 
 namespace platform {
 

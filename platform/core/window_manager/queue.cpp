@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "accessibility_core.h"
-#include "scale.h"
-#include "layer_state.h"
-#include "window.h"
 #include "input.h"
 #include "layer.h"
+#include "layer_state.h"
 #include "messages.h"
 #include "painting.h"
-#include "timers.h"
+#include "scale.h"
 #include "screen.h"
+#include "timers.h"
+#include "window.h"
 
 namespace platform {
 

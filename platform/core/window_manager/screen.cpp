@@ -2,14 +2,14 @@
 // size, windows that other clients destroy, moves that nobody reports.
 #include <windows.h>
 
-#include "layer_state.h"
-#include "menus.h"
-#include "scale.h"
-#include "window.h"
 #include "input.h"
 #include "layer.h"
-#include "screen.h"
+#include "layer_state.h"
+#include "menus.h"
 #include "painting.h"
+#include "scale.h"
+#include "screen.h"
+#include "window.h"
 
 namespace platform {
 

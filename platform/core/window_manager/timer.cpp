@@ -6,8 +6,8 @@
 
 #include "clock.h"
 #include "layer_state.h"
-#include "window.h"
 #include "timers.h"
+#include "window.h"
 
 namespace platform {
 

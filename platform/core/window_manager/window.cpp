@@ -6,14 +6,14 @@
 
 #include <map>
 
-#include "menus.h"
-#include "scale.h"
 #include "classes.h"
 #include "focus.h"
 #include "input.h"
 #include "layer.h"
+#include "menus.h"
 #include "messages.h"
 #include "painting.h"
+#include "scale.h"
 #include "timers.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // A window's long values (style, identifier, user data, extra bytes) and its text.
-#include "window.h"
 #include "messages.h"
+#include "window.h"
 
 #include <cstring>
 
