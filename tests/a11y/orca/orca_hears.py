@@ -31,6 +31,10 @@ import pyatspi  # noqa: E402
 PROMPT = "Display the highest prime less than or equal to"
 # Steps whose words differ by toolkit: each has a shortcut menu of its own.
 OWN_WORDS = {"the field's shortcut menu"}
+# Steps whose GTK words are compared only up to an utterance: what either toolkit is heard
+# saying after Orca's click depends on whether its press was told while the button still had
+# the focus (then Orca follows the focus there and back to the field) or not.
+COMPARED_UNTIL = {"Submit through Orca's flat review and click": "slash"}
 # Words that name the same thing in the two toolkits: GTK 3's entry field is a "text".
 SAME_WORD = {"text": "entry"}
 TIME = re.compile(r"\b\d?\d:\d\d(:\d\d)?( ?[AP]M)?\b", re.IGNORECASE)
@@ -136,8 +140,9 @@ def step_submit_through_orca(window, session):
             break
     session.keys("KP_Divide")
     session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
-    session.settle()
-    session.keys("KP_Subtract")
+    # Flat review is left as it is: Orca leaves it by itself, without a word, when it hears
+    # the focus move, which the click's press may or may not be told in time to make. The
+    # next step's menus move it.
 
 
 def step_menus(window, session):
@@ -330,7 +335,10 @@ def main():
                   " | ".join(twin.get(step, [])))
         print("   loQuarn: (%4.1f s) " % ours_took.get(step, 0) + " | ".join(ours.get(step, [])))
         if twin and step not in OWN_WORDS:
-            missing = words(twin.get(step, [])) - words(ours.get(step, []))
+            theirs = twin.get(step, [])
+            if COMPARED_UNTIL.get(step) in theirs:
+                theirs = theirs[:theirs.index(COMPARED_UNTIL[step]) + 1]
+            missing = words(theirs) - words(ours.get(step, []))
             check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
         spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
         unheard = said_in_order(spoken, EXPECTED[step])

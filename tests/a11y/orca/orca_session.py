@@ -17,7 +17,7 @@ import screen_reader  # noqa: E402  (its Xvfb start and its AT-SPI helpers)
 
 PATIENCE = 30  # seconds; a bound against hanging only, nothing here measures speed
 # How long Orca writes nothing before it is taken to be done with what it heard, once it has
-# heard every key pressed and handled every event it queued.
+# heard every key pressed and finished every event it queued.
 QUIET = 0.15  # seconds
 # What Orca said, from its start to its end (a text may run over several lines), then the
 # voice it was said in.
@@ -51,7 +51,7 @@ class Session:
         self.lines = []  # what Orca said, in order
         self.speaking = None  # a text read in part
         self.queued = self.handled = 0  # the events Orca queued, and those it is done with
-        self.released = self.heard_released = 0  # keys let go, and those Orca heard
+        self.pressed = self.heard_pressed = 0  # keys pressed, and those Orca heard
 
     def start_x11(self):
         server, display = screen_reader.start_xvfb()
@@ -141,8 +141,8 @@ class Session:
             if not line.endswith("\n"):
                 self.log.seek(position)
                 return
-            if line.startswith("vvvvv PROCESS ATSPI_KEY_RELEASED_EVENT"):
-                self.heard_released += 1
+            if line.startswith("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT"):
+                self.heard_pressed += 1
             elif "EVENT MANAGER: Queueing " in line:
                 self.queued += 1
             elif line.startswith("^^^^^ PROCESS OBJECT EVENT") or "EVENT MANAGER: Pruning " in line:
@@ -183,18 +183,19 @@ class Session:
                          "Orca to say %r; it said %r" % (pattern, self.lines[since:]))
 
     def settle(self):
-        """Waits until Orca has heard every key let go, has handled every event it queued and
-        has written nothing more for a moment: Orca tells no other way that it is done with
-        what it heard. A program hears of a key before Orca does and tells what the key did
-        before it hears the next, so a program slow to pass a key on (GTK 3 waits on Orca's
-        answer) is waited for too, and what it says stays in the step that pressed the key."""
+        """Waits until Orca has heard every key pressed, has finished every event it queued
+        and has written nothing more for a moment: Orca tells no other way that it is done
+        with what it heard. A program passes a key to Orca before it acts on it, so one slow
+        to pass keys on (GTK 3 waits on Orca's answer for each) is waited for too, and what it
+        says stays in the step that pressed the key. (Not the keys let go: the program's
+        display drops the release of a key that closed its window.)"""
         def keys_heard():
             self.read()
-            return self.heard_released >= self.released
+            return self.heard_pressed >= self.pressed
         try:
-            self.wait(keys_heard, "Orca to hear every key let go")
+            self.wait(keys_heard, "Orca to hear every key pressed")
         except TimeoutError:
-            self.heard_released = self.released  # a key missed spoils no later step
+            self.heard_pressed = self.pressed  # a key missed spoils no later step
             raise
         last = None
         def idle():
@@ -213,14 +214,14 @@ class Session:
         """Presses keys one after the other, each as xdotool names it ("shift+End")."""
         for key in keys:
             if not self.wayland:
-                self.released += len(key.split("+"))
+                self.pressed += len(key.split("+"))
                 command = ["xdotool", "key", "--delay", "60", key]
             else:
                 *held, last = key.split("+")
                 modifiers = [h for h in held if h.lower() in ("shift", "ctrl", "alt")]
                 others = [h for h in held if h not in modifiers]
                 # The virtual keyboard sets modifiers without pressing a key for them.
-                self.released += len(others) + 1
+                self.pressed += len(others) + 1
                 command = ["wtype"]
                 for name in modifiers:
                     command += ["-M", name.lower()]
@@ -235,7 +236,7 @@ class Session:
 
     def type(self, text):
         """Types digits and lower-case letters, which take no modifier."""
-        self.released += len(text)
+        self.pressed += len(text)
         command = (["wtype", "-d", "120", text] if self.wayland else
                    ["xdotool", "type", "--delay", "120", text])
         subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
