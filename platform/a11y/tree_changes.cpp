@@ -165,7 +165,8 @@ std::vector<NodeId> selectedChildren(const std::map<NodeId, Node>& nodes, const 
     std::vector<NodeId> selected;
     for (NodeId child : node.children) {
         auto it = nodes.find(child);
-        if (it != nodes.end() && (it->second.description.states & Selected)) selected.push_back(child);
+        if (it != nodes.end() && (it->second.description.states & Selected))
+            selected.push_back(child);
     }
     return selected;
 }

@@ -519,8 +519,8 @@ TEST_F(AccessibleProgram, MenusTellTheirChoiceBeforeTheFocus) {
     clearHeard();
     session.key(VK_RIGHT);
     session.idle();
-    EXPECT_TRUE(bridge.heardInOrder({"choose in menu bar \"\"", "choose in menu \"Help\"",
-                                     "focus menu item \"Help\""}));
+    EXPECT_TRUE(bridge.heardInOrder(
+        {"choose in menu bar \"\"", "choose in menu \"Help\"", "focus menu item \"Help\""}));
     for (const std::string& line : bridge.heard)
         EXPECT_EQ(line.find("choose in popup menu"), std::string::npos) << line;
     session.key(VK_ESCAPE);

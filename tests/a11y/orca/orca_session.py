@@ -187,8 +187,8 @@ class Session:
         and has written nothing more for a moment: Orca tells no other way that it is done
         with what it heard. A program passes a key to Orca before it acts on it, so one slow
         to pass keys on (GTK 3 waits on Orca's answer for each) is waited for too, and what it
-        says stays in the step that pressed the key. (Not the keys let go: the program's
-        display drops the release of a key that closed its window.)"""
+        says stays in the step that pressed the key. (Not the keys let go: the release of a key
+        that closed a window goes with the window.)"""
         def keys_heard():
             self.read()
             return self.heard_pressed >= self.pressed
