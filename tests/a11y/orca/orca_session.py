@@ -58,6 +58,9 @@ class Session:
         self.processes.append(server)
         self.env["DISPLAY"] = display
         self.env.pop("WAYLAND_DISPLAY", None)
+        # On a loaded machine xdotool's press and release of a key may lie further apart than
+        # the server's repeat delay, which would type the key again: the keys do not repeat.
+        subprocess.run(["xset", "r", "off"], env=self.env, check=True, timeout=PATIENCE)
         self.tell_bus_services()
         self.spawn(["icewm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait(lambda: subprocess.run(
