@@ -135,6 +135,14 @@ class Backend {
     // negative; returns false when none came in time.
     virtual bool nextEvent(Event& event, int timeoutMs) = 0;
 
+    // Whether a window's first frame is on the screen. Until it is, the core and the
+    // start-up put off what can wait (the window icon, the accessibility bridge); a display
+    // that cannot tell says so at the first present.
+    virtual bool firstFrameShown() const { return true; }
+    // The accessibility bus's address as the display publishes it for its clients (the
+    // root window's AT_SPI_BUS on X11), or empty.
+    virtual std::string accessibilityBusAddress() { return {}; }
+
     virtual void beep() {}
 
     // The pointer's shape while it is over the surface.

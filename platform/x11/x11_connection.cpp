@@ -104,14 +104,22 @@ X11Backend::X11Backend(Display* display)
     selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, CWEventMask, &attributes);
 
-    // The screen can change size (RandR, or a root window resized by other means).
+    // The screen can change size (a root window resized by other means, or RandR, whose
+    // query waits for the first frame).
     XSelectInput(display_, root_, StructureNotifyMask);
+    screenArea_ = {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+}
+
+void X11Backend::finishStartUp() {
+    startUpFinished_ = true;
     int randrErrorBase = 0;
     if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
         XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
     else
         randrEventBase_ = -1;
-    screenArea_ = {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+    // A change before the watch began.
+    readScreen();
+    openInputMethodNow();
 }
 
 X11Backend::~X11Backend() {
@@ -147,6 +155,23 @@ void X11Backend::readScreen() {
     push(event);
 }
 
+std::string X11Backend::accessibilityBusAddress() {
+    const Atom property = XInternAtom(display_, "AT_SPI_BUS", True);
+    if (property == None) return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string address;
+    if (XGetWindowProperty(display_, root_, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        address.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return address;
+}
+
 Surface* X11Backend::find(SurfaceId surface) {
     auto it = surfaces_.find(surface);
     return it == surfaces_.end() ? nullptr : &it->second;
@@ -180,6 +205,10 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             XEvent xevent;
             XNextEvent(display_, &xevent);
             handle(xevent);
+            continue;
+        }
+        if (frameShown_ && !startUpFinished_) {
+            finishStartUp();
             continue;
         }
         int wait = -1;
@@ -234,7 +263,7 @@ void X11Backend::handle(XEvent& xevent) {
         readScreen();
         return;
     }
-    openInputMethodOnFirstUse(xevent);
+    openInputMethodOnFirstKey(xevent);
     if (XFilterEvent(&xevent, None)) return;
     switch (xevent.type) {
         case SelectionRequest:

@@ -61,6 +61,8 @@ struct Surface {
     XShmSegmentInfo shm{};
     bool usesShm = false;
     Rect presented;
+    // The server has asked for the window's pixels: it is on the screen.
+    bool exposed = false;
 };
 
 struct ChannelFormat {
@@ -86,6 +88,8 @@ class X11Backend : public Backend {
     void setVisible(SurfaceId surface, bool visible) override;
     void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
+    bool firstFrameShown() const override { return frameShown_; }
+    std::string accessibilityBusAddress() override;
     void beep() override;
     void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;
@@ -101,6 +105,12 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
+    // What the first frame need not wait for: following screen changes and the input
+    // method, done once the frame is on the screen and nothing else waits.
+    void finishStartUp();
+    void noteShown(const Surface& surface) {
+        if (surface.exposed) frameShown_ = true;
+    }
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -131,7 +141,8 @@ class X11Backend : public Backend {
     // Keyboard and the input method.
     void initKeyboard();
     void openInputMethod();
-    void openInputMethodOnFirstUse(XEvent& event);
+    void openInputMethodNow();
+    void openInputMethodOnFirstKey(XEvent& event);
     static void inputMethodDestroyed(XIM method, XPointer client, XPointer call);
     void createInputContext(Surface& surface);
     void handleKeyPress(Surface& surface, XKeyEvent& key);
@@ -177,6 +188,10 @@ class X11Backend : public Backend {
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
+    // The window that has the keyboard focus, for an input method opened after it came.
+    Window focusWindow_ = 0;
+    bool frameShown_ = false;
+    bool startUpFinished_ = false;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
     // The open menu that holds the pointer, if any.

@@ -168,6 +168,7 @@ void X11Backend::presentDirectly(Surface& surface, const Pixmap& pixels,
     XDestroyImage(view);
     surface.presented = pixels.bounds();
     XFlush(display_);
+    noteShown(surface);
 }
 
 void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
@@ -194,16 +195,19 @@ void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<R
         XSync(display_, False);
     else
         XFlush(display_);
+    noteShown(*surface);
 }
 
 void X11Backend::handleExpose(Surface& surface, const XExposeEvent& expose) {
     const Rect area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+    surface.exposed = true;
     const Rect kept = surface.image
                           ? area.intersect({0, 0, surface.image->width, surface.image->height})
                           : area.intersect(surface.presented);
     if (!kept.empty() && surface.image) {
         putImage(surface, kept);
         XFlush(display_);
+        noteShown(surface);
     } else if (!kept.empty()) {
         Event event;
         event.type = Event::Type::Uncovered;

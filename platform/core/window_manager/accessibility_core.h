@@ -84,8 +84,8 @@ using OpenModule = bool (*)(const CoreFunctions* core, std::string& error);
 constexpr char openModuleSymbol[] = "loquarnOpenAccessibility";
 constexpr char moduleName[] = "loquarn-accessibility.so";
 
-// Loads the module when an accessibility bus can be reached; costs next to nothing when
-// none can.
+// Loads the module when an accessibility bus is there (accessibility_bus.h). The start-up
+// calls it once the first frame is on the screen.
 void startAccessibility();
 
 }  // namespace a11y

@@ -94,17 +94,33 @@ void updateNow(Window* window) {
 
 }  // namespace
 
+namespace {
+
+void (*afterFirstFrame)() = nullptr;
+
+}  // namespace
+
+void runAfterFirstFrame(void (*work)()) {
+    afterFirstFrame = work;
+}
+
 void presentAll() {
     for (Window* window : allWindows()) {
         if (window->parent != nullptr || window->dirty.empty()) continue;
-        if (window->visible() && window->surface != 0) {
+        if (window->visible() && window->surface != 0)
             backend().present(window->surface, window->pixels, window->dirty.rects());
-            if (window->iconPending) {
-                window->iconPending = false;
-                setSurfaceIcon(window, window->windowClass->icon);
-            }
-        }
         window->dirty.clear();
+    }
+    // Making the icon's sizes would hold the first frame up: it goes once that is shown.
+    if (!backend().firstFrameShown()) return;
+    for (Window* window : allWindows()) {
+        if (!window->iconPending || !window->visible() || window->surface == 0) continue;
+        window->iconPending = false;
+        setSurfaceIcon(window, window->windowClass->icon);
+    }
+    if (void (*work)() = afterFirstFrame) {
+        afterFirstFrame = nullptr;
+        work();
     }
 }
 

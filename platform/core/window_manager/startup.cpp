@@ -11,6 +11,7 @@
 #include "accessibility_core.h"
 #include "backend.h"
 #include "font.h"
+#include "window.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
         return 1;
     }
-    platform::a11y::startAccessibility();
+    // A screen reader finds the window as soon as the bridge is up; the frame need not wait.
+    platform::runAfterFirstFrame(platform::a11y::startAccessibility);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';
