@@ -309,7 +309,7 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
 
 }  // namespace platform
 
-extern "C" __attribute__((visibility("default"))) platform::Backend* loquarnOpenWaylandBackend(
+platform::Backend* loquarnOpenWaylandBackend(
     std::string& error) {
     const char* variable = std::getenv("WAYLAND_DISPLAY");
     const std::string name = variable && *variable ? variable : "wayland-0";

@@ -86,7 +86,8 @@ class X11Backend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
-    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    void present(SurfaceId surface, const PixelView& pixels,
+                 const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
     bool firstFrameShown() const override { return frameShown_; }
     std::string accessibilityBusAddress() override;
@@ -133,9 +134,10 @@ class X11Backend : public Backend {
     void initPixelFormat();
     void releaseImage(Surface& surface);
     bool allocateImage(Surface& surface, int width, int height);
-    void copyPixels(XImage* image, const Pixmap& pixels, const Rect& area);
+    void copyPixels(XImage* image, const PixelView& pixels, const Rect& area);
     void putImage(Surface& surface, const Rect& area);
-    void presentDirectly(Surface& surface, const Pixmap& pixels, const std::vector<Rect>& dirty);
+    void presentDirectly(Surface& surface, const PixelView& pixels,
+                         const std::vector<Rect>& dirty);
     void handleExpose(Surface& surface, const XExposeEvent& expose);
 
     // Keyboard and the input method.

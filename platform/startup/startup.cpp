@@ -10,6 +10,7 @@
 
 #include "accessibility_core.h"
 #include "backend.h"
+#include "display_choice.h"
 #include "font.h"
 #include "window.h"
 
@@ -38,7 +39,7 @@ void openClosedStandardDescriptors() {
 int main(int argc, char** argv) {
     openClosedStandardDescriptors();
     std::string error;
-    std::unique_ptr<platform::Backend> display = platform::openBackend(error);
+    std::unique_ptr<platform::Backend> display = platform::openDisplay(error);
     if (!display) {
         std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
         return 1;
