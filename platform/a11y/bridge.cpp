@@ -3,6 +3,9 @@
 // context the bridge uses, served from the layer's own wait for events.
 #include <atk-bridge.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "core_functions.h"
 #include "objects.h"
 #include "tree.h"
@@ -148,8 +151,9 @@ class AtkBridge final : public Bridge {
 }  // namespace a11y
 }  // namespace platform
 
-extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
-    const platform::a11y::CoreFunctions* core, std::string& error) {
+namespace {
+
+bool openAccessibility(const platform::a11y::CoreFunctions* core, std::string& error) {
     using namespace platform::a11y;
     useCoreFunctions(core);
     static AtkBridge bridge;
@@ -166,4 +170,21 @@ extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+// The entry point throws nothing and says why it failed in plain characters.
+extern "C" __attribute__((visibility("default"))) int loquarnOpenAccessibility(
+    const platform::a11y::CoreFunctions* core, char* error, size_t size) noexcept {
+    std::string why;
+    try {
+        if (openAccessibility(core, why)) return 1;
+    } catch (const std::exception& thrown) {
+        why = std::string("the accessibility module failed: ") + thrown.what();
+    } catch (...) {
+        why = "the accessibility module failed";
+    }
+    if (size > 0) std::snprintf(error, size, "%s", why.c_str());
+    return 0;
 }

@@ -153,14 +153,18 @@ class ModuleBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> openDisplayModule(const char* name, std::string& error) {
-    void* module = dlopen(privateModulePath(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    return openDisplayModuleFile(privateModulePath(name), error);
+}
+
+std::unique_ptr<Backend> openDisplayModuleFile(const std::string& path, std::string& error) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        error = std::string("cannot load ") + name + ": " + dlerror();
+        error = std::string("cannot load a display module: ") + dlerror();
         return nullptr;
     }
     auto open = reinterpret_cast<LoquarnOpenDisplay>(dlsym(module, openDisplaySymbol));
     if (open == nullptr) {
-        error = std::string("cannot load ") + name + ": " + dlerror();
+        error = std::string("cannot load a display module: ") + dlerror();
         dlclose(module);
         return nullptr;
     }

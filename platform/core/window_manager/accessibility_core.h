@@ -79,8 +79,9 @@ struct CoreFunctions {
 };
 
 // The module's one entry point: connects to the accessibility bus, attaches the bridge and
-// returns true; on failure says why in `error`.
-using OpenModule = bool (*)(const CoreFunctions* core, std::string& error);
+// returns 1; on failure returns 0 and writes why into `error` (NUL-terminated, at most
+// `size` bytes). It throws nothing.
+using OpenModule = int (*)(const CoreFunctions* core, char* error, size_t size) noexcept;
 constexpr char openModuleSymbol[] = "loquarnOpenAccessibility";
 constexpr char moduleName[] = "loquarn-accessibility.so";
 
