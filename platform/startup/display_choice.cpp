@@ -1,5 +1,6 @@
 #include "display_choice.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,7 +41,11 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
         wayland = why;
     }
     std::string x11;
-    if (std::unique_ptr<Backend> display = openDisplayModule(x11ModuleName, x11)) return display;
+    if (std::unique_ptr<Backend> display = openDisplayModule(x11ModuleName, x11)) {
+        if (!variable("WAYLAND_DISPLAY").empty())
+            std::fprintf(stderr, "loQuarn: %s; using X11 instead\n", wayland.c_str());
+        return display;
+    }
     error = "no display could be opened. Wayland: " + wayland + ". X11: " + x11 + ".";
     return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "accessibility_core.h"
 #include "backend.h"
+#include "command_line.h"
 #include "display_choice.h"
 #include "font.h"
 #include "window.h"
@@ -37,6 +38,7 @@ void openClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = platform::handleCommandLine(argc, argv)) return *status;
     openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openDisplay(error);

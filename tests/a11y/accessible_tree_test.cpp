@@ -283,6 +283,11 @@ struct Edit {
     int caret;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Edit& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AccessibleEditing : public AccessibleProgram, public ::testing::WithParamInterface<Edit> {};
 
 TEST_P(AccessibleEditing, GoesThroughTheControl) {

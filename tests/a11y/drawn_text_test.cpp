@@ -31,6 +31,11 @@ struct Case {
     std::vector<std::string> lines;  // what each line reads, top to bottom
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DrawnText : public ::testing::TestWithParam<Case> {
   protected:
     static void SetUpTestSuite() {

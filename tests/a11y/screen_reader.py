@@ -404,9 +404,14 @@ def main():
         except subprocess.TimeoutExpired:
             check(False, "the program ends after Exit")
     finally:
+        # Whatever stopped the checks, the report says whether the program was still there.
         if process is not None and process.poll() is None:
+            print("the program was still running", flush=True)
             process.kill()
             process.wait()
+        elif process is not None and process.returncode != 0:
+            print("the program ended with status %d (negative: the signal)" % process.returncode,
+                  flush=True)
         server.kill()
         server.wait()
     if failures:

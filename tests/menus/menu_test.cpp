@@ -57,6 +57,11 @@ struct EndingItem {
     const char* text;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const EndingItem& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class EndingCommand : public ProgramMenus, public ::testing::WithParamInterface<EndingItem> {};
 
 TEST_P(EndingCommand, EndsTheProgramWithExitCodeZero) {
@@ -76,7 +81,10 @@ TEST_P(EndingCommand, EndsTheProgramWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileMenu, EndingCommand,
-                         ::testing::Values(EndingItem{0, "Close"}, EndingItem{1, "Exit"}));
+                         ::testing::Values(EndingItem{0, "Close"}, EndingItem{1, "Exit"}),
+                         [](const ::testing::TestParamInfo<EndingItem>& info) {
+                             return std::string(info.param.text);
+                         });
 
 TEST_F(ProgramMenus, TheHelpMenuOpensUnderItsBarItemWithItsItems) {
     menus::clickBarItem(session, main, helpMenu);
@@ -425,6 +433,11 @@ struct KeyCase {
     std::vector<unsigned> keys;
     std::vector<UINT> commands;
 };
+
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeyboardMenus : public OwnMenus, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -74,6 +74,11 @@ struct BoxCase {
     const char* const* text;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.caption;
+}
+
 class InformationBox : public ProgramBoxes, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(InformationBox, ShowsItsCaptionTextAndIcon) {
@@ -124,7 +129,10 @@ TEST_P(InformationBox, ShowsItsCaptionTextAndIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HelpMenu, InformationBox,
-                         ::testing::Values(BoxCase{0, "Help", &help}, BoxCase{1, "About", &about}));
+                         ::testing::Values(BoxCase{0, "Help", &help}, BoxCase{1, "About", &about}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) {
+                             return std::string(info.param.caption);
+                         });
 
 TEST_F(ProgramBoxes, TheHelpTextKeepsItsWordingAndLineBreaks) {
     HWND box = openBox(0);
@@ -322,6 +330,11 @@ struct Dismissal {
     const char* name;
     std::function<void(harness::Session&, HWND)> act;
 };
+
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Dismissal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Dismissing : public OwnBox, public ::testing::WithParamInterface<Dismissal> {};
 

@@ -110,6 +110,11 @@ struct EntryCase {
     const char* line;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << '"' << c.entry << "\" gives \"" << c.line << '"';
+}
+
 class Submission : public Program,
                    public ::testing::WithParamInterface<std::tuple<EntryCase, int>> {
   protected:

@@ -150,6 +150,11 @@ struct DeviceClick {
     bool submits;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const DeviceClick& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ClickAtScale2 : public ProgramAtScale2, public ::testing::WithParamInterface<DeviceClick> {};
 
 // Only the device pixels that make up the button's 96-dpi rectangle reach it.

@@ -187,14 +187,17 @@ TEST_F(Soak, TenThousandSubmissionsAndRandomInputLeaveTheWindowAnswering) {
         warmUp, warmKiB, submissions, afterSubmissionsKiB, randomEvents, endKiB, endKiB - warmKiB);
     std::printf("soak: %d submissions in %.1f s, everything in %.1f s\n", submissions,
                 submitSeconds, totalSeconds);
-#ifndef LOQUARN_UNDER_ASAN
-    // Generous, yet a few hundred bytes lost per submission or event would pass it.
-    EXPECT_LT(endKiB - warmKiB, 4 * 1024) << "resident memory grew";
-#endif
 
     session.requestClose(main);
     ASSERT_TRUE(session.waitFinished());
     EXPECT_EQ(session.exitCode(), 0);
+#ifdef LOQUARN_UNDER_ASAN
+    // Everything else has run: only the bound is left out, and the test says so.
+    GTEST_SKIP() << "resident memory growth is not bounded under AddressSanitizer";
+#else
+    // Generous, yet a few hundred bytes lost per submission or event would pass it.
+    EXPECT_LT(endKiB - warmKiB, 4 * 1024) << "resident memory grew";
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ struct Paste {
     bool middleClick;  // else Ctrl+V
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Paste& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProgramPaste : public ProgramOnSway, public ::testing::WithParamInterface<Paste> {};
 
 TEST_P(ProgramPaste, StopsAtTheLimit) {

@@ -89,6 +89,11 @@ struct Typing {
     const char* typed;
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Typing& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProgramTyping : public ProgramOnSway, public ::testing::WithParamInterface<Typing> {};
 
 TEST_P(ProgramTyping, EntersWhatTheKeysType) {

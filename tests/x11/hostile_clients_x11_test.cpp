@@ -42,13 +42,11 @@ std::string id(Window window) {
 
 // Resident memory bounds mean nothing under AddressSanitizer, whose shadow and quarantine
 // of freed blocks are memory too.
-bool memoryIsMeasurable() {
 #if defined(LOQUARN_ASAN)
-    return false;
+constexpr bool memoryIsMeasurable = false;
 #else
-    return true;
+constexpr bool memoryIsMeasurable = true;
 #endif
-}
 
 class HostileClients : public ::testing::Test {
   protected:
@@ -64,13 +62,13 @@ class HostileClients : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(startError_.empty()) << startError_;
         display_ = server_->display();
-        observer_ = XOpenDisplay(display_.c_str());
+        observer_ = x11test::openObserver(display_);
         ASSERT_TRUE(observer_);
     }
 
     void TearDown() override {
         program_.reset();
-        if (observer_) XCloseDisplay(observer_);
+        if (observer_) x11test::closeObserver(observer_);
     }
 
     // Starts the program and waits for its window, which then gets the keyboard (no
@@ -132,7 +130,7 @@ class HostileClients : public ::testing::Test {
         const Window popup = openPopup(1);
         if (popup == 0) return 0;
         XWindowAttributes attributes;
-        XGetWindowAttributes(observer_, popup, &attributes);
+        if (!XGetWindowAttributes(observer_, popup, &attributes)) return 0;
         const int aboutY = platform::popupPadding + platform::popupItemHeight * 3 / 2;
         xdotool("mousemove --sync --window " + id(popup) + " " +
                 std::to_string(attributes.width / 2) + " " + std::to_string(aboutY) + " click 1");
@@ -174,8 +172,10 @@ class HostileClients : public ::testing::Test {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
+    // The rest of the test has run by then: only the bound is left out, and the test says so.
     void expectResidentBelow(long kib, const char* what) {
-        if (!memoryIsMeasurable()) return;
+        if (!memoryIsMeasurable)
+            GTEST_SKIP() << what << ": resident memory is not measured under AddressSanitizer";
         const long peak = program_->peakResidentKiB();
         ASSERT_GT(peak, 0);
         EXPECT_LT(peak, kib) << what << ": peak resident memory " << peak << " KiB";
@@ -296,6 +296,11 @@ struct SlowOwner {
     bool stopped;  // the owner stops before the paste
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const SlowOwner& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SlowOwners : public HostileClients, public ::testing::WithParamInterface<SlowOwner> {};
 
 // Ctrl+V held for two seconds against an owner that does not answer, or answers a byte
@@ -327,6 +332,11 @@ struct HugeOffer {
     size_t size;
     size_t chunk;
 };
+
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const HugeOffer& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HugeOffers : public HostileClients, public ::testing::WithParamInterface<HugeOffer> {};
 
@@ -372,8 +382,7 @@ TEST_F(HostileClients, ACharacterOutsideWindows1252OnALaterLineLeavesThePasteAlo
 
 TEST_F(HostileClients, DestroyingTheMainWindowEndsTheProgramWithZero) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    XDestroyWindow(observer_, window_);
-    XSync(observer_, False);
+    ASSERT_TRUE(x11test::destroyWindow(observer_, window_));
     expectExitCodeZero();
 }
 
@@ -381,8 +390,7 @@ TEST_F(HostileClients, DestroyingTheBoxGivesTheMainWindowBack) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     const Window box = openAbout();
     ASSERT_NE(box, 0u);
-    XDestroyWindow(observer_, box);
-    XSync(observer_, False);
+    ASSERT_TRUE(x11test::destroyWindow(observer_, box));
     ASSERT_EQ(xdotool("windowfocus --sync " + id(window_)), 0);
     expectAnswers("after the box was destroyed");
 }
@@ -391,8 +399,7 @@ TEST_F(HostileClients, DestroyingTheOpenPopupEndsTheMenu) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
     const Window popup = openPopup(0);
     ASSERT_NE(popup, 0u);
-    XDestroyWindow(observer_, popup);
-    XSync(observer_, False);
+    ASSERT_TRUE(x11test::destroyWindow(observer_, popup));
     // Typing goes straight to the field: no menu is left to take it.
     expectAnswers("after the popup was destroyed", false);
 }
@@ -425,7 +432,7 @@ TEST(HostileScreen, AShrunkScreenKeepsTheNextBoxOnIt) {
     std::string error;
     ASSERT_TRUE(host.start(error)) << error;
     ASSERT_TRUE(nested.startResizable(host.display(), error)) << error;
-    Display* observer = XOpenDisplay(nested.display().c_str());
+    Display* observer = x11test::openObserver(nested.display());
     ASSERT_TRUE(observer);
     x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, nested.display());
     auto waitFor = [&](const std::function<bool(Window)>& accept) -> Window {
@@ -455,7 +462,7 @@ TEST(HostileScreen, AShrunkScreenKeepsTheNextBoxOnIt) {
     const Window popup = waitFor([&](Window w) { return w != main; });
     ASSERT_NE(popup, 0u);
     XWindowAttributes attributes;
-    XGetWindowAttributes(observer, popup, &attributes);
+    ASSERT_TRUE(XGetWindowAttributes(observer, popup, &attributes));
     EXPECT_LE(attributes.x + attributes.width, 800) << "the menu hangs off the screen";
     const int aboutY = platform::popupPadding + platform::popupItemHeight * 3 / 2;
     ASSERT_EQ(clickAt(popup, attributes.width / 2, aboutY), 0);
@@ -466,7 +473,7 @@ TEST(HostileScreen, AShrunkScreenKeepsTheNextBoxOnIt) {
     EXPECT_GE(place.top, 0);
     EXPECT_LE(place.right, 800);
     EXPECT_LE(place.bottom, 600);
-    XCloseDisplay(observer);
+    x11test::closeObserver(observer);
 }
 
 }  // namespace

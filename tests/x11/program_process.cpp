@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -29,7 +32,50 @@ long statusField(pid_t pid, const std::string& name) {
     return -1;
 }
 
+std::string readAll(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Whether the process sleeps (state S) in a system call that waits for descriptors. Where
+// /proc does not tell the call, the state alone answers.
+bool sleepsPolling(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string stat = readAll(proc + "/stat");
+    // The state follows the command's name, which is in parentheses and may hold spaces.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] != 'S') return false;
+    const std::string call = readAll(proc + "/syscall");
+    if (call.empty() || !std::isdigit(static_cast<unsigned char>(call[0]))) return call.empty();
+    const long number = std::stol(call);
+    for (const long waiting : {
+#ifdef SYS_poll
+             static_cast<long>(SYS_poll),
+#endif
+#ifdef SYS_select
+             static_cast<long>(SYS_select),
+#endif
+#ifdef SYS_epoll_wait
+             static_cast<long>(SYS_epoll_wait),
+#endif
+             static_cast<long>(SYS_ppoll), static_cast<long>(SYS_pselect6),
+             static_cast<long>(SYS_epoll_pwait)})
+        if (number == waiting) return true;
+    return false;
+}
+
 }  // namespace
+
+bool waitUntilPolling(pid_t pid, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int seen = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        seen = sleepsPolling(pid) ? seen + 1 : 0;
+        if (seen == 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::string& folder,
                                const std::string& display, const Options& options) {

@@ -48,4 +48,9 @@ class ProgramProcess {
     bool exited_ = false;
 };
 
+// Waits until the process `pid` sleeps in poll() or a wait like it, as an event loop with
+// nothing to do sleeps (in the same wait at two looks in a row); false when it has not
+// done so within `patience`.
+bool waitUntilPolling(pid_t pid, std::chrono::milliseconds patience);
+
 }  // namespace x11test

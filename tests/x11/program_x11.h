@@ -82,7 +82,7 @@ class ProgramOnX11 : public ::testing::Test {
     // Starts the program and waits for its window to be viewable, not for its first frame.
     void launch() {
         ASSERT_TRUE(startError_.empty()) << startError_;
-        observer_ = XOpenDisplay(server_->display().c_str());
+        observer_ = x11test::openObserver(server_->display());
         ASSERT_TRUE(observer_);
         // Xft.dpi, as desktops publish it; none at scale 1.
         const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
@@ -104,7 +104,7 @@ class ProgramOnX11 : public ::testing::Test {
 
     void TearDown() override {
         program_.reset();
-        if (observer_) XCloseDisplay(observer_);
+        if (observer_) x11test::closeObserver(observer_);
     }
 
     // Waits for a viewable window of the program that `accept` takes (any, when null).

@@ -187,7 +187,7 @@ class BlinkingCaretOnX11 : public EntryFieldOnX11 {
     std::vector<std::string> programSettings() const override { return {}; }
 };
 
-TEST_F(BlinkingCaretOnX11, TheCaretComesAndGoesWithinASecond) {
+TEST_F(BlinkingCaretOnX11, TheCaretComesAndGoes) {
     click(window_, edit_, 5, 5);
     const platform::Rect field = headless_.clientArea(edit_);
     int height = 0;
@@ -202,8 +202,8 @@ TEST_F(BlinkingCaretOnX11, TheCaretComesAndGoesWithinASecond) {
     const int x = field.left + 2;
     bool seenShown = false;
     bool seenHidden = false;
-    // A bound against hanging only: two blink periods hold both phases.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+    // A bound against hanging only: any two blink periods hold both phases.
+    const auto deadline = Clock::now() + patience;
     while (!(seenShown && seenHidden) && Clock::now() < deadline) {
         const platform::Pixmap shown =
             x11test::readWindow(observer_, window_, client.right, client.bottom);

@@ -85,6 +85,11 @@ struct Paste {
     bool middleClick;  // else Ctrl+V
 };
 
+// Names the case in the test's output, which would show its bytes otherwise.
+void PrintTo(const Paste& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProgramPaste : public ProgramOnX11, public ::testing::WithParamInterface<Paste> {};
 
 TEST_P(ProgramPaste, StopsAtTheLimit) {
@@ -274,17 +279,17 @@ TEST(ProgramLosingX11, EndsWithAMessageWhenTheServerGoes) {
     x11test::Xvfb server;
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    Display* observer = XOpenDisplay(server.display().c_str());
+    Display* observer = x11test::openObserver(server.display());
     ASSERT_TRUE(observer);
     x11test::ProgramProcess program(LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server.display());
     const auto deadline = Clock::now() + patience;
     while (x11test::windowsOf(observer, program.pid()).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(x11test::windowsOf(observer, program.pid()).empty());
-    // The program now waits for input; the server goes away under it. The observer goes
+    // The server goes away under the program once it waits for input. The observer goes
     // first: once the server is gone, closing it would end this process too.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XCloseDisplay(observer);
+    ASSERT_TRUE(x11test::waitUntilPolling(program.pid(), patience)) << program.errorOutput();
+    x11test::closeObserver(observer);
     server.kill();
 
     int status = 0;

@@ -1,5 +1,7 @@
 #include "window_manager.h"
 
+#include "x11_errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -49,7 +51,7 @@ bool IceWm::start(const std::string& display, std::string& error) {
         return false;
     }
     folder_ = folder;
-    Display* observer = XOpenDisplay(display.c_str());
+    Display* observer = openObserver(display);
     if (!observer) {
         error = "cannot open " + display;
         return false;
@@ -57,7 +59,7 @@ bool IceWm::start(const std::string& display, std::string& error) {
     pid_ = fork();
     if (pid_ < 0) {
         error = std::string("fork: ") + std::strerror(errno);
-        XCloseDisplay(observer);
+        closeObserver(observer);
         return false;
     }
     if (pid_ == 0) {
@@ -81,7 +83,7 @@ bool IceWm::start(const std::string& display, std::string& error) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    XCloseDisplay(observer);
+    closeObserver(observer);
     if (!running)
         error = pid_ < 0 ? "icewm ended at start (is it installed?)" : "icewm did not start";
     return running;

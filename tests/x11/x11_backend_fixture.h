@@ -74,12 +74,12 @@ class X11Backend : public ::testing::Test {
         std::string error;
         backend_ = platform::openX11Backend(error);
         ASSERT_TRUE(backend_) << error;
-        observer_ = XOpenDisplay(server_->display().c_str());
+        observer_ = x11test::openObserver(server_->display());
         ASSERT_TRUE(observer_);
     }
     void TearDown() override {
         backend_.reset();
-        if (observer_) XCloseDisplay(observer_);
+        if (observer_) x11test::closeObserver(observer_);
     }
 
     Window windowOf(SurfaceId surface) { return platform::x11WindowOf(*backend_, surface); }

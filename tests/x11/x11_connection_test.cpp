@@ -1,6 +1,8 @@
 // The X11 backend's connection: a display that cannot be opened, and one that goes away.
 #include "x11_backend_fixture.h"
 
+#include "program_process.h"
+
 namespace x11backendtest {
 namespace {
 
@@ -52,8 +54,8 @@ TEST(X11BackendLosingTheServer, EndsTheProcessWithAMessage) {
     close(messages[1]);
     char signal = 0;
     ASSERT_EQ(read(ready[0], &signal, 1), 1);
-    // Give the child time to be waiting inside nextEvent.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The server goes while the child waits inside nextEvent, not while it starts.
+    ASSERT_TRUE(x11test::waitUntilPolling(child, patience)) << "the child never waited";
     const std::string display = server.display();
     server.kill();
 

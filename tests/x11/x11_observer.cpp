@@ -46,7 +46,8 @@ platform::Rect placeOnScreen(Display* display, Window window) {
     int x = 0;
     int y = 0;
     Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
     return {x, y, x + attributes.width, y + attributes.height};
 }
 
@@ -62,8 +63,16 @@ void sendDeleteWindow(Display* display, Window window) {
     XSync(display, False);
 }
 
+bool destroyWindow(Display* display, Window window) {
+    ErrorTrap trap(display);
+    XDestroyWindow(display, window);
+    return !trap.failed();
+}
+
 namespace {
 
+// The windows listed may be gone by the time each is asked about (a manager's frames and
+// a program's menus come and go): a failed request passes over the window.
 void findWindowsOf(Display* display, Window under, pid_t pid, std::vector<Window>& found) {
     Window root = 0;
     Window parent = 0;
@@ -230,7 +239,8 @@ pid_t startSelectionOwner(const std::string& displayName, const char* selection,
     }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(ready[0]);
-    Display* peer = XOpenDisplay(displayName.c_str());
+    // A requestor may go away in the middle of a transfer.
+    Display* peer = openObserver(displayName);
     if (!peer) _exit(2);
     const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
     const Atom name = XInternAtom(peer, selection, False);

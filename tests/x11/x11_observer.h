@@ -1,8 +1,10 @@
 // A second X client that looks at and pokes the windows under test, as a window
-// manager or another program would.
+// manager or another program would. Its connections come from openObserver (x11_errors.h),
+// so a window that vanishes under a request fails that request alone.
 #pragma once
 
 #include "geometry.h"
+#include "x11_errors.h"
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -23,6 +25,9 @@ platform::Pixmap awaitWindowPixels(Display* display, Window window,
                                    std::chrono::milliseconds patience);
 // Where the window is on the screen.
 platform::Rect placeOnScreen(Display* display, Window window);
+// Destroys another client's window, as a hostile client would; false when the server
+// refused, the window being gone already.
+bool destroyWindow(Display* display, Window window);
 // The close box: WM_DELETE_WINDOW, as window managers send it.
 void sendDeleteWindow(Display* display, Window window);
 // The viewable top-level windows whose _NET_WM_PID is `pid`, most recently stacked last;

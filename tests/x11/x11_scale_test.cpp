@@ -23,7 +23,7 @@ TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
     x11test::Xvfb server;
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    Display* observer = XOpenDisplay(server.display().c_str());
+    Display* observer = x11test::openObserver(server.display());
     ASSERT_TRUE(observer);
     setenv("DISPLAY", server.display().c_str(), 1);
     struct Case {
@@ -59,7 +59,7 @@ TEST(X11DeviceScale, FollowsXftDpiUnlessLoquarnScaleSaysOtherwise) {
         EXPECT_EQ(backend->deviceScale(), c.scale);
     }
     unsetenv("LOQUARN_SCALE");
-    XCloseDisplay(observer);
+    x11test::closeObserver(observer);
 }
 
 }  // namespace
