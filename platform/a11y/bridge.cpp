@@ -3,8 +3,8 @@
 // context the bridge uses, served from the layer's own wait for events.
 #include <atk-bridge.h>
 
-#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "core_functions.h"
 #include "objects.h"
@@ -174,17 +174,20 @@ bool openAccessibility(const platform::a11y::CoreFunctions* core, std::string& e
 
 }  // namespace
 
-// The entry point throws nothing and says why it failed in plain characters.
-extern "C" __attribute__((visibility("default"))) int loquarnOpenAccessibility(
-    const platform::a11y::CoreFunctions* core, char* error, size_t size) noexcept {
-    std::string why;
+// The entry point throws nothing; on failure it gives why, in text that stays here.
+extern "C" __attribute__((visibility("default"))) const char* loquarnOpenAccessibility(
+    const platform::a11y::CoreFunctions* core) noexcept {
+    static std::string why;
     try {
-        if (openAccessibility(core, why)) return 1;
+        if (openAccessibility(core, why)) return nullptr;
+        return why.c_str();
     } catch (const std::exception& thrown) {
-        why = std::string("the accessibility module failed: ") + thrown.what();
+        try {
+            why = std::string("the accessibility module failed: ") + thrown.what();
+            return why.c_str();
+        } catch (...) {
+        }
     } catch (...) {
-        why = "the accessibility module failed";
     }
-    if (size > 0) std::snprintf(error, size, "%s", why.c_str());
-    return 0;
+    return "the accessibility module failed";
 }

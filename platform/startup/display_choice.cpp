@@ -13,15 +13,14 @@ namespace platform {
 
 namespace {
 
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
+std::string text(const char* value) {
     return value != nullptr ? value : "";
 }
 
 }  // namespace
 
 std::unique_ptr<Backend> openDisplay(std::string& error) {
-    const std::string chosen = variable("LOQUARN_BACKEND");
+    const std::string chosen = text(std::getenv("LOQUARN_BACKEND"));
     if (chosen == "x11") return openDisplayModule(x11ModuleName, error);
     if (chosen == "wayland") return openDisplayModule(waylandModuleName, error);
     if (chosen == "headless") {
@@ -33,8 +32,9 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
                 "\" in LOQUARN_BACKEND (use wayland, x11 or headless)";
         return nullptr;
     }
+    const bool waylandNamed = !text(std::getenv("WAYLAND_DISPLAY")).empty();
     std::string wayland = "WAYLAND_DISPLAY is not set";
-    if (!variable("WAYLAND_DISPLAY").empty()) {
+    if (waylandNamed) {
         std::string why;
         if (std::unique_ptr<Backend> display = openDisplayModule(waylandModuleName, why))
             return display;
@@ -42,7 +42,7 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
     }
     std::string x11;
     if (std::unique_ptr<Backend> display = openDisplayModule(x11ModuleName, x11)) {
-        if (!variable("WAYLAND_DISPLAY").empty())
+        if (waylandNamed)
             std::fprintf(stderr, "loQuarn: %s; using X11 instead\n", wayland.c_str());
         return display;
     }

@@ -90,10 +90,10 @@ void startAccessibility() {
     }
     auto open = reinterpret_cast<OpenModule>(dlsym(module, openModuleSymbol));
     static const CoreFunctions core = coreFunctions();
-    char error[512] = {};
     // On failure the module stays loaded: the types it registered with GLib point into it.
-    if (open == nullptr || open(&core, error, sizeof error) == 0) {
-        if (error[0] != '\0') std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error);
+    const char* failure = open != nullptr ? open(&core) : dlerror();
+    if (failure != nullptr) {
+        std::fprintf(stderr, "loQuarn: no accessibility: %s\n", failure);
         return;
     }
     // The text already on the screen was drawn before the tree could note it: the windows

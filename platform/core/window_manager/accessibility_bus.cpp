@@ -29,8 +29,7 @@ namespace {
 // first frame, so only the program's first input waits for it.
 constexpr int answerPatienceMs = 500;
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
+std::string text(const char* value) {
     return value != nullptr ? value : "";
 }
 
@@ -62,9 +61,9 @@ std::string addressValue(const std::string& entry, const std::string& key) {
 // Connects to the first Unix socket the session bus address names, or to the `bus`
 // socket of the user's runtime folder; -1 when there is none.
 int connectSessionBus() {
-    std::string addresses = environment("DBUS_SESSION_BUS_ADDRESS");
+    std::string addresses = text(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     if (addresses.empty()) {
-        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        const std::string runtime = text(std::getenv("XDG_RUNTIME_DIR"));
         if (runtime.empty()) return -1;
         addresses = "unix:path=" + runtime + "/bus";
     }
@@ -283,8 +282,8 @@ bool accessibilityBusNameOwned() {
 }  // namespace
 
 bool accessibilityBusPresent() {
-    if (environment("NO_AT_BRIDGE") == "1") return false;
-    if (!environment("AT_SPI_BUS_ADDRESS").empty()) return true;
+    if (text(std::getenv("NO_AT_BRIDGE")) == "1") return false;
+    if (!text(std::getenv("AT_SPI_BUS_ADDRESS")).empty()) return true;
     if (!backend().accessibilityBusAddress().empty()) return true;
     return accessibilityBusNameOwned();
 }

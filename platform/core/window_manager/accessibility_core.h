@@ -79,9 +79,9 @@ struct CoreFunctions {
 };
 
 // The module's one entry point: connects to the accessibility bus, attaches the bridge and
-// returns 1; on failure returns 0 and writes why into `error` (NUL-terminated, at most
-// `size` bytes). It throws nothing.
-using OpenModule = int (*)(const CoreFunctions* core, char* error, size_t size) noexcept;
+// returns null; on failure returns why, in text the module keeps (it is never unloaded).
+// It throws nothing.
+using OpenModule = const char* (*)(const CoreFunctions* core) noexcept;
 constexpr char openModuleSymbol[] = "loquarnOpenAccessibility";
 constexpr char moduleName[] = "loquarn-accessibility.so";
 
