@@ -17,6 +17,10 @@ namespace platform {
 
 namespace {
 
+// How long a window the server has not exposed may keep back what waits for its first
+// frame.
+constexpr auto unexposedPatience = std::chrono::seconds(1);
+
 int recordError(Display*, XErrorEvent* error) {
     lastX11Error = error->error_code;
     return 0;
@@ -217,6 +221,17 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
             wait = static_cast<int>(left.count()) + 1;
+        }
+        if (!frameShown_ && firstPresent_ != Clock::time_point{}) {
+            const auto unseen = std::chrono::duration_cast<std::chrono::milliseconds>(
+                firstPresent_ + unexposedPatience - Clock::now());
+            if (unseen.count() <= 0) {
+                // The core looks again, and does what waited for the frame.
+                frameShown_ = true;
+                return false;
+            }
+            wait = wait < 0 ? static_cast<int>(unseen.count()) + 1
+                            : std::min(wait, static_cast<int>(unseen.count()) + 1);
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         if (waitFor(&connection, 1, wait)) return false;

@@ -109,8 +109,12 @@ class X11Backend : public Backend {
     // What the first frame need not wait for: following screen changes and the input
     // method, done once the frame is on the screen and nothing else waits.
     void finishStartUp();
+    // A window the server never exposes (started on a workspace not shown, say) is taken
+    // as shown a while after its first present, so that what waits for it does not wait
+    // for ever.
     void noteShown(const Surface& surface) {
         if (surface.exposed) frameShown_ = true;
+        if (!frameShown_ && firstPresent_ == Clock::time_point{}) firstPresent_ = Clock::now();
     }
 
     // Surfaces and their window-manager properties.
@@ -193,6 +197,7 @@ class X11Backend : public Backend {
     // The window that has the keyboard focus, for an input method opened after it came.
     Window focusWindow_ = 0;
     bool frameShown_ = false;
+    Clock::time_point firstPresent_;
     bool startUpFinished_ = false;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
