@@ -29,8 +29,8 @@ static void ping(void* data, struct xdg_wm_base* base, uint32_t serial) {
 }
 static const struct xdg_wm_base_listener shellListener = {.ping = ping};
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
     (void)data;
     (void)version;
     if (strcmp(interface, wl_compositor_interface.name) == 0)

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     if (display == NULL) return 1;
     const int screen = DefaultScreen(display);
     const unsigned long background = 0xBDFCFB; /* RGB(189, 252, 251) on a 24-bit visual */
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 600, 300, 350, 275,
-                                        0, BlackPixel(display, screen), background);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 600, 300, 350, 275, 0,
+                                        BlackPixel(display, screen), background);
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);
     GC gc = XCreateGC(display, window, 0, NULL);

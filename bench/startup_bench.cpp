@@ -197,9 +197,9 @@ void reportSetting(Setting& setting, double goal, const Setting* compared) {
     }
     const std::vector<double> programRatios = ratios(program, floor, setting.delay);
     const double resident = median(program.atFrameMiB);
-    const std::string memory = format("%.1f MiB at the first frame, %.1f MiB started, %.0f libraries",
-                                      resident, median(program.residentMiB),
-                                      median(program.libraries));
+    const std::string memory =
+        format("%.1f MiB at the first frame, %.1f MiB started, %.0f libraries", resident,
+               median(program.residentMiB), median(program.libraries));
     const std::string memoryGoal = resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET";
     if (compared == nullptr) {
         summarise(setting.name + ": bare floor, loQuarn",
@@ -213,9 +213,8 @@ void reportSetting(Setting& setting, double goal, const Setting* compared) {
         const double added = milliseconds(program, setting.delay) -
                              milliseconds(compared->contenders[1], compared->delay);
         summarise(setting.name + ": loQuarn",
-                  format("%.2f ms, %+.2f ms against %s (%s)",
-                         milliseconds(program, setting.delay), added, compared->name.c_str(),
-                         ratioWithSpread(programRatios).c_str()),
+                  format("%.2f ms, %+.2f ms against %s (%s)", milliseconds(program, setting.delay),
+                         added, compared->name.c_str(), ratioWithSpread(programRatios).c_str()),
                   added <= 1.0 ? "goal within 1 ms: met" : "goal within 1 ms: NOT MET");
     }
     summarise("  " + setting.name + ": loQuarn's memory and libraries", memory, memoryGoal);
@@ -230,12 +229,14 @@ void reportProbes() {
         inputMethod.push_back(probe("input-method"));
         accessibility.push_back(probe("accessibility"));
     }
-    std::printf("\n  of loQuarn's start: the default font %.2f ms, of it fontconfig finding the "
-                "face %.2f ms (through the whole configuration %.2f ms)\n",
-                median(font) * 1e3, median(face) * 1e3, median(whole) * 1e3);
-    std::printf("  after the first frame: the X input method %.2f ms, the look for an "
-                "accessibility bus with none %.1f us\n",
-                median(inputMethod) * 1e3, median(accessibility) * 1e6);
+    std::printf(
+        "\n  of loQuarn's start: the default font %.2f ms, of it fontconfig finding the "
+        "face %.2f ms (through the whole configuration %.2f ms)\n",
+        median(font) * 1e3, median(face) * 1e3, median(whole) * 1e3);
+    std::printf(
+        "  after the first frame: the X input method %.2f ms, the look for an "
+        "accessibility bus with none %.1f us\n",
+        median(inputMethod) * 1e3, median(accessibility) * 1e6);
     summarise("  of loQuarn's start: the font (finding the face)",
               format("%.2f ms (%.2f ms; the whole configuration %.2f ms)", median(font) * 1e3,
                      median(face) * 1e3, median(whole) * 1e3));
@@ -250,9 +251,9 @@ Contender contender(const std::string& name, const char* path, const char* folde
 // The environment every setting starts from: no display, bus or backend of the bench's own.
 std::vector<std::pair<std::string, std::string>> cleared() {
     std::vector<std::pair<std::string, std::string>> environment;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK",
-                             "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE",
-                             "LOQUARN_BACKEND"})
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+          "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "LOQUARN_BACKEND"})
         environment.emplace_back(name, "");
     return environment;
 }
@@ -289,8 +290,9 @@ void measureStartUpAndMemory() {
     SessionBus accessibilityBus(true), sessionBus(false);
 
     std::vector<Setting> settings;
-    auto x11Setting = [&](const std::string& name, FrameWatcher& watcher, const std::string& display,
-                          const std::string& runtime, const std::string& bus) {
+    auto x11Setting = [&](const std::string& name, FrameWatcher& watcher,
+                          const std::string& display, const std::string& runtime,
+                          const std::string& bus) {
         Setting setting;
         setting.name = name;
         setting.environment = cleared();
@@ -357,12 +359,12 @@ void measureStartUpAndMemory() {
             summarise(setting.name, "FAILED: no first frame seen");
             continue;
         }
-        const bool withBus = !setting.environment.empty() &&
-                             std::any_of(setting.environment.begin(), setting.environment.end(),
-                                         [](const auto& entry) {
-                                             return entry.first == "DBUS_SESSION_BUS_ADDRESS" &&
-                                                    !entry.second.empty();
-                                         });
+        const bool withBus =
+            !setting.environment.empty() &&
+            std::any_of(
+                setting.environment.begin(), setting.environment.end(), [](const auto& entry) {
+                    return entry.first == "DBUS_SESSION_BUS_ADDRESS" && !entry.second.empty();
+                });
         // The bus settings run on the bare server: their watcher's delay is its.
         if (withBus) setting.delay = noManager->delay;
         const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : 2.5;

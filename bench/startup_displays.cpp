@@ -53,9 +53,9 @@ SessionBus::SessionBus(bool accessibility) {
     if (mkdtemp(folder) == nullptr) return;
     folder_ = folder;
     const std::string socket = folder_ + "/bus";
-    const std::string command = "XDG_RUNTIME_DIR=" + folder_ +
-                                " dbus-daemon --session --fork --print-pid --address=unix:path=" +
-                                socket + " 2>/dev/null";
+    const std::string command =
+        "XDG_RUNTIME_DIR=" + folder_ +
+        " dbus-daemon --session --fork --print-pid --address=unix:path=" + socket + " 2>/dev/null";
     FILE* output = popen(command.c_str(), "r");
     if (output == nullptr) return;
     long pid = -1;
@@ -66,8 +66,8 @@ SessionBus::SessionBus(bool accessibility) {
     address_ = "unix:path=" + socket;
     if (!accessibility) return;
     // Asking for its address starts the accessibility bus, as toolkits and screen readers do.
-    const std::string start = "XDG_RUNTIME_DIR=" + folder_ + " DBUS_SESSION_BUS_ADDRESS=" +
-                              address_ +
+    const std::string start = "XDG_RUNTIME_DIR=" + folder_ +
+                              " DBUS_SESSION_BUS_ADDRESS=" + address_ +
                               " dbus-send --session --print-reply --dest=org.a11y.Bus "
                               "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1";
     if (std::system(start.c_str()) != 0) address_.clear();

@@ -74,5 +74,4 @@ MemoryRun measureMemory(FrameWatcher& watcher, const char* program, const char* 
     return result;
 }
 
-
 }  // namespace bench

@@ -99,9 +99,8 @@ struct LoquarnDisplayFunctions {
 
 // A display module's one entry point. On success returns its functions and sets `display`;
 // on failure returns null and writes why into `error` (NUL-terminated, at most `size`).
-typedef const LoquarnDisplayFunctions* (*LoquarnOpenDisplay)(LoquarnDisplay** display,
-                                                              char* error,
-                                                              size_t size) noexcept;
+typedef const LoquarnDisplayFunctions* (*LoquarnOpenDisplay)(LoquarnDisplay** display, char* error,
+                                                             size_t size) noexcept;
 }
 
 namespace platform {

@@ -42,8 +42,7 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
     }
     std::string x11;
     if (std::unique_ptr<Backend> display = openDisplayModule(x11ModuleName, x11)) {
-        if (waylandNamed)
-            std::fprintf(stderr, "loQuarn: %s; using X11 instead\n", wayland.c_str());
+        if (waylandNamed) std::fprintf(stderr, "loQuarn: %s; using X11 instead\n", wayland.c_str());
         return display;
     }
     error = "no display could be opened. Wayland: " + wayland + ". X11: " + x11 + ".";

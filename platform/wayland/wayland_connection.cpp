@@ -375,8 +375,7 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
 
 }  // namespace platform
 
-platform::Backend* loquarnOpenWaylandBackend(
-    std::string& error) {
+platform::Backend* loquarnOpenWaylandBackend(std::string& error) {
     const char* variable = std::getenv("WAYLAND_DISPLAY");
     const std::string name = variable && *variable ? variable : "wayland-0";
     wl_display* display = wl_display_connect(nullptr);

@@ -2,9 +2,11 @@
 #include "display_export.h"
 #include "wayland_backend.h"
 
-extern "C" __attribute__((visibility("default"))) const LoquarnDisplayFunctions*
-loquarnOpenDisplay(LoquarnDisplay** display, char* error, size_t size) noexcept {
+extern "C" __attribute__((visibility("default"))) const LoquarnDisplayFunctions* loquarnOpenDisplay(
+    LoquarnDisplay** display, char* error, size_t size) noexcept {
     return platform::exportDisplay(
-        [](std::string& why) { return std::unique_ptr<platform::Backend>(loquarnOpenWaylandBackend(why)); },
+        [](std::string& why) {
+            return std::unique_ptr<platform::Backend>(loquarnOpenWaylandBackend(why));
+        },
         display, error, size);
 }

@@ -140,8 +140,7 @@ class X11Backend : public Backend {
     bool allocateImage(Surface& surface, int width, int height);
     void copyPixels(XImage* image, const PixelView& pixels, const Rect& area);
     void putImage(Surface& surface, const Rect& area);
-    void presentDirectly(Surface& surface, const PixelView& pixels,
-                         const std::vector<Rect>& dirty);
+    void presentDirectly(Surface& surface, const PixelView& pixels, const std::vector<Rect>& dirty);
     void handleExpose(Surface& surface, const XExposeEvent& expose);
 
     // Keyboard and the input method.

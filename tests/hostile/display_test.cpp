@@ -173,12 +173,15 @@ TEST(ProgramWithoutADisplay, NamesTheWaylandAndTheXDisplayItTried) {
         std::string says;
     };
     const Case cases[] = {
-        {{}, {"DISPLAY", "WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
+        {{},
+         {"DISPLAY", "WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
          "no display could be opened. Wayland: WAYLAND_DISPLAY is not set. "
          "X11: cannot open display: DISPLAY is not set."},
-        {{"DISPLAY="}, {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
+        {{"DISPLAY="},
+         {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
          "X11: cannot open display: DISPLAY is not set."},
-        {{"WAYLAND_DISPLAY=loquarn-no-such-compositor", "DISPLAY=:65000"}, {"LOQUARN_BACKEND"},
+        {{"WAYLAND_DISPLAY=loquarn-no-such-compositor", "DISPLAY=:65000"},
+         {"LOQUARN_BACKEND"},
          "no display could be opened. Wayland: cannot connect to the Wayland compositor "
          "\"loquarn-no-such-compositor\". X11: cannot open display \":65000\"."},
     };

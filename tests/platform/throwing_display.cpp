@@ -14,7 +14,10 @@ class ThrowingDisplay : public platform::Backend {
   public:
     explicit ThrowingDisplay(bool throws) : throws_(throws) {}
     const char* name() const override { return "throwing"; }
-    platform::Rect screen() const override { fail("screen"); return {0, 0, 1, 1}; }
+    platform::Rect screen() const override {
+        fail("screen");
+        return {0, 0, 1, 1};
+    }
     platform::SurfaceId createSurface(const platform::SurfaceSettings&) override {
         fail("createSurface");
         return 1;
@@ -57,7 +60,7 @@ std::unique_ptr<platform::Backend> openThrowingDisplay(std::string&) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LoquarnDisplayFunctions*
-loquarnOpenDisplay(LoquarnDisplay** display, char* error, size_t size) noexcept {
+extern "C" __attribute__((visibility("default"))) const LoquarnDisplayFunctions* loquarnOpenDisplay(
+    LoquarnDisplay** display, char* error, size_t size) noexcept {
     return platform::exportDisplay(openThrowingDisplay, display, error, size);
 }

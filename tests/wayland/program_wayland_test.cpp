@@ -57,9 +57,8 @@ TEST_F(ProgramOnSway, MapsNoX11Library) {
         if (slash != std::string::npos) mapped.insert(line.substr(line.rfind('/') + 1));
     }
     auto any = [&](const std::string& part) {
-        return std::any_of(mapped.begin(), mapped.end(), [&](const std::string& name) {
-            return name.rfind(part, 0) == 0;
-        });
+        return std::any_of(mapped.begin(), mapped.end(),
+                           [&](const std::string& name) { return name.rfind(part, 0) == 0; });
     };
     EXPECT_TRUE(any("loquarn-wayland.so"));
     EXPECT_TRUE(any("libwayland-client"));

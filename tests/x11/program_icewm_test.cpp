@@ -73,9 +73,9 @@ class ProgramStartingUnderIceWm : public ProgramUnderIceWm {
 // Keys typed the moment the window is there, while the input method may not be open yet,
 // all reach the field, in the order typed.
 TEST_F(ProgramStartingUnderIceWm, KeysTypedAtOnceArriveInOrder) {
-    ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_) +
-                  " key 9 8 7 6 BackSpace 5"),
-              0);
+    ASSERT_EQ(
+        run("xdotool windowfocus --sync " + std::to_string(window_) + " key 9 8 7 6 BackSpace 5"),
+        0);
     headless_.type("9876");
     headless_.key(VK_BACK);
     headless_.type("5");

@@ -44,8 +44,8 @@ std::string addressValue(const std::string& entry, const std::string& key) {
             std::string value;
             for (size_t i = start + key.size() + 1; i < end; ++i) {
                 if (entry[i] == '%' && i + 2 < end) {
-                    value += static_cast<char>(
-                        std::strtol(entry.substr(i + 1, 2).c_str(), nullptr, 16));
+                    value +=
+                        static_cast<char>(std::strtol(entry.substr(i + 1, 2).c_str(), nullptr, 16));
                     i += 2;
                 } else {
                     value += entry[i];
