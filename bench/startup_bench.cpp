@@ -275,7 +275,7 @@ void measureStartUpAndMemory() {
         summarise("start-up", "skipped: " + error);
         return;
     }
-    x11test::IceWm iceWm;
+    x11test::WindowManager iceWm(x11test::WindowManager::Kind::IceWm);
     const bool withManager = iceWm.start(managed.display(), error);
     if (!withManager) std::printf("  no IceWM: %s\n", error.c_str());
     FrameWatcher bareWatcher(bare.display()), managedWatcher(managed.display());

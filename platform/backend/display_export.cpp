@@ -81,7 +81,10 @@ void toBoundary(const Event& from, LoquarnEvent& to) {
     to.button = from.button;
     to.key = from.key;
     to.character = from.character;
+    to.keysym = from.keysym;
+    to.keycode = from.keycode;
     to.modifiers = from.modifiers;
+    to.scale = from.scale;
     copyOut(from.message, to.message, sizeof to.message);
 }
 

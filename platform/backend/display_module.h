@@ -37,6 +37,8 @@ struct LoquarnIcon {
 
 constexpr size_t loquarnEventMessageSize = 256;
 
+// platform::Event field by field: a field added there is added here and in both copies
+// (display_export.cpp, display_import.cpp).
 struct LoquarnEvent {
     int type;  // platform::Event::Type
     uint32_t surface;
@@ -47,7 +49,10 @@ struct LoquarnEvent {
     int button;
     unsigned key;
     unsigned char character;
+    unsigned keysym;
+    unsigned keycode;
     unsigned modifiers;
+    int scale;
     char message[loquarnEventMessageSize];  // NUL-terminated, cut to fit
 };
 

@@ -113,7 +113,10 @@ class ModuleBackend : public Backend {
         event.button = plain.button;
         event.key = plain.key;
         event.character = plain.character;
+        event.keysym = plain.keysym;
+        event.keycode = plain.keycode;
         event.modifiers = plain.modifiers;
+        event.scale = plain.scale;
         plain.message[sizeof plain.message - 1] = '\0';
         event.message = plain.message;
         return true;
