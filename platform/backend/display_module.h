@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../core/gdi/geometry.h"
+#include "geometry.h"
 
 extern "C" {
 

@@ -11,9 +11,10 @@
 #include "accessibility_core.h"
 #include "backend.h"
 #include "command_line.h"
+#include "controls.h"
 #include "display_choice.h"
 #include "font.h"
-#include "window.h"
+#include "painting.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void openClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = platform::handleCommandLine(argc, argv)) return *status;
+    platform::startSystemControls();
     openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openDisplay(error);

@@ -1,7 +1,12 @@
 // Update regions and painting: invalidation, BeginPaint/EndPaint, GetDC/ReleaseDC,
 // the non-client frame, and presenting what changed to the display.
+#include "drawing.h"
 #include "gdi.h"
-#include "menu.h"
+#include "icons.h"
+#include "layer_state.h"
+#include "menus.h"
+#include "messages.h"
+#include "painting.h"
 #include "scale.h"
 
 namespace platform {
@@ -94,14 +99,8 @@ void updateNow(Window* window) {
 
 }  // namespace
 
-namespace {
-
-void (*afterFirstFrame)() = nullptr;
-
-}  // namespace
-
 void runAfterFirstFrame(void (*work)()) {
-    afterFirstFrame = work;
+    windowManagerState().afterFirstFrame = work;
 }
 
 void presentAll() {
@@ -118,8 +117,8 @@ void presentAll() {
         window->iconPending = false;
         setSurfaceIcon(window, window->windowClass->icon);
     }
-    if (void (*work)() = afterFirstFrame) {
-        afterFirstFrame = nullptr;
+    if (void (*work)() = windowManagerState().afterFirstFrame) {
+        windowManagerState().afterFirstFrame = nullptr;
         work();
     }
 }
