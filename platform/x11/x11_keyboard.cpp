@@ -154,7 +154,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
         if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
             !text::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
-            characters = U"\uFFFD";
+            characters.assign(1, U'\uFFFD');
     } else {
         char buffer[64];
         const int length = XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
@@ -175,7 +175,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
                                static_cast<int>((key.state >> 13) & 3), 0));
     // Windows types no character for Delete, and a tab for Shift+Tab.
     if (keysym == XK_Delete || keysym == XK_KP_Delete) characters.clear();
-    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters = U"\t";
+    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters.assign(1, U'\t');
 
     Event event;
     event.type = Event::Type::KeyDown;
