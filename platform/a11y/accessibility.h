@@ -124,6 +124,8 @@ class Bridge : public WaitSource {
     virtual void caretMoved(NodeId node, int offset) = 0;
     // What is selected of an entry field's text changed, an empty selection included.
     virtual void selectionChanged(NodeId node) = 0;
+    // Which child of a menu bar or a menu is selected changed.
+    virtual void childSelectionChanged(NodeId node) = 0;
     virtual void windowActivated(NodeId node, bool active) = 0;
     virtual void descriptionChanged(NodeId node) = 0;
     // A key went down or up, before the program hears of it; true when the screen reader

@@ -122,6 +122,10 @@ class AtkBridge final : public Bridge {
         AtkObject* object = objectFor(node);
         if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-selection-changed");
     }
+    void childSelectionChanged(NodeId node) override {
+        AtkObject* object = objectFor(node);
+        if (ATK_IS_SELECTION(object)) g_signal_emit_by_name(object, "selection-changed");
+    }
     void windowActivated(NodeId node, bool active) override {
         AtkObject* object = objectFor(node);
         atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);

@@ -1,5 +1,5 @@
 // The ATK object types: one base type with the component interface, and types that add the
-// window, action, text and editable text interfaces for the objects that have them.
+// window, action, selection, text and editable text interfaces for the objects that have them.
 #include "objects.h"
 
 #include <map>
@@ -281,6 +281,42 @@ void initAction(gpointer iface, gpointer) {
     action->get_keybinding = getKeybinding;
 }
 
+// AtkSelection, read only: the children that show highlighted.
+
+std::vector<NodeId> selectedChildren(AtkSelection* selection) {
+    std::vector<NodeId> selected;
+    NodeId node = nodeOfPointer(selection);
+    if (node == 0) return selected;
+    for (NodeId child : tree().children(node))
+        if (tree().states(child) & Selected) selected.push_back(child);
+    return selected;
+}
+
+AtkObject* refSelection(AtkSelection* selection, gint index) {
+    std::vector<NodeId> selected = selectedChildren(selection);
+    if (index < 0 || index >= static_cast<gint>(selected.size())) return nullptr;
+    return ATK_OBJECT(g_object_ref(objectFor(selected[static_cast<size_t>(index)])));
+}
+
+gint getSelectionCount(AtkSelection* selection) {
+    return static_cast<gint>(selectedChildren(selection).size());
+}
+
+gboolean isChildSelected(AtkSelection* selection, gint index) {
+    NodeId node = nodeOfPointer(selection);
+    if (node == 0 || index < 0) return FALSE;
+    std::vector<NodeId> children = tree().children(node);
+    return index < static_cast<gint>(children.size()) &&
+           (tree().states(children[static_cast<size_t>(index)]) & Selected) != 0;
+}
+
+void initSelection(gpointer iface, gpointer) {
+    auto* selection = static_cast<AtkSelectionIface*>(iface);
+    selection->ref_selection = refSelection;
+    selection->get_selection_count = getSelectionCount;
+    selection->is_child_selected = isChildSelected;
+}
+
 // AtkWindow has signals only.
 void initWindow(gpointer, gpointer) {}
 
@@ -336,12 +372,22 @@ GType typeFor(Role role) {
         registerType(baseType(), "LoquarnText", initTextInterface, ATK_TYPE_TEXT, nullptr);
     static GType entry = registerType(text, "LoquarnEntry", initEditableTextInterface,
                                       ATK_TYPE_EDITABLE_TEXT, nullptr);
+    static GType menuBar =
+        registerType(baseType(), "LoquarnMenuBar", initSelection, ATK_TYPE_SELECTION, nullptr);
+    static GType menu =
+        registerType(actionable, "LoquarnMenu", initSelection, ATK_TYPE_SELECTION, nullptr);
+    static GType popupMenu =
+        registerType(window, "LoquarnPopupMenu", initSelection, ATK_TYPE_SELECTION, nullptr);
     switch (role) {
         case Role::Frame:
         case Role::Alert:
-        case Role::PopupMenu:
             return window;
+        case Role::PopupMenu:
+            return popupMenu;
+        case Role::MenuBar:
+            return menuBar;
         case Role::Menu:
+            return menu;
         case Role::MenuItem:
         case Role::PushButton:
             return actionable;

@@ -161,15 +161,58 @@ void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& 
     if ((now.states & Editable) != 0 && selected(was) != selected(now)) bridge.selectionChanged(id);
 }
 
+std::vector<NodeId> selectedChildren(const std::map<NodeId, Node>& nodes, const Node& node) {
+    std::vector<NodeId> selected;
+    for (NodeId child : node.children) {
+        auto it = nodes.find(child);
+        if (it != nodes.end() && (it->second.description.states & Selected))
+            selected.push_back(child);
+    }
+    return selected;
+}
+
+// The menu bar and the menus above the focus, where it was and where it goes, whose selected
+// child changed, outermost first: a screen reader follows the bar to its new menu, then the
+// menu to its item, and so says the menu's name before the item's. An open menu of the bar is
+// followed through the bar's items, so its popup window, above neither, is left out.
+void announceSelections(Bridge& bridge, NodeId focusWas, NodeId focusIs,
+                        const std::map<NodeId, Node>& before, const std::map<NodeId, Node>& next) {
+    std::vector<std::pair<size_t, NodeId>> above;  // (depth, node)
+    auto climb = [&above](const std::map<NodeId, Node>& nodes, NodeId focus) {
+        std::vector<NodeId> line;
+        for (auto it = nodes.find(focus); it != nodes.end(); it = nodes.find(it->second.parent))
+            line.push_back(it->first);
+        for (size_t i = 0; i < line.size(); ++i) above.emplace_back(line.size() - i, line[i]);
+    };
+    climb(before, focusWas);
+    climb(next, focusIs);
+    std::sort(above.begin(), above.end());
+    above.erase(std::unique(above.begin(), above.end()), above.end());
+    for (const auto& entry : above) {
+        auto now = next.find(entry.second);
+        auto was = before.find(entry.second);
+        if (now == next.end() || was == before.end()) continue;
+        Role role = now->second.description.role;
+        if (role != Role::MenuBar && role != Role::Menu && role != Role::PopupMenu) continue;
+        if (selectedChildren(before, was->second) != selectedChildren(next, now->second))
+            bridge.childSelectionChanged(entry.second);
+    }
+}
+
+// Where the focus is now: in an open menu, or on the window with the keyboard focus.
+NodeId focusNow(const AccessibilityState& s) {
+    Key focus;
+    auto known = focusKey(focus) ? s.ids.find(focus) : s.ids.end();
+    return known != s.ids.end() ? known->second : 0;
+}
+
 // The focus as SetFocus moved it step by step, then where it is now: in an open menu, or on
 // the window with the keyboard focus.
 void announceFocus(Bridge& bridge, AccessibilityState& s, const std::map<NodeId, Node>& next) {
     std::vector<NodeId> steps;
     for (HWND step : s.focusSteps) steps.push_back(idOfWindow(step));
     s.focusSteps.clear();
-    Key focus;
-    auto known = focusKey(focus) ? s.ids.find(focus) : s.ids.end();
-    steps.push_back(known != s.ids.end() ? known->second : 0);
+    steps.push_back(focusNow(s));
     for (NodeId now : steps) {
         NodeId was = s.announcedFocus;
         if (now == was) continue;
@@ -259,6 +302,7 @@ void flushAccessibility() {
     // Before the focus moves on: a screen reader reads a field's new description when it is
     // where the user is, and with the field when the focus comes back to it, not twice.
     for (NodeId id : described) bridge.descriptionChanged(id);
+    announceSelections(bridge, s.announcedFocus, focusNow(s), before, next);
     announceFocus(bridge, s, next);
 
     for (auto& entry : before) {

@@ -82,6 +82,7 @@ class RecordingBridge : public platform::a11y::Bridge {
     }
     void descriptionChanged(NodeId node) override { add("describe " + label(node)); }
     void selectionChanged(NodeId node) override { add("selection " + label(node)); }
+    void childSelectionChanged(NodeId node) override { add("choose in " + label(node)); }
     // A screen reader takes these keys for commands of its own.
     std::vector<unsigned> takenKeys;
     bool keyEvent(const platform::Event& event) override {
@@ -506,6 +507,32 @@ TEST_F(AccessibleProgram, FocusFollowsTheMenusHighlight) {
     session.key(VK_ESCAPE);
     session.idle();
     EXPECT_TRUE(bridge.heardLine("focus entry \"\""));
+}
+
+// Moving on to the bar's next menu tells the bar's new choice, then the menu's, then the focus
+// on the item, so that a screen reader names the menu before its item; the open menu's popup
+// window, which the focus does not go through, tells nothing. A shortcut menu's does.
+TEST_F(AccessibleProgram, MenusTellTheirChoiceBeforeTheFocus) {
+    session.key(VK_F10);
+    session.key(VK_DOWN);
+    session.idle();
+    clearHeard();
+    session.key(VK_RIGHT);
+    session.idle();
+    EXPECT_TRUE(bridge.heardInOrder(
+        {"choose in menu bar \"\"", "choose in menu \"Help\"", "focus menu item \"Help\""}));
+    for (const std::string& line : bridge.heard)
+        EXPECT_EQ(line.find("choose in popup menu"), std::string::npos) << line;
+    session.key(VK_ESCAPE);
+    session.key(VK_ESCAPE);
+
+    session.click(edit, 20, 8, 3);
+    ASSERT_NE(session.findTopLevel("#32768"), nullptr);
+    clearHeard();
+    session.key(VK_DOWN);
+    session.idle();
+    EXPECT_TRUE(bridge.heardInOrder({"choose in popup menu \"\"", "focus menu item \"Undo\""}));
+    session.key(VK_ESCAPE);
 }
 
 // The result line describes the field; a new one is told before the focus comes back.

@@ -20,6 +20,7 @@ class SilentBridge : public platform::a11y::Bridge {
     void textRemoved(NodeId, int, const std::string&) override {}
     void caretMoved(NodeId, int) override {}
     void selectionChanged(NodeId) override {}
+    void childSelectionChanged(NodeId) override {}
     void windowActivated(NodeId, bool) override {}
     void descriptionChanged(NodeId) override {}
     bool keyEvent(const platform::Event&) override { return false; }

@@ -20,6 +20,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -30,6 +31,10 @@ import pyatspi  # noqa: E402
 PROMPT = "Display the highest prime less than or equal to"
 # Steps whose words differ by toolkit: each has a shortcut menu of its own.
 OWN_WORDS = {"the field's shortcut menu"}
+# Steps whose GTK words are compared only up to an utterance: what either toolkit is heard
+# saying after Orca's click depends on whether its press was told while the button still had
+# the focus (then Orca follows the focus there and back to the field) or not.
+COMPARED_UNTIL = {"Submit through Orca's flat review and click": "slash"}
 # Words that name the same thing in the two toolkits: GTK 3's entry field is a "text".
 SAME_WORD = {"text": "entry"}
 TIME = re.compile(r"\b\d?\d:\d\d(:\d\d)?( ?[AP]M)?\b", re.IGNORECASE)
@@ -75,9 +80,18 @@ class Window:
                    for child in tree.children(frame) + tree.children(tree.children(frame)[0]))
 
     def click(self, role, name):
+        """Presses the pointer's button on an object, and lets go once the press has given it
+        the focus (the buttons of both toolkits take it) and Orca is done with that."""
         found = tree.find_role(self.application, role, name)
         x, y, width, height = tree.extents(found)
-        self.session.click(x + width // 2, y + height // 2)
+        self.session.press(x + width // 2, y + height // 2)
+
+        def focused():
+            found.clearCache()
+            return "focused" in tree.states(found)
+        self.session.wait(focused, "%s to take the focus" % name)
+        self.session.settle()
+        self.session.release()
 
     def close(self):
         self.process.terminate()
@@ -126,8 +140,9 @@ def step_submit_through_orca(window, session):
             break
     session.keys("KP_Divide")
     session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
-    session.settle()
-    session.keys("KP_Subtract")
+    # Flat review is left as it is: Orca leaves it by itself, without a word, when it hears
+    # the focus move, which the click's press may or may not be told in time to make. The
+    # next step's menus move it.
 
 
 def step_menus(window, session):
@@ -172,22 +187,24 @@ def step_shortcut_menu(window, session):
 
 
 def step_return(window, session):
-    """Another program's window takes the focus, and the user comes back."""
+    """Another program's window takes the focus, and the user comes back.
+
+    Orca forgets the window it was in only for a deactivation within a second of the user's
+    last key, which a loaded machine's window switch may well miss: then it takes the window
+    coming back for the one still active and says nothing. So the other window is one Orca
+    follows (elsewhere.py, up for the whole session: a program that has just come, or is just
+    going, loses Orca events), and the step goes back only once Orca is heard there."""
     def activate(name):
         subprocess.run(["xdotool", "search", "--sync", "--name", "^%s$" % name,
                         "windowactivate", "--sync"], env=session.env, check=True,
                        timeout=orca_session.PATIENCE)
-    other = session.spawn(["xmessage", "-title", "Elsewhere", "elsewhere"],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        activate("Elsewhere")
-        session.settle()
-        since = session.mark()
-        activate("loQuarn")
-        session.wait_said(PROMPT, since)
-    finally:
-        other.terminate()
-        other.wait(timeout=orca_session.PATIENCE)
+    since = session.mark()
+    activate("Elsewhere")
+    session.wait_said("Elsewhere frame", since)
+    session.settle()
+    since = session.mark()
+    activate("loQuarn")
+    session.wait_said(PROMPT, since)
 
 
 def step_orca_command(window, session):
@@ -220,42 +237,68 @@ def steps(kind):
             ("the Help box", step_help_box)]
 
 
-# What the program must be heard saying at each step, the result line after Submit above all
-# (which the GTK 3 window does not say).
+# What the program must be heard saying at each step, in this order, each in an utterance after
+# the one before: the result line after Submit above all (which the GTK 3 window does not say),
+# and a menu's name as the highlight comes to it from the menu before.
 EXPECTED = {
     "start": ["loQuarn frame", PROMPT + ": entry"],
     "typing": ["1", "0", "backspace"],
     "Submit by the pointer": ["Highest Prime Is: 97"],
     "Submit through Orca's flat review and click": ["Submit", "Highest Prime Is: 17"],
     "Submit by its action": ["Highest Prime Is: 17"],
-    "F10 and the menus": ["File menu", "Close", "Help", "About", PROMPT + ": entry 17"],
+    "F10 and the menus": ["File menu", "Close", "Help menu", "Help", "About",
+                          PROMPT + ": entry 17"],
     "the field's shortcut menu": ["Undo", PROMPT + ": entry 17"],
-    "the About box": ["alert About", "support@loquarn.example.org", "OK push button",
-                      PROMPT + ": entry 17"],
-    "the Help box": ["alert Help", "entered is nine", "OK push button"],
+    "the About box": ["Help menu", "About", "alert About", "support@loquarn.example.org",
+                      "OK push button", PROMPT + ": entry 17"],
+    "the Help box": ["Help menu", "alert Help", "entered is nine", "OK push button"],
     "back from another window": ["loQuarn frame", PROMPT + ": entry 17"],
     "Insert+T, Orca's command": ["TIME"],
 }
 
 
-def run_steps(session, kind, name, command, folder):
-    """What Orca said at each step, as {step: [utterances]}."""
-    heard = {}
+def said_in_order(utterances, phrases):
+    """The first phrase not heard after those before it, or None."""
+    at = 0
+    for phrase in phrases:
+        found = next((i for i in range(at, len(utterances))
+                      if phrase.lower() in utterances[i].lower()), None)
+        if found is None:
+            return phrase
+        at = found + 1
+    return None
+
+
+def run_steps(session, kind, name, command, folder, then=None):
+    """What Orca said at each step, as {step: [utterances]}, and how long each step took, as
+    {step: seconds}, for the transcript. With `then`, the run ends once the window has closed
+    and Orca has said that for the window the focus goes to, so that nothing of this window's
+    going reaches the next run."""
+    heard, took = {}, {}
     since = session.mark()
+    began = time.monotonic()
     window = Window(session, name, command, folder)
     try:
         for step, take in steps(kind):
             if step != "start":
                 since = session.mark()
+                began = time.monotonic()
             try:
                 take(window, session)
                 session.settle()
             except TimeoutError as error:
                 check(False, "%s, %s: %s" % (name, step, error))
             heard[step] = session.said(since)
+            took[step] = time.monotonic() - began
     finally:
+        since = session.mark()
         window.close()
-    return heard
+    try:
+        if then:
+            session.wait_said(then, since)
+    except TimeoutError as error:
+        check(False, "%s, closing: %s" % (name, error))
+    return heard, took
 
 
 def main():
@@ -271,27 +314,35 @@ def main():
         os.environ.update({k: v for k, v in session.env.items()
                            if k in ("DISPLAY", "WAYLAND_DISPLAY")})
         session.start_orca()
+        if kind == "x11":
+            elsewhere = session.spawn(["/usr/bin/python3", os.path.join(HERE, "elsewhere.py")])
+            if tree.find_application(elsewhere) in (None, "ended"):
+                raise RuntimeError("elsewhere.py did not come up on the accessibility bus")
         # GTK 3 under sway loses keys and announces its window again and again with Orca 43:
         # there the program is held to what it must say alone.
-        twin = (run_steps(session, kind, "GTK 3",
-                          ["/usr/bin/python3", os.path.join(HERE, "gtk_twin.py")], None)
-                if kind == "x11" else {})
-        ours = run_steps(session, kind, "loQuarn", [program], resources)
+        twin, twin_took = (run_steps(session, kind, "GTK 3",
+                                     ["/usr/bin/python3", os.path.join(HERE, "gtk_twin.py")],
+                                     None, then="Elsewhere frame")
+                           if kind == "x11" else ({}, {}))
+        ours, ours_took = run_steps(session, kind, "loQuarn", [program], resources)
     finally:
         session.close()
 
     for step, _ in steps(kind):
         print("== " + step)
         if twin:
-            print("   GTK 3:   " + " | ".join(twin.get(step, [])))
-        print("   loQuarn: " + " | ".join(ours.get(step, [])))
+            print("   GTK 3:   (%4.1f s) " % twin_took.get(step, 0) +
+                  " | ".join(twin.get(step, [])))
+        print("   loQuarn: (%4.1f s) " % ours_took.get(step, 0) + " | ".join(ours.get(step, [])))
         if twin and step not in OWN_WORDS:
-            missing = words(twin.get(step, [])) - words(ours.get(step, []))
+            theirs = twin.get(step, [])
+            if COMPARED_UNTIL.get(step) in theirs:
+                theirs = theirs[:theirs.index(COMPARED_UNTIL[step]) + 1]
+            missing = words(theirs) - words(ours.get(step, []))
             check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
         spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
-        for phrase in EXPECTED[step]:
-            check(any(phrase.lower() in u.lower() for u in spoken),
-                  "%s: loQuarn is heard saying %r" % (step, phrase))
+        unheard = said_in_order(spoken, EXPECTED[step])
+        check(unheard is None, "%s: loQuarn is heard saying %r in its turn" % (step, unheard))
     if failures:
         print("%d checks failed" % len(failures))
         return 1

@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(HERE))
 import screen_reader  # noqa: E402  (its Xvfb start and its AT-SPI helpers)
 
 PATIENCE = 30  # seconds; a bound against hanging only, nothing here measures speed
+# How long Orca writes nothing before it is taken to be done with what it heard, once it has
+# heard every key pressed and finished every event it queued.
+QUIET = 0.15  # seconds
 # What Orca said, from its start to its end (a text may run over several lines), then the
 # voice it was said in.
 SPEECH_START = "SPEECH OUTPUT: '"
@@ -47,13 +50,17 @@ class Session:
         self.wayland = False
         self.lines = []  # what Orca said, in order
         self.speaking = None  # a text read in part
-        self.queued = self.handled = 0  # the events Orca queued, and those it handled
+        self.queued = self.handled = 0  # the events Orca queued, and those it is done with
+        self.pressed = self.heard_pressed = 0  # keys pressed, and those Orca heard
 
     def start_x11(self):
         server, display = screen_reader.start_xvfb()
         self.processes.append(server)
         self.env["DISPLAY"] = display
         self.env.pop("WAYLAND_DISPLAY", None)
+        # On a loaded machine xdotool's press and release of a key may lie further apart than
+        # the server's repeat delay, which would type the key again: the keys do not repeat.
+        subprocess.run(["xset", "r", "off"], env=self.env, check=True, timeout=PATIENCE)
         self.tell_bus_services()
         self.spawn(["icewm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait(lambda: subprocess.run(
@@ -137,9 +144,11 @@ class Session:
             if not line.endswith("\n"):
                 self.log.seek(position)
                 return
-            if "EVENT MANAGER: Queueing " in line:
+            if line.startswith("vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT"):
+                self.heard_pressed += 1
+            elif "EVENT MANAGER: Queueing " in line:
                 self.queued += 1
-            elif "EVENT MANAGER: Dequeued " in line or "EVENT MANAGER: Pruning " in line:
+            elif line.startswith("^^^^^ PROCESS OBJECT EVENT") or "EVENT MANAGER: Pruning " in line:
                 self.handled += 1
             if self.speaking is None:
                 start = line.find(SPEECH_START)
@@ -177,19 +186,29 @@ class Session:
                          "Orca to say %r; it said %r" % (pattern, self.lines[since:]))
 
     def settle(self):
-        """Waits until Orca has handled every event it queued and has written nothing more
-        for a moment: Orca tells no other way that it is done with what it heard."""
-        def counts():
+        """Waits until Orca has heard every key pressed, has finished every event it queued
+        and has written nothing more for a moment: Orca tells no other way that it is done
+        with what it heard. A program passes a key to Orca before it acts on it, so one slow
+        to pass keys on (GTK 3 waits on Orca's answer for each) is waited for too, and what it
+        says stays in the step that pressed the key. (Not the keys let go: the release of a key
+        that closed a window goes with the window.)"""
+        def keys_heard():
             self.read()
-            return self.queued <= self.handled, self.log.tell()
+            return self.heard_pressed >= self.pressed
+        try:
+            self.wait(keys_heard, "Orca to hear every key pressed")
+        except TimeoutError:
+            self.heard_pressed = self.pressed  # a key missed spoils no later step
+            raise
         last = None
         def idle():
             nonlocal last
-            balanced, size = counts()
-            steady = balanced and last == size
+            self.read()
+            size = self.log.tell()
+            steady = self.queued <= self.handled and last == size
             last = size
             if not steady:
-                time.sleep(0.25)
+                time.sleep(QUIET)
             return steady
         self.wait(idle, "Orca to handle what it heard")
         self.read()
@@ -198,11 +217,14 @@ class Session:
         """Presses keys one after the other, each as xdotool names it ("shift+End")."""
         for key in keys:
             if not self.wayland:
+                self.pressed += len(key.split("+"))
                 command = ["xdotool", "key", "--delay", "60", key]
             else:
                 *held, last = key.split("+")
                 modifiers = [h for h in held if h.lower() in ("shift", "ctrl", "alt")]
                 others = [h for h in held if h not in modifiers]
+                # The virtual keyboard sets modifiers without pressing a key for them.
+                self.pressed += len(others) + 1
                 command = ["wtype"]
                 for name in modifiers:
                     command += ["-M", name.lower()]
@@ -216,15 +238,19 @@ class Session:
             subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
 
     def type(self, text):
+        """Types digits and lower-case letters, which take no modifier."""
+        self.pressed += len(text)
         command = (["wtype", "-d", "120", text] if self.wayland else
                    ["xdotool", "type", "--delay", "120", text])
         subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
 
-    def click(self, x, y):
-        """A click as a hand makes it: the press, heard out, then the release."""
+    def press(self, x, y):
+        """The pointer's button pressed at a place; a click as a hand makes it is the press,
+        heard out, then the release."""
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"],
                        env=self.env, check=True, timeout=PATIENCE)
-        self.settle()
+
+    def release(self):
         subprocess.run(["xdotool", "mouseup", "1"], env=self.env, check=True, timeout=PATIENCE)
 
     def close(self):
