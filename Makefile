@@ -8,7 +8,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOQUARN_WERROR=$(WERROR)
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build run package test test-long test-sanitize fuzz bench bench-plot screenshots windows clean
+.PHONY: all deps configure configured build run package test test-long test-sanitize fuzz bench bench-plot screenshots windows clean
 
 all: build
 
@@ -21,17 +21,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program: the tests and benchmarks are left for make test.
-run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target loQuarn
-	@cd res && ../$(BUILD)/loQuarn
+# A tree that has a build system runs CMake again by itself when a CMakeLists.txt changes:
+# only a new one is configured here. make configure applies new CMAKE_FLAGS to an old one.
+configured: deps
+	@$(if $(wildcard $(BUILD)/build.ninja $(BUILD)/Makefile),:,cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null)
 
-# The Debian package, from its own release tree without the tests.
+# The program, and with it all that cmake --install copies: the tests and benchmarks are
+# left for make test.
+run: configured
+	@cmake --build $(BUILD) -j $(JOBS) --target loQuarn
+	@cd res && $(abspath $(BUILD))/loQuarn
+
+# The Debian package, from its own release tree without the tests. CPack gives the
+# package's members the modes the umask leaves, so it packs under Debian's.
 package: deps
 	@cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 		-DLOQUARN_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-package -j $(JOBS)
-	@cd build-package && cpack -G DEB
+	@cd build-package && umask 022 && cpack -G DEB
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long

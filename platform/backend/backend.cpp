@@ -49,6 +49,7 @@ std::unique_ptr<Backend> openBackend(std::string& error) {
         if (wayland != nullptr && *wayland != '\0') {
             std::string waylandError;
             if (std::unique_ptr<Backend> backend = openWaylandBackend(waylandError)) return backend;
+            std::fprintf(stderr, "loQuarn: %s; trying X11\n", waylandError.c_str());
         }
         return openX11Backend(error);
     }

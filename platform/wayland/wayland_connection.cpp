@@ -34,6 +34,13 @@ const wl_registry_listener registryListener = {
     [](void*, wl_registry*, uint32_t) {},
 };
 
+// How long the compositor has to answer at start.
+constexpr auto startWait = std::chrono::seconds(5);
+
+const wl_callback_listener syncListener = {
+    [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
+};
+
 const xdg_wm_base_listener wmBaseListener = {
     [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
@@ -179,13 +186,13 @@ void WaylandBackend::seatCapabilities(uint32_t capabilities) {
 }
 
 bool WaylandBackend::start(std::string& error) {
+    // A socket that takes the connection but never answers, or answers with something else
+    // than Wayland, is no compositor: it gets a bounded time, as a whole.
+    const auto deadline = Clock::now() + startWait;
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, this);
     // The first round trip names the globals, the second brings their first events.
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
-        error = "the Wayland compositor \"" + displayName_ + "\" closed the connection";
-        return false;
-    }
+    if (!roundtrip(deadline, error) || !roundtrip(deadline, error)) return false;
     // The output's scale, as the compositor's settings give it, unless LOQUARN_SCALE says
     // otherwise; fixed from here on, as the core expects.
     scale_ = chosenDeviceScale(std::max(1, std::min(4, outputScale_)));
@@ -197,9 +204,85 @@ bool WaylandBackend::start(std::string& error) {
     // Without server-side decorations the window draws its own through libdecor.
     if (!decorations_) libdecor_ = libdecor_new(display_, &libdecorInterface);
     startSelections();
-    wl_display_roundtrip(display_);
+    if (!roundtrip(deadline, error)) return false;
     started_ = true;
     return true;
+}
+
+// wl_display_roundtrip with a deadline: the compositor's answer to a sync, with every
+// event before it handled.
+bool WaylandBackend::roundtrip(Clock::time_point deadline, std::string& error) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &syncListener, &answered);
+    bool lost = false;
+    while (!answered && !lost) {
+        if (!prepareConnection()) {
+            lost = true;
+            break;
+        }
+        if (answered) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
+        bool sourceWorked = false;
+        lost = !waitOnConnection(fds, static_cast<int>(left.count()) + 1, false, sourceWorked);
+    }
+    wl_callback_destroy(sync);
+    if (answered) return true;
+    const int code = wl_display_get_error(display_);
+    if (lost || code != 0)
+        error = "the Wayland compositor \"" + displayName_ +
+                "\" ended the connection or spoke no Wayland at start" +
+                (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string());
+    else
+        error =
+            "the Wayland compositor \"" + displayName_ + "\" did not answer within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(startWait).count()) +
+            " seconds";
+    return false;
+}
+
+// Handles the events already read, sends what is queued, and makes the connection ready
+// for a read; false when it is lost.
+bool WaylandBackend::prepareConnection() {
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) return false;
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display_);
+        return false;
+    }
+    return true;
+}
+
+// Waits at most `waitMs` (-1 forever) on the prepared connection, which is fds[0], on the
+// other descriptors in `fds` and on the copies being served; then reads and handles what
+// the compositor sent and writes to the pipes that take more. False when the connection
+// is lost. `withSource` lets the wait source (the accessibility bridge) join in.
+bool WaylandBackend::waitOnConnection(std::vector<pollfd>& fds, int waitMs, bool withSource,
+                                      bool& sourceWorked) {
+    const size_t own = fds.size();
+    watchOutgoing(fds, waitMs);
+    if (withSource)
+        sourceWorked = waitFor(fds.data(), fds.size(), waitMs);
+    else
+        poll(fds.data(), static_cast<nfds_t>(fds.size()), waitMs);
+    driveOutgoing(fds.data() + own, fds.size() - own);
+    const bool readable = fds[0].revents & (POLLIN | POLLHUP | POLLERR);
+    fds.resize(own);
+    if (readable) {
+        if (wl_display_read_events(display_) < 0) return false;
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    return wl_display_dispatch_pending(display_) >= 0;
 }
 
 // The output's mode is in its own pixels, which are device pixels.
@@ -253,20 +336,12 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
         }
 
         // Events already read are handled before waiting for more.
-        bool failed = false;
-        while (!failed && wl_display_prepare_read(display_) != 0)
-            failed = wl_display_dispatch_pending(display_) < 0;
-        if (failed) {
+        if (!prepareConnection()) {
             lost_ = true;
             continue;
         }
         if (!queue_.empty()) {
             wl_display_cancel_read(display_);
-            continue;
-        }
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display_);
-            lost_ = true;
             continue;
         }
 
@@ -282,18 +357,9 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
             const int untilRepeat = std::max<int>(0, static_cast<int>(left.count()) + 1);
             wait = wait < 0 ? untilRepeat : std::min(wait, untilRepeat);
         }
-        // Other sources (the accessibility bridge) are waited for beside the connection.
-        pollfd connection{wl_display_get_fd(display_), POLLIN, 0};
-        const bool sourceWorked = waitFor(&connection, 1, wait);
-        if (connection.revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (wl_display_read_events(display_) < 0) {
-                lost_ = true;
-                continue;
-            }
-        } else {
-            wl_display_cancel_read(display_);
-        }
-        if (wl_display_dispatch_pending(display_) < 0) {
+        std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
+        bool sourceWorked = false;
+        if (!waitOnConnection(fds, wait, true, sourceWorked)) {
             lost_ = true;
             continue;
         }

@@ -2,6 +2,7 @@
 // globals, the surfaces with their roles and buffers, and the input and selection state.
 #pragma once
 
+#include <poll.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -48,6 +49,22 @@ struct Buffer {
     bool busy = false;
     // What this buffer lacks of the latest pixels, copied in before it is shown again.
     std::vector<Rect> stale;
+};
+
+// A copy being served to another program through its pipe: a piece whenever the pipe
+// takes one, from the event loop, so a reader that never reads holds up nothing.
+struct OutgoingText {
+    int fd = -1;
+    std::string data;
+    size_t written = 0;
+    Clock::time_point deadline;
+};
+
+// A paste that gave up on its owner: the pipe is kept, so that the next paste of the same
+// offer learns whether the owner has answered since, without waiting for it again.
+struct AbandonedPaste {
+    int fd = -1;
+    unsigned offer = 0;
 };
 
 class WaylandBackend;
@@ -186,6 +203,22 @@ class WaylandBackend : public Backend {
     void sendSelection(Selection which, const char* mimeType, int fd);
     void selectionCancelled(Selection which);
 
+    // The connection's wait, shared by the event loop and a paste (wayland_connection.cpp).
+    bool prepareConnection();
+    bool waitOnConnection(std::vector<pollfd>& fds, int waitMs, bool withSource,
+                          bool& sourceWorked);
+    bool roundtrip(Clock::time_point deadline, std::string& error);
+
+    // Pipes to and from other programs (wayland_transfers.cpp).
+    void serveText(int fd, std::string data);
+    void watchOutgoing(std::vector<pollfd>& fds, int& waitMs) const;
+    void driveOutgoing(const pollfd* fds, size_t count);
+    void dropOutgoing();
+    bool waitForPipe(int fd, Clock::time_point deadline);
+    bool readPipe(int fd, std::string& data, Clock::time_point deadline);
+    bool ownerStillSilent(Selection which);
+    void abandonPaste(Selection which, int fd);
+
     wl_display* display_;
     std::string displayName_;
     wl_registry* registry_ = nullptr;
@@ -245,6 +278,10 @@ class WaylandBackend : public Backend {
     wl_data_source* clipboardSource_ = nullptr;
     zwp_primary_selection_source_v1* primarySource_ = nullptr;
     std::string ownedText_[2];
+    // Counts the offers each selection had, so a paste knows whether it is still the same.
+    unsigned offerNumber_[2] = {0, 0};
+    AbandonedPaste abandoned_[2];
+    std::vector<OutgoingText> outgoing_;
 };
 
 }  // namespace wayland

@@ -3,13 +3,9 @@
 // programs' texts read through a pipe. Both are served from the event loop, so also while
 // a box's modal loop runs.
 #include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "wayland_display.h"
@@ -20,17 +16,60 @@ namespace wayland {
 
 namespace {
 
-// How long a paste waits for the owner of a selection to answer.
-constexpr auto selectionWait = std::chrono::seconds(1);
+// How long a whole paste may take, from the request to the last byte.
+constexpr auto selectionWait = std::chrono::seconds(2);
 
 const char* const utf8Types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "TEXT"};
 const char* const latin1Types[] = {"STRING"};
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A MIME type's type/subtype and charset, both in lower case, as they compare: neither
+// depends on case, and the charset's value may be quoted.
+void mimeParts(const std::string& type, std::string& essence, std::string& charset) {
+    size_t end = type.find(';');
+    essence = lowered(trimmed(type.substr(0, end)));
+    charset.clear();
+    while (end != std::string::npos) {
+        const size_t start = end + 1;
+        end = type.find(';', start);
+        const std::string parameter =
+            type.substr(start, end == std::string::npos ? end : end - start);
+        const size_t equals = parameter.find('=');
+        if (equals == std::string::npos ||
+            lowered(trimmed(parameter.substr(0, equals))) != "charset")
+            continue;
+        std::string value = trimmed(parameter.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        charset = lowered(value);
+    }
+}
+
+// Plain text in UTF-8, by MIME type or by the X11 names XWayland's programs offer.
 bool isUtf8Type(const std::string& type) {
-    for (const char* name : utf8Types)
-        if (type == name) return true;
+    if (type == "UTF8_STRING" || type == "TEXT") return true;
+    std::string essence;
+    std::string charset;
+    mimeParts(type, essence, charset);
     // Plain text without a charset is UTF-8 among Wayland programs.
-    return type == "text/plain";
+    return essence == "text/plain" && (charset.empty() || charset == "utf-8");
+}
+
+bool isCanonicalUtf8Type(const std::string& type) {
+    std::string essence;
+    std::string charset;
+    mimeParts(type, essence, charset);
+    return essence == "text/plain" && charset == "utf-8";
 }
 
 WaylandBackend* self(void* data) {
@@ -95,57 +134,6 @@ const zwp_primary_selection_source_v1_listener primarySourceListener = {
     },
 };
 
-// Writes all of `data` to a pipe whose reader may be gone or slow: a gone reader must
-// not end the program with SIGPIPE, a stuck one must not hang it.
-void writeAll(int fd, const std::string& data) {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    size_t written = 0;
-    const auto deadline = Clock::now() + selectionWait;
-    while (written < data.size() && Clock::now() < deadline) {
-        const ssize_t done = write(fd, data.data() + written, data.size() - written);
-        if (done > 0) {
-            written += static_cast<size_t>(done);
-        } else if (done < 0 && errno == EAGAIN) {
-            pollfd writable{fd, POLLOUT, 0};
-            poll(&writable, 1, 50);
-        } else if (done < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    // A SIGPIPE raised here is taken back before the signal is let through again.
-    timespec none{0, 0};
-    while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-bool readAll(int fd, std::string& data) {
-    data.clear();
-    auto deadline = Clock::now() + selectionWait;
-    char buffer[4096];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR)
-            return false;
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got > 0) {
-            data.append(buffer, static_cast<size_t>(got));
-            deadline = Clock::now() + selectionWait;
-        } else if (errno != EAGAIN && errno != EINTR) {
-            return false;
-        }
-    }
-}
-
 }  // namespace
 
 void WaylandBackend::startSelections() {
@@ -160,6 +148,7 @@ void WaylandBackend::startSelections() {
 }
 
 void WaylandBackend::stopSelections() {
+    dropOutgoing();
     if (clipboardOffer_) wl_data_offer_destroy(clipboardOffer_);
     if (primaryOffer_) zwp_primary_selection_offer_v1_destroy(primaryOffer_);
     if (clipboardSource_) wl_data_source_destroy(clipboardSource_);
@@ -197,6 +186,7 @@ void WaylandBackend::clipboardChanged(wl_data_offer* offer) {
         offerTypes_.erase(clipboardOffer_);
         wl_data_offer_destroy(clipboardOffer_);
     }
+    if (clipboardOffer_ != offer) ++offerNumber_[static_cast<int>(Selection::Clipboard)];
     clipboardOffer_ = offer;
 }
 
@@ -205,6 +195,7 @@ void WaylandBackend::primaryChanged(zwp_primary_selection_offer_v1* offer) {
         offerTypes_.erase(primaryOffer_);
         zwp_primary_selection_offer_v1_destroy(primaryOffer_);
     }
+    if (primaryOffer_ != offer) ++offerNumber_[static_cast<int>(Selection::Primary)];
     primaryOffer_ = offer;
 }
 
@@ -248,8 +239,7 @@ void WaylandBackend::sendSelection(Selection which, const char* type, int fd) {
         data = keys::utf8FromWindows1252(text);
     else if (!keys::latin1FromWindows1252(text, data))
         data.clear();
-    writeAll(fd, data);
-    close(fd);
+    serveText(fd, std::move(data));
 }
 
 void WaylandBackend::selectionCancelled(Selection which) {
@@ -272,11 +262,11 @@ bool WaylandBackend::selectionText(Selection which, std::string& text) {
     }
     void* offer =
         clipboard ? static_cast<void*>(clipboardOffer_) : static_cast<void*>(primaryOffer_);
-    if (!offer) return false;
+    if (!offer || ownerStillSilent(which)) return false;
     // UTF-8 first, as the X11 backend asks; Latin-1 when the owner has nothing else.
     std::string chosen;
     for (const std::string& type : offerTypes_[offer])
-        if (isUtf8Type(type) && (chosen.empty() || type == utf8Types[0])) chosen = type;
+        if (isUtf8Type(type) && (chosen.empty() || isCanonicalUtf8Type(type))) chosen = type;
     if (chosen.empty())
         for (const std::string& type : offerTypes_[offer])
             if (type == latin1Types[0]) chosen = type;
@@ -289,11 +279,13 @@ bool WaylandBackend::selectionText(Selection which, std::string& text) {
     else
         zwp_primary_selection_offer_v1_receive(primaryOffer_, chosen.c_str(), fds[1]);
     close(fds[1]);
-    wl_display_flush(display_);
+    // One deadline for the whole paste, however slowly the owner sends.
     std::string data;
-    const bool complete = readAll(fds[0], data);
+    if (!readPipe(fds[0], data, Clock::now() + selectionWait)) {
+        abandonPaste(which, fds[0]);
+        return false;
+    }
     close(fds[0]);
-    if (!complete) return false;
     // Characters without an 8-bit form come as NUL; the core refuses a paste that keeps one.
     text = isUtf8Type(chosen) ? keys::windows1252FromUtf8(data) : keys::windows1252FromLatin1(data);
     return true;

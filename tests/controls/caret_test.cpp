@@ -127,4 +127,13 @@ TEST_F(Caret, StaysSolidWhenBlinkingIsTurnedOff) {
     unsetenv("LOQUARN_CARET_BLINK_TIME");
 }
 
+TEST(CaretBlinkTime, ASettingOutOfRangeKeepsTheDefault) {
+    for (const char* setting : {"soon", "-5", "12ms", " 200", "", "4294967296"}) {
+        SCOPED_TRACE(setting);
+        setenv("LOQUARN_CARET_BLINK_TIME", setting, 1);
+        EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    }
+    unsetenv("LOQUARN_CARET_BLINK_TIME");
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
-// cmake --install into a fresh prefix, then what a desktop does with it: validate the menu
-// entry and the AppStream data, find the theme icons at each size, and start the program
-// as the menu entry says, where it must find its window icon.
+// cmake --install from the tree the build leaves into a fresh prefix, as another user than
+// the builder when the tests run as root; then what a desktop does with it: validate the
+// menu entry and the AppStream data, find the theme icons at each size, and start the
+// program from the menu entry, where it must find its window icon.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +21,6 @@
 
 #include "icon_set.h"
 #include "png.h"
-#include "program_process.h"
 #include "x11_observer.h"
 #include "xvfb.h"
 
@@ -53,6 +55,14 @@ std::map<std::string, std::string> readDesktopEntry(const fs::path& file) {
     return keys;
 }
 
+// The user the install runs as when the tests run as root: nobody, who owns nothing of the
+// build tree.
+constexpr uid_t otherUser = 65534;
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
 class Installed : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -60,8 +70,19 @@ class Installed : public ::testing::Test {
         ASSERT_NE(mkdtemp(folder), nullptr);
         // A space on the way, as in a home folder's name, must not break the entry.
         prefix_ = fs::path(folder) / "my prefix";
-        installed_ = run("'" LOQUARN_CMAKE "' --install '" LOQUARN_BUILD_DIR "' --prefix '" +
-                         prefix_.string() + "' >/dev/null") == 0;
+        std::string as;
+        if (geteuid() == 0) {
+            const std::string user = std::to_string(otherUser);
+            ASSERT_EQ(chown(folder, otherUser, otherUser), 0);
+            as = "setpriv --reuid=" + user + " --regid=" + user +
+                 " --clear-groups env HOME=" + quoted(folder) + " ";
+            // The build tree must be readable to others, as a umask of 022 leaves it.
+            otherUserReadsTree_ =
+                run(as + "test -r " + quoted(LOQUARN_BUILD_DIR "/cmake_install.cmake")) == 0;
+            if (!otherUserReadsTree_) as.clear();
+        }
+        installed_ = run(as + quoted(LOQUARN_CMAKE) + " --install " + quoted(LOQUARN_BUILD_DIR) +
+                         " --prefix " + quoted(prefix_.string()) + " >/dev/null") == 0;
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -73,7 +94,19 @@ class Installed : public ::testing::Test {
 
     inline static fs::path prefix_;
     inline static bool installed_ = false;
+    inline static bool otherUserReadsTree_ = false;
 };
+
+TEST_F(Installed, InstallsAsAnotherUserThanTheBuilder) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can install as another user";
+    if (!otherUserReadsTree_) GTEST_SKIP() << "the build tree is not readable to other users";
+    // The prefix is theirs, and so is everything in it.
+    struct stat file {};
+    ASSERT_EQ(stat((prefix_ / "bin/loQuarn").c_str(), &file), 0);
+    EXPECT_EQ(file.st_uid, otherUser);
+    ASSERT_EQ(stat(desktopFile().c_str(), &file), 0);
+    EXPECT_EQ(file.st_uid, otherUser);
+}
 
 TEST_F(Installed, PutsEachFileWhereDesktopsLook) {
     const fs::path files[] = {
@@ -89,6 +122,16 @@ TEST_F(Installed, PutsEachFileWhereDesktopsLook) {
         EXPECT_TRUE(fs::is_regular_file(prefix_ / file));
     }
     EXPECT_EQ(access((prefix_ / "bin/loQuarn").c_str(), X_OK), 0);
+    // The command in lower case, and its manual page, lead to the same files.
+    const std::pair<fs::path, fs::path> links[] = {
+        {"bin/loquarn", "bin/loQuarn"},
+        {"share/man/man1/loquarn.1.gz", "share/man/man1/loQuarn.1.gz"},
+    };
+    for (const auto& [link, file] : links) {
+        SCOPED_TRACE(link.string());
+        EXPECT_TRUE(fs::is_symlink(prefix_ / link));
+        EXPECT_TRUE(fs::equivalent(prefix_ / link, prefix_ / file));
+    }
 }
 
 TEST_F(Installed, MenuEntryAndAppStreamDataValidate) {
@@ -104,7 +147,8 @@ TEST_F(Installed, MenuEntryNamesTheProgramItsIconAndItsFolder) {
     EXPECT_EQ(entry["Name"], "loQuarn");
     EXPECT_FALSE(entry["Comment"].empty());
     EXPECT_FALSE(entry["Categories"].empty());
-    EXPECT_EQ(entry["Exec"], "loQuarn");
+    // Outside /usr the program by its path, since PATH may lack the prefix's bin folder.
+    EXPECT_EQ(entry["Exec"], "\"" + (prefix_ / "bin/loQuarn").string() + "\"");
     EXPECT_EQ(entry["Icon"], id);
     // The manager matches the window to its entry by WM_CLASS.
     EXPECT_EQ(entry["StartupWMClass"], "loQuarn");
@@ -128,38 +172,103 @@ TEST_F(Installed, ThemeIconsComeAtEachSizeAndDecode) {
     }
 }
 
-TEST_F(Installed, ProgramStartedAsTheMenuEntrySaysShowsItsIcon) {
-    std::map<std::string, std::string> entry = readDesktopEntry(desktopFile());
+// The viewable top-level window of class `windowClass` on the display, and the process it
+// names, once there is one; 0 after `patience`.
+Window awaitWindowOfClass(Display* display, const std::string& windowClass, pid_t& pid) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    for (const auto deadline = Clock::now() + patience; Clock::now() < deadline;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes{};
+            XClassHint hint{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || !XGetClassHint(display, children[i], &hint))
+                continue;
+            if (windowClass == hint.res_class) found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (children) XFree(children);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (found &&
+            XGetWindowProperty(display, found, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && items == 1) {
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+            return found;
+        }
+        if (data) XFree(data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// Whether the process runs still: gone, or ended and waiting for whoever adopted it.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z';
+}
+
+// The launchers of desktops: GLib's, with the menu entry's file, and GTK's, which finds the
+// entry by its id in XDG_DATA_DIRS.
+struct Launcher {
+    const char* name;
+    std::string (*command)(const fs::path& entry);
+};
+
+const Launcher launchers[] = {
+    {"gio launch", [](const fs::path& entry) { return "gio launch " + quoted(entry.string()); }},
+    {"gtk-launch", [](const fs::path&) { return "gtk-launch " + id; }},
+};
+
+TEST_F(Installed, MenuEntryStartsTheInstalledProgramWhateverPathHolds) {
     x11test::Xvfb server;
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     Display* observer = x11test::openObserver(server.display());
     ASSERT_TRUE(observer);
-    // Exec names the program on PATH, where the prefix's bin folder puts it.
-    x11test::ProgramProcess program((prefix_ / "bin" / entry["Exec"]).string(), entry["Path"],
-                                    server.display());
-    ASSERT_GT(program.pid(), 0);
-    Window window = 0;
-    for (const auto deadline = Clock::now() + patience; !window && Clock::now() < deadline;) {
-        const std::vector<Window> windows = x11test::windowsOf(observer, program.pid());
-        if (!windows.empty())
-            window = windows.front();
-        else
+    for (const Launcher& launcher : launchers) {
+        SCOPED_TRACE(launcher.name);
+        // A session as a desktop starts it: a PATH without the prefix, its data folder first.
+        const std::string home = prefix_.parent_path().string();
+        ASSERT_EQ(
+            run("env -i HOME=" + quoted(home) + " PATH=/usr/bin:/bin DISPLAY=" + server.display() +
+                " XDG_DATA_DIRS=" + quoted((prefix_ / "share").string() + ":/usr/share") + " " +
+                launcher.command(desktopFile()) + " </dev/null >/dev/null 2>&1"),
+            0);
+        pid_t pid = 0;
+        const Window window = awaitWindowOfClass(observer, "loQuarn", pid);
+        ASSERT_NE(window, 0u) << "no window of the program";
+        // The installed program, in the folder that holds its icon, which it found.
+        const std::string process = "/proc/" + std::to_string(pid);
+        EXPECT_TRUE(fs::equivalent(fs::read_symlink(process + "/exe"), prefix_ / "bin/loQuarn"));
+        EXPECT_TRUE(fs::equivalent(fs::read_symlink(process + "/cwd"), prefix_ / "share/loQuarn"));
+        std::vector<int> sides;
+        for (const platform::IconImage& icon :
+             x11test::awaitWindowIcons(observer, window, std::size(platform::kWindowIconSides)))
+            sides.push_back(icon.width);
+        EXPECT_EQ(sides, std::vector<int>(std::begin(platform::kWindowIconSides),
+                                          std::end(platform::kWindowIconSides)));
+        // The close box ends it, and takes the window away before the next launcher's.
+        x11test::sendDeleteWindow(observer, window);
+        for (const auto deadline = Clock::now() + patience;
+             running(pid) && Clock::now() < deadline;)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (running(pid)) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "the program did not end on the close box";
+        }
     }
-    ASSERT_NE(window, 0u) << program.errorOutput();
-
-    std::vector<int> sides;
-    for (const platform::IconImage& icon :
-         x11test::awaitWindowIcons(observer, window, std::size(platform::kWindowIconSides)))
-        sides.push_back(icon.width);
-    EXPECT_EQ(sides, std::vector<int>(std::begin(platform::kWindowIconSides),
-                                      std::end(platform::kWindowIconSides)));
-    XClassHint hint{};
-    ASSERT_TRUE(XGetClassHint(observer, window, &hint));
-    EXPECT_EQ(std::string(hint.res_class), entry["StartupWMClass"]);
-    XFree(hint.res_name);
-    XFree(hint.res_class);
     x11test::closeObserver(observer);
 }
 

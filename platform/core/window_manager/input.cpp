@@ -285,14 +285,24 @@ UINT WINAPI GetDoubleClickTime(void) {
     return doubleClickTime;
 }
 
+bool platform::caretBlinkTimeSetting(const char* text, UINT& time) {
+    if (std::strcmp(text, "off") == 0) {
+        time = INFINITE;
+        return true;
+    }
+    if (*text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value > 0x7FFFFFFF) return false;
+    time = value == 0 ? INFINITE : static_cast<UINT>(value);
+    return true;
+}
+
 // LOQUARN_CARET_BLINK_TIME sets the blink time in milliseconds, or turns blinking off with
 // "off" or 0 (INFINITE), as the keyboard settings of Windows can.
 UINT WINAPI GetCaretBlinkTime(void) {
     const char* setting = std::getenv("LOQUARN_CARET_BLINK_TIME");
-    if (setting == nullptr || *setting == '\0') return caretBlinkTime;
-    if (std::strcmp(setting, "off") == 0) return INFINITE;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(setting, &end, 10);
-    if (*end != '\0' || value > 0x7FFFFFFF) return caretBlinkTime;
-    return value == 0 ? INFINITE : static_cast<UINT>(value);
+    UINT time = caretBlinkTime;
+    if (setting == nullptr || !caretBlinkTimeSetting(setting, time)) return caretBlinkTime;
+    return time;
 }

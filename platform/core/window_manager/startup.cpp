@@ -10,6 +10,7 @@
 
 #include "accessibility_core.h"
 #include "backend.h"
+#include "command_line.h"
 #include "font.h"
 
 namespace {
@@ -35,6 +36,7 @@ void openClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = platform::handleCommandLine(argc, argv)) return *status;
     openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openBackend(error);

@@ -1,0 +1,46 @@
+// The program on a desktop with an accessibility bus but without the ATK libraries, as the
+// package allows, since it only recommends them: it says so in one line and works as ever.
+#include "program_x11.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+// The accessibility module's libraries.
+constexpr char hidden[] =
+    "libatk-1.0.so.0:libatk-bridge-2.0.so.0:libglib-2.0.so.0:libgobject-2.0.so.0";
+
+class WithoutAtk : public x11program::ProgramOnX11 {
+  protected:
+    std::vector<std::string> programSettings() const override {
+        std::vector<std::string> settings = ProgramOnX11::programSettings();
+        // A session bus to look for the accessibility bus through: the program loads its
+        // module, whose libraries the dynamic linker then does not find.
+        settings.insert(
+            settings.end(),
+            {"LD_AUDIT=" LOQUARN_HIDE_LIBRARIES, std::string("LOQUARN_HIDDEN_LIBRARIES=") + hidden,
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
+        return settings;
+    }
+};
+
+TEST_F(WithoutAtk, StartsSaysSoOnceAndWorks) {
+    const std::string errors = program_->errorOutput();
+    EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        EXPECT_EQ(line.find("libatk"), std::string::npos) << line;
+
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(x11program::run("xdotool type 100"), 0);
+    headless_.type("100");
+    expectSameWindow(window_, main_, "typed");
+    click(window_, submit_, 40, 10);
+    expectSameWindow(window_, main_, "submitted");
+    x11test::sendDeleteWindow(observer_, window_);
+    expectExitCodeZero();
+}
+
+}  // namespace
