@@ -76,6 +76,11 @@ class Tree {
     // as a sighted user reads the prompt), and the other way round; 0 for none.
     virtual NodeId labelledBy(NodeId node) = 0;
     virtual NodeId labelFor(NodeId node) = 0;
+    // What the program drew right after an entry field, as a sighted user reads on from it
+    // (its result line): the field's description, and the first such line; empty and 0 for
+    // none.
+    virtual std::string description(NodeId node) = 0;
+    virtual NodeId describedBy(NodeId node) = 0;
 
     // Actions: at most one, "click", which does what a click on the object does.
     virtual std::string actionName(NodeId node) = 0;
@@ -117,7 +122,13 @@ class Bridge : public WaitSource {
     virtual void textInserted(NodeId node, int offset, const std::string& text) = 0;
     virtual void textRemoved(NodeId node, int offset, const std::string& text) = 0;
     virtual void caretMoved(NodeId node, int offset) = 0;
+    // What is selected of an entry field's text changed, an empty selection included.
+    virtual void selectionChanged(NodeId node) = 0;
     virtual void windowActivated(NodeId node, bool active) = 0;
+    virtual void descriptionChanged(NodeId node) = 0;
+    // A key went down or up, before the program hears of it; true when the screen reader
+    // keeps it for a command of its own.
+    virtual bool keyEvent(const Event& event) = 0;
     // The object is gone for good; its id is not used again.
     virtual void nodeGone(NodeId node) = 0;
 };

@@ -4,6 +4,7 @@
 #include <atk-bridge.h>
 
 #include "core_functions.h"
+#include "key_events.h"
 #include "objects.h"
 #include "tree.h"
 
@@ -24,6 +25,18 @@ const gchar* getToolkitName() {
 
 const gchar* getToolkitVersion() {
     return LOQUARN_VERSION;
+}
+
+// The bridge starts passing ATK's signals on only once a screen reader listens, which may be
+// long after the window came up: it is told then where the user is. An idle callback, since
+// the bridge adds its key listener before it has connected all of its signals.
+gboolean greetScreenReader(gpointer) {
+    announceWhereFocusIs();
+    return G_SOURCE_REMOVE;
+}
+
+void listenerAdded() {
+    g_idle_add(greetScreenReader, nullptr);
 }
 
 AtkStateType atkState(State state) {
@@ -102,12 +115,20 @@ class AtkBridge final : public Bridge {
         AtkObject* object = objectFor(node);
         if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-caret-moved", offset);
     }
+    void selectionChanged(NodeId node) override {
+        AtkObject* object = objectFor(node);
+        if (ATK_IS_TEXT(object)) g_signal_emit_by_name(object, "text-selection-changed");
+    }
     void windowActivated(NodeId node, bool active) override {
         AtkObject* object = objectFor(node);
         atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
         if (ATK_IS_WINDOW(object))
             g_signal_emit_by_name(object, active ? "activate" : "deactivate");
     }
+    void descriptionChanged(NodeId node) override {
+        g_object_notify(G_OBJECT(objectFor(node)), "accessible-description");
+    }
+    bool keyEvent(const Event& event) override { return tellKeyListeners(event); }
     void nodeGone(NodeId node) override { forgetObject(node); }
 
     // One iteration of the main context, split around the layer's poll.
@@ -159,6 +180,7 @@ extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
     util->get_root = getRoot;
     util->get_toolkit_name = getToolkitName;
     util->get_toolkit_version = getToolkitVersion;
+    provideKeyListeners(util, listenerAdded);
     applicationObject = objectFor(accessibleTree().root());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
         attachBridge(nullptr);

@@ -14,7 +14,8 @@ namespace {
 struct Accessible {
     AtkObject parent;
     NodeId node;
-    gchar* name;  // the last name handed out, which ATK does not free
+    gchar* name;         // the last name handed out, which ATK does not free
+    gchar* description;  // the same for the description
 };
 
 struct AccessibleClass {
@@ -75,6 +76,13 @@ const gchar* getName(AtkObject* object) {
     g_free(self->name);
     self->name = g_strdup(toUtf8(tree().name(self->node)).c_str());
     return self->name;
+}
+
+const gchar* getDescription(AtkObject* object) {
+    Accessible* self = accessibleOf(object);
+    g_free(self->description);
+    self->description = g_strdup(toUtf8(tree().description(self->node)).c_str());
+    return self->description;
 }
 
 AtkObject* getParent(AtkObject* object) {
@@ -171,11 +179,14 @@ AtkRelationSet* refRelationSet(AtkObject* object) {
         atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABELLED_BY, objectFor(label));
     if (NodeId named = tree().labelFor(node))
         atk_relation_set_add_relation_by_type(set, ATK_RELATION_LABEL_FOR, objectFor(named));
+    if (NodeId line = tree().describedBy(node))
+        atk_relation_set_add_relation_by_type(set, ATK_RELATION_DESCRIBED_BY, objectFor(line));
     return set;
 }
 
 void finalize(GObject* object) {
     g_free(accessibleOf(object)->name);
+    g_free(accessibleOf(object)->description);
     atkObjectClass->finalize(object);
 }
 
@@ -288,6 +299,7 @@ void initClass(gpointer klass, gpointer) {
     atkObjectClass = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
     AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
     object->get_name = getName;
+    object->get_description = getDescription;
     object->get_parent = getParent;
     object->get_n_children = getChildCount;
     object->ref_child = refChild;

@@ -12,6 +12,9 @@ void attachBridge(Bridge* bridge);
 Tree& accessibleTree();
 // Tells the bridge what changed since it last heard.
 void flushAccessibility();
+// Tells the bridge again which windows are active and where the focus is, as if they had
+// just come: for a screen reader that starts listening late.
+void announceWhereFocusIs();
 
 }  // namespace a11y
 }  // namespace platform

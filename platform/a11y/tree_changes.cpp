@@ -29,8 +29,9 @@ struct AccessibilityState {
     std::map<NodeId, Node> nodes;
     NodeId nextId = 1;
     std::vector<HWND> focusSteps;  // since the last flush
-    HWND announcedFocus = nullptr;
+    NodeId announcedFocus = 0;
     bool flushing = false;
+    bool greeting = false;  // the next flush announces the active windows and the focus anew
     // While a flush tells the bridge, what went stays readable for it.
     const std::map<NodeId, Node>* departed = nullptr;
     std::map<HWND, DrawnText> drawn;
@@ -89,8 +90,19 @@ void collect(const Key& key, NodeId parent, std::map<NodeId, Node>& into) {
     node.description = describe(key);
     std::vector<Key> children = childrenOf(key);
     for (const Key& child : children) node.children.push_back(idFor(child));
-    into[id] = node;
     for (const Key& child : children) collect(child, id, into);
+    // An entry field is described by the lines drawn right after it.
+    for (size_t i = 0; i < node.children.size(); ++i) {
+        Description& entry = into[node.children[i]].description;
+        if (entry.role != Role::Entry) continue;
+        for (size_t j = i + 1; j < node.children.size(); ++j) {
+            const Node& line = into[node.children[j]];
+            if (line.key.kind != Key::Kind::DrawnLine) break;
+            if (!entry.description.empty()) entry.description += ' ';
+            entry.description += line.description.text;
+        }
+    }
+    into[id] = std::move(node);
 }
 
 // The states whose changes are announced as they are compared; focus is announced step by
@@ -118,6 +130,12 @@ void announceWholeText(Bridge& bridge, NodeId id, const std::string& before,
     if (!after.empty()) bridge.textInserted(id, 0, after);
 }
 
+// The selected range of an entry field's text; empty as (0, 0) wherever the caret is.
+std::pair<int, int> selected(const Description& d) {
+    if (d.anchor == d.caret) return {0, 0};
+    return {std::min(d.anchor, d.caret), std::max(d.anchor, d.caret)};
+}
+
 void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& after) {
     const Description& was = before.description;
     const Description& now = after.description;
@@ -140,20 +158,25 @@ void announceChanges(Bridge& bridge, NodeId id, const Node& before, const Node& 
     }
     if (now.hasText && now.caret >= 0 && was.caret != now.caret && (now.states & Editable) != 0)
         bridge.caretMoved(id, now.caret);
+    if ((now.states & Editable) != 0 && selected(was) != selected(now)) bridge.selectionChanged(id);
 }
 
+// The focus as SetFocus moved it step by step, then where it is now: in an open menu, or on
+// the window with the keyboard focus.
 void announceFocus(Bridge& bridge, AccessibilityState& s, const std::map<NodeId, Node>& next) {
-    std::vector<HWND> steps;
-    steps.swap(s.focusSteps);
-    steps.push_back(GetFocus());
-    for (HWND step : steps) {
-        if (step == s.announcedFocus) continue;
-        NodeId was = idOfWindow(s.announcedFocus);
-        NodeId now = idOfWindow(step);
-        // A window that is already gone lost the focus with its going.
+    std::vector<NodeId> steps;
+    for (HWND step : s.focusSteps) steps.push_back(idOfWindow(step));
+    s.focusSteps.clear();
+    Key focus;
+    auto known = focusKey(focus) ? s.ids.find(focus) : s.ids.end();
+    steps.push_back(known != s.ids.end() ? known->second : 0);
+    for (NodeId now : steps) {
+        NodeId was = s.announcedFocus;
+        if (now == was) continue;
+        // An object that is already gone lost the focus with its going.
         if (was != 0 && next.count(was)) bridge.stateChanged(was, Focused, false);
         if (now != 0 && next.count(now)) bridge.stateChanged(now, Focused, true);
-        s.announcedFocus = step;
+        s.announcedFocus = now;
     }
 }
 
@@ -163,6 +186,11 @@ const DrawnText& drawnTextOf(HWND window) {
     static const DrawnText none;
     auto it = state().drawn.find(window);
     return it != state().drawn.end() ? it->second : none;
+}
+
+void announceWhereFocusIs() {
+    state().greeting = true;
+    flushAccessibility();
 }
 
 void flushAccessibility() {
@@ -177,6 +205,10 @@ void flushAccessibility() {
     std::map<NodeId, Node> fresh;
     collect(applicationKey, 0, fresh);
     std::map<NodeId, Node> before = std::move(s.nodes);
+    // The bridge's first flush finds the windows already there.
+    bool first = before.empty() || s.greeting;
+    s.greeting = false;
+    if (first) s.announcedFocus = 0;
     s.nodes = std::move(fresh);
     s.departed = &before;
     const std::map<NodeId, Node>& next = s.nodes;
@@ -204,9 +236,13 @@ void flushAccessibility() {
             added.push_back(child);
         }
     }
+    std::vector<NodeId> described;
     for (auto& entry : next) {
         auto was = before.find(entry.first);
-        if (was != before.end()) announceChanges(bridge, entry.first, was->second, entry.second);
+        if (was == before.end()) continue;
+        announceChanges(bridge, entry.first, was->second, entry.second);
+        if (was->second.description.description != entry.second.description.description)
+            described.push_back(entry.first);
     }
     for (NodeId id : added) {
         const Node& node = next.at(id);
@@ -217,6 +253,12 @@ void flushAccessibility() {
         // A window that comes up active is activated.
         if (d.states & Active) bridge.windowActivated(id, true);
     }
+    if (first)
+        for (NodeId window : next.at(idFor(applicationKey)).children)
+            if (next.at(window).description.states & Active) bridge.windowActivated(window, true);
+    // Before the focus moves on: a screen reader reads a field's new description when it is
+    // where the user is, and with the field when the focus comes back to it, not twice.
+    for (NodeId id : described) bridge.descriptionChanged(id);
     announceFocus(bridge, s, next);
 
     for (auto& entry : before) {
@@ -245,11 +287,20 @@ void focusChanged(HWND focus) {
     state().focusSteps.push_back(focus);
 }
 
+// The screen reader hears of a key with the tree as it is.
+bool keyEvent(const Event& event) {
+    Bridge* bridge = state().bridge;
+    if (bridge == nullptr) return false;
+    flushAccessibility();
+    return bridge->keyEvent(event);
+}
+
 void reset() {
     attachBridge(nullptr);
 }
 
-const Hooks windowManagerHooks{textDrawn, areaFilled, focusChanged, flushAccessibility, reset};
+const Hooks windowManagerHooks{textDrawn, areaFilled,         focusChanged,
+                               keyEvent,  flushAccessibility, reset};
 
 }  // namespace
 
@@ -326,6 +377,19 @@ class LiveTree final : public Tree {
         auto at = std::find(parent->children.begin(), parent->children.end(), node);
         if (at == parent->children.end() || at + 1 == parent->children.end()) return 0;
         return labelledBy(*(at + 1)) == node ? *(at + 1) : 0;
+    }
+    std::string description(NodeId node) override {
+        const Node* n = nodeOf(node);
+        return n != nullptr ? n->description.description : std::string();
+    }
+    NodeId describedBy(NodeId node) override {
+        const Node* n = nodeOf(node);
+        const Node* parent = n != nullptr ? nodeOf(n->parent) : nullptr;
+        if (parent == nullptr || n->description.role != Role::Entry) return 0;
+        auto at = std::find(parent->children.begin(), parent->children.end(), node);
+        if (at == parent->children.end() || at + 1 == parent->children.end()) return 0;
+        const Node* after = nodeOf(*(at + 1));
+        return after != nullptr && after->key.kind == Key::Kind::DrawnLine ? *(at + 1) : 0;
     }
     bool grabFocus(NodeId node) override {
         Key key;

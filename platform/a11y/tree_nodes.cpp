@@ -44,6 +44,11 @@ Key windowKey(const Window* window) {
     return Key{Kind::Window, reinterpret_cast<uintptr_t>(window->handle), 0, 0};
 }
 
+bool isFocus(const Key& key) {
+    Key focus;
+    return focusKey(focus) && focus == key;
+}
+
 Menu* barOf(const Window* window) {
     return window->parent == nullptr ? findMenu(window->menu) : nullptr;
 }
@@ -150,7 +155,7 @@ uint32_t windowStates(const Window* window) {
     if (window->visible()) states |= Visible;
     if (isShowing(window)) states |= Showing;
     if (acceptsInput(window)) states |= Enabled;
-    if (focusWindow() == window) states |= Focused;
+    if (isFocus(windowKey(window))) states |= Focused;
     if (window->parent == nullptr) {
         if (activeWindow() == window) states |= Active;
         if (window->style & WS_THICKFRAME) states |= Resizable;
@@ -186,6 +191,7 @@ Description describeWindow(const Window* window) {
         d.hasText = true;
         d.text = view.text;
         d.caret = static_cast<int>(view.caret);
+        d.anchor = static_cast<int>(view.anchor);
     } else {
         d.name = window->text;
         if (d.role == Role::Label) {
@@ -321,6 +327,7 @@ Description describe(const Key& key) {
             d.states = menuStates(window, *item, isShowing(window));
             Menu* bar = barOf(window);
             if (bar->highlighted == key.first) d.states |= Selected;
+            if (isFocus(key)) d.states |= Focused;
             return d;
         }
         case Kind::MenuItem:
@@ -336,6 +343,7 @@ Description describe(const Key& key) {
             d.states = menuStates(owner != nullptr ? owner : popup, *item, showing);
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
             if (popup != nullptr && hotItemOfPopup(popup->handle) == index) d.states |= Selected;
+            if (isFocus(key)) d.states |= Focused;
             return d;
         }
         case Kind::DrawnLine: {
@@ -474,6 +482,42 @@ bool focusOn(const Key& key) {
         !acceptsInput(window))
         return false;
     SetFocus(window->handle);
+    return true;
+}
+
+bool focusKey(Key& key) {
+    // The last popup opened is the one in use.
+    Window* popup = nullptr;
+    for (Window* window : allWindows())
+        if (isPopupMenuWindow(window) && !window->destroying && isShowing(window)) popup = window;
+    if (popup != nullptr) {
+        HMENU menu = menuOfPopup(popup->handle);
+        int hot = hotItemOfPopup(popup->handle);
+        Window* owner = popup->owner;
+        Menu* bar = owner != nullptr ? barOf(owner) : nullptr;
+        // A menu of the bar is followed there, as its items stand under the bar item.
+        for (int i = 0; bar != nullptr && i < static_cast<int>(bar->items.size()); ++i)
+            if (bar->items[static_cast<size_t>(i)].popup == menu) {
+                uintptr_t handle = reinterpret_cast<uintptr_t>(owner->handle);
+                key = hot >= 0 ? Key{Kind::MenuItem, handle, i, hot}
+                               : Key{Kind::BarItem, handle, i, 0};
+                return true;
+            }
+        key = hot >= 0 ? Key{Kind::PopupItem, reinterpret_cast<uintptr_t>(popup->handle), hot, 0}
+                       : windowKey(popup);
+        return true;
+    }
+    // The bar in use from the keyboard, no menu open: its window holds the capture.
+    Window* captured = findWindow(GetCapture());
+    Menu* bar = captured != nullptr ? barOf(captured) : nullptr;
+    if (bar != nullptr && bar->highlighted >= 0) {
+        key =
+            Key{Kind::BarItem, reinterpret_cast<uintptr_t>(captured->handle), bar->highlighted, 0};
+        return true;
+    }
+    Window* focus = focusWindow();
+    if (focus == nullptr) return false;
+    key = windowKey(focus);
     return true;
 }
 

@@ -50,6 +50,9 @@ struct Description {
     bool hasText = false;
     std::string text;
     int caret = -1;
+    int anchor = -1;  // an entry field's: the fixed end of its selection
+    // An entry field's: the drawn lines that follow it (filled in with the tree's order).
+    std::string description;
 };
 
 // Whether the object is still there.
@@ -68,6 +71,9 @@ void fromDisplay(int& x, int& y);
 std::string actionOf(const Key& key);
 bool act(const Key& key);
 bool focusOn(const Key& key);
+// The object a screen reader follows: the highlighted item of an open menu, the bar item
+// highlighted while the menu bar is in use, or else the window with the keyboard focus.
+bool focusKey(Key& key);
 
 // Text: the entry field's through the control; drawn lines' from their runs.
 Rect characterBox(const Key& key, int offset);  // on the screen, layer units

@@ -64,6 +64,9 @@ struct Event {
         DisplayLost,    // the display went away; `message` says why
         Destroyed,      // someone else destroyed the surface: it is gone from the display
         ScreenChanged,  // the screen took a new size: `area` is the new screen
+        // The device scale is now `scale`. The backend's deviceScale() says so from the
+        // moment nextEvent hands this out, and every later event is in the new scale.
+        ScaleChanged,
     };
     Type type = Type::Close;
     SurfaceId surface = 0;
@@ -74,7 +77,12 @@ struct Event {
     int button = 0;
     unsigned key = 0;
     unsigned char character = 0;
+    // The key as the display's keyboard map names it, for a screen reader: the keysym of the
+    // key with its modifiers, and the XKB keycode (0 when the display gives none).
+    unsigned keysym = 0;
+    unsigned keycode = 0;
     unsigned modifiers = 0;
+    int scale = 0;
     std::string message;
 };
 
@@ -113,7 +121,8 @@ class Backend {
         (void)content;
         return false;
     }
-    // How many device pixels make one 96-dpi pixel on each axis; fixed for the backend's life.
+    // How many device pixels make one 96-dpi pixel on each axis. It changes only as
+    // nextEvent hands out a ScaleChanged event, which the core acts on before the next.
     virtual int deviceScale() const { return 1; }
 
     virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;

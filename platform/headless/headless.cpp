@@ -135,6 +135,11 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
         if (!events_.empty()) {
             event = std::move(events_.front());
             events_.pop_front();
+            if (event.type == Event::Type::ScaleChanged) {
+                screen_ = Rect{0, 0, screen_.width() / scale_ * event.scale,
+                               screen_.height() / scale_ * event.scale};
+                scale_ = event.scale;
+            }
             return true;
         }
         if (timeoutMs == 0) return false;
@@ -237,6 +242,14 @@ void HeadlessBackend::resizeScreen(int width, int height) {
     Event event;
     event.type = Event::Type::ScreenChanged;
     event.area = screen_;
+    pushLocked(event);
+}
+
+void HeadlessBackend::changeScale(int scale) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Event event;
+    event.type = Event::Type::ScaleChanged;
+    event.scale = std::max(1, scale);
     pushLocked(event);
 }
 

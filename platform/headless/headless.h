@@ -63,6 +63,9 @@ class HeadlessBackend : public Backend {
     void destroyFromOutside(SurfaceId surface);
     // The screen takes a new size, and the layer hears.
     void resizeScreen(int width, int height);
+    // The display takes a new device scale, as when a window moves to a denser screen: the
+    // screen keeps its size in 96-dpi units, and the layer hears.
+    void changeScale(int scale);
     // A window manager moves a surface's drawn area without telling the layer.
     void moveSilently(SurfaceId surface, int left, int top);
     // Copies of the display state; only consistent while the layer's thread is idle.

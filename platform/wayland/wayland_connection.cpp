@@ -31,7 +31,7 @@ const wl_registry_listener registryListener = {
     [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
         self(data)->globalAdded(registry, name, interface, version);
     },
-    [](void*, wl_registry*, uint32_t) {},
+    [](void* data, wl_registry*, uint32_t name) { self(data)->outputRemoved(name); },
 };
 
 // How long the compositor has to answer at start.
@@ -48,16 +48,6 @@ const xdg_wm_base_listener wmBaseListener = {
 const wl_seat_listener seatListener = {
     [](void* data, wl_seat*, uint32_t capabilities) { self(data)->seatCapabilities(capabilities); },
     [](void* data, wl_seat*, const char* name) { self(data)->seatName_ = name; },
-};
-
-const wl_output_listener outputListener = {
-    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-       int32_t) {},
-    [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-        self(data)->outputMode(flags, width, height);
-    },
-    [](void*, wl_output*) {},
-    [](void* data, wl_output*, int32_t scale) { self(data)->outputScale_ = scale; },
 };
 
 void libdecorError(libdecor*, libdecor_error, const char* message) {
@@ -108,7 +98,7 @@ WaylandBackend::~WaylandBackend() {
     if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
     if (wmBase_) xdg_wm_base_destroy(wmBase_);
     if (seat_) wl_seat_destroy(seat_);
-    if (output_) wl_output_destroy(output_);
+    while (!outputs_.empty()) outputRemoved(outputs_.back()->name);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
     if (registry_) wl_registry_destroy(registry_);
@@ -127,10 +117,8 @@ void WaylandBackend::globalAdded(wl_registry* registry, uint32_t name, const cha
         seat_ = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, bindVersion(version, 5)));
         wl_seat_add_listener(seat_, &seatListener, this);
-    } else if (which == wl_output_interface.name && !output_) {
-        output_ = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, bindVersion(version, 2)));
-        wl_output_add_listener(output_, &outputListener, this);
+    } else if (which == wl_output_interface.name) {
+        outputAdded(registry, name, version);
     } else if (which == xdg_wm_base_interface.name) {
         wmBase_ = static_cast<xdg_wm_base*>(
             wl_registry_bind(registry, name, &xdg_wm_base_interface, bindVersion(version, 2)));
@@ -145,21 +133,6 @@ void WaylandBackend::globalAdded(wl_registry* registry, uint32_t name, const cha
         primaryManager_ = static_cast<zwp_primary_selection_device_manager_v1*>(wl_registry_bind(
             registry, name, &zwp_primary_selection_device_manager_v1_interface, 1));
     }
-}
-
-// The output's current mode is the screen. A new one after the start (the user changed
-// the resolution) is news for the core, as a new root size is on X11.
-void WaylandBackend::outputMode(uint32_t flags, int32_t width, int32_t height) {
-    if (!(flags & WL_OUTPUT_MODE_CURRENT) || width <= 0 || height <= 0) return;
-    const Rect area{0, 0, width, height};
-    if (area == screen_) return;
-    screen_ = area;
-    if (!started_) return;
-    for (auto& entry : surfaces_) applySizeHints(*entry.second);
-    Event event;
-    event.type = Event::Type::ScreenChanged;
-    event.area = area;
-    push(event);
 }
 
 // Keyboards and pointers come and go with the devices behind the seat.
@@ -193,9 +166,9 @@ bool WaylandBackend::start(std::string& error) {
     wl_registry_add_listener(registry_, &registryListener, this);
     // The first round trip names the globals, the second brings their first events.
     if (!roundtrip(deadline, error) || !roundtrip(deadline, error)) return false;
-    // The output's scale, as the compositor's settings give it, unless LOQUARN_SCALE says
-    // otherwise; fixed from here on, as the core expects.
-    scale_ = chosenDeviceScale(std::max(1, std::min(4, outputScale_)));
+    // The first output's scale, as the compositor's settings give it, unless LOQUARN_SCALE
+    // says otherwise; the outputs the window goes on decide it from then on.
+    scale_ = wantedScale_ = chosenDeviceScale(std::max(1, std::min(4, screenScale_)));
     if (!compositor_ || !shm_ || !wmBase_) {
         error = "the Wayland compositor \"" + displayName_ +
                 "\" lacks wl_compositor, wl_shm or xdg_wm_base";
@@ -285,11 +258,6 @@ bool WaylandBackend::waitOnConnection(std::vector<pollfd>& fds, int waitMs, bool
     return wl_display_dispatch_pending(display_) >= 0;
 }
 
-// The output's mode is in its own pixels, which are device pixels.
-Rect WaylandBackend::screen() const {
-    return screen_;
-}
-
 Surface* WaylandBackend::find(SurfaceId surface) {
     auto it = surfaces_.find(surface);
     return it == surfaces_.end() ? nullptr : it->second.get();
@@ -308,6 +276,10 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
         if (!queue_.empty()) {
             event = std::move(queue_.front());
             queue_.pop_front();
+            return true;
+        }
+        if (wantedScale_ != scale_ && !lost_) {
+            takeScale(event);
             return true;
         }
         if (lost_) {

@@ -69,6 +69,15 @@ struct AbandonedPaste {
 
 class WaylandBackend;
 
+// An output of the compositor: the window takes the largest scale of those it is on.
+struct Output {
+    WaylandBackend* backend = nullptr;
+    wl_output* output = nullptr;
+    uint32_t name = 0;  // the registry's, to know it when it goes
+    int scale = 1;
+    int pendingScale = 1;  // until the output's done event completes the change
+};
+
 extern const wl_keyboard_listener keyboardListener;
 extern const wl_pointer_listener pointerListener;
 
@@ -85,6 +94,9 @@ struct Surface {
     PointerShape pointerShape = PointerShape::Arrow;
 
     wl_surface* surface = nullptr;
+    // The outputs the compositor shows the surface on, and the scale of its last buffer.
+    std::vector<wl_output*> outputs;
+    int bufferScale = 1;
     // The role, made when the surface is shown and dropped when it is hidden: either our
     // own xdg objects or a libdecor frame that holds them.
     xdg_surface* xdgSurface = nullptr;
@@ -134,7 +146,15 @@ class WaylandBackend : public Backend {
     // Listeners' entry points (the C callbacks forward here).
     void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void seatCapabilities(uint32_t capabilities);
-    void outputMode(uint32_t flags, int32_t width, int32_t height);
+    void outputAdded(wl_registry* registry, uint32_t name, uint32_t version);
+    void outputMode(Output& output, uint32_t flags, int32_t width, int32_t height);
+    void outputDone(Output& output);
+    void outputRemoved(uint32_t name);
+    Output* findOutput(wl_output* output);
+    // The scale the windows should have now, from the outputs they are on; it is taken
+    // once the events pushed before are handed out (nextEvent).
+    void followOutputs();
+    void takeScale(Event& event);
     void push(Event event) { queue_.push_back(std::move(event)); }
     Surface* find(SurfaceId surface);
     Surface* findBySurface(wl_surface* surface);
@@ -225,16 +245,18 @@ class WaylandBackend : public Backend {
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     wl_seat* seat_ = nullptr;
-    wl_output* output_ = nullptr;
+    // In the order the compositor announced them; the first one's mode is the screen.
+    std::vector<std::unique_ptr<Output>> outputs_;
     xdg_wm_base* wmBase_ = nullptr;
     zxdg_decoration_manager_v1* decorations_ = nullptr;
     wl_data_device_manager* dataDeviceManager_ = nullptr;
     zwp_primary_selection_device_manager_v1* primaryManager_ = nullptr;
     libdecor* libdecor_ = nullptr;
     std::string seatName_ = "seat0";
-    Rect screen_{0, 0, 1920, 1080};
+    Rect screen_{0, 0, 1920, 1080};  // the first output's mode, in its own pixels
+    int screenScale_ = 1;            // and its scale
     int scale_ = 1;
-    int outputScale_ = 1;
+    int wantedScale_ = 1;
     bool started_ = false;
     bool lost_ = false;
     bool lostReported_ = false;

@@ -15,9 +15,26 @@ Surface* surfaceOf(void* data) {
     return static_cast<Surface*>(data);
 }
 
+// libdecor offers no frame without a maximize button but for a window that cannot be
+// resized, which ours can: a window without a maximize box asks the compositor straight
+// back to unmaximize it and keeps its size. That configure is left unanswered, so the
+// frame never takes the maximized state; the compositor's next one is answered. Only the
+// first must be answered whatever it says, to show the window at all.
+bool refusedMaximize(libdecor_frame* frame, libdecor_configuration* configuration,
+                     const Surface& surface) {
+    libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+    if (surface.maximizable || !surface.configured ||
+        !libdecor_configuration_get_window_state(configuration, &state) ||
+        !(state & LIBDECOR_WINDOW_STATE_MAXIMIZED))
+        return false;
+    libdecor_frame_unset_maximized(frame);
+    return true;
+}
+
 void frameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
     Surface* surface = surfaceOf(data);
     WaylandBackend& backend = *surface->backend;
+    if (refusedMaximize(frame, configuration, *surface)) return;
     int width = 0;
     int height = 0;
     if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) {

@@ -190,6 +190,8 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     event.type = Event::Type::KeyDown;
     event.surface = keyboardFocus_;
     event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.keysym = keysym;
+    event.keycode = keycode;
     event.modifiers = modifiers();
     if (characters.empty()) {
         push(event);
@@ -219,8 +221,10 @@ void WaylandBackend::keyChanged(uint32_t serial, uint32_t key, uint32_t state) {
     Event event;
     event.type = Event::Type::KeyUp;
     event.surface = keyboardFocus_;
-    event.key =
-        virtualKeyOf(keyState_, keymap_, keycode, xkb_state_key_get_one_sym(keyState_, keycode));
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_, keycode);
+    event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.keysym = keysym;
+    event.keycode = keycode;
     event.modifiers = modifiers();
     push(event);
 }

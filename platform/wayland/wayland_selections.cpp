@@ -72,6 +72,18 @@ bool isCanonicalUtf8Type(const std::string& type) {
     return essence == "text/plain" && charset == "utf-8";
 }
 
+// The type a paste asks for: UTF-8 first, as the X11 backend asks; Latin-1 when the owner
+// has nothing else. Empty when it offers no text.
+std::string typeToAsk(const std::vector<std::string>& types) {
+    std::string chosen;
+    for (const std::string& type : types)
+        if (isUtf8Type(type) && (chosen.empty() || isCanonicalUtf8Type(type))) chosen = type;
+    if (chosen.empty())
+        for (const std::string& type : types)
+            if (type == latin1Types[0]) chosen = type;
+    return chosen;
+}
+
 WaylandBackend* self(void* data) {
     return static_cast<WaylandBackend*>(data);
 }
@@ -255,37 +267,43 @@ void WaylandBackend::selectionCancelled(Selection which) {
 }
 
 bool WaylandBackend::selectionText(Selection which, std::string& text) {
+    const int index = static_cast<int>(which);
     const bool clipboard = which == Selection::Clipboard;
     if (clipboard ? clipboardSource_ != nullptr : primarySource_ != nullptr) {
-        text = ownedText_[static_cast<int>(which)];
+        text = ownedText_[index];
         return true;
     }
-    void* offer =
-        clipboard ? static_cast<void*>(clipboardOffer_) : static_cast<void*>(primaryOffer_);
-    if (!offer || ownerStillSilent(which)) return false;
-    // UTF-8 first, as the X11 backend asks; Latin-1 when the owner has nothing else.
-    std::string chosen;
-    for (const std::string& type : offerTypes_[offer])
-        if (isUtf8Type(type) && (chosen.empty() || isCanonicalUtf8Type(type))) chosen = type;
-    if (chosen.empty())
-        for (const std::string& type : offerTypes_[offer])
-            if (type == latin1Types[0]) chosen = type;
-    if (chosen.empty()) return false;
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    if (clipboard)
-        wl_data_offer_receive(clipboardOffer_, chosen.c_str(), fds[1]);
-    else
-        zwp_primary_selection_offer_v1_receive(primaryOffer_, chosen.c_str(), fds[1]);
-    close(fds[1]);
-    // One deadline for the whole paste, however slowly the owner sends.
-    std::string data;
-    if (!readPipe(fds[0], data, Clock::now() + selectionWait)) {
-        abandonPaste(which, fds[0]);
+    if (!(clipboard ? clipboardOffer_ != nullptr : primaryOffer_ != nullptr) ||
+        ownerStillSilent(which))
         return false;
+    // One deadline for the whole paste, however slowly the owner sends.
+    const auto deadline = Clock::now() + selectionWait;
+    std::string chosen;
+    std::string data;
+    for (;;) {
+        void* offer =
+            clipboard ? static_cast<void*>(clipboardOffer_) : static_cast<void*>(primaryOffer_);
+        if (!offer) return false;
+        chosen = typeToAsk(offerTypes_[offer]);
+        if (chosen.empty()) return false;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        if (clipboard)
+            wl_data_offer_receive(clipboardOffer_, chosen.c_str(), fds[1]);
+        else
+            zwp_primary_selection_offer_v1_receive(primaryOffer_, chosen.c_str(), fds[1]);
+        close(fds[1]);
+        const unsigned asked = offerNumber_[index];
+        if (!readPipe(fds[0], data, deadline)) {
+            abandonPaste(which, fds[0]);
+            return false;
+        }
+        close(fds[0]);
+        // A compositor may put a new offer in place of the one asked before it read the
+        // request, as sway does whenever a keyboard comes: it closes the pipe of a request
+        // on the old offer unanswered. The new offer is asked then, within the same deadline.
+        if (!data.empty() || offerNumber_[index] == asked || Clock::now() >= deadline) break;
     }
-    close(fds[0]);
     // Characters without an 8-bit form come as NUL; the core refuses a paste that keeps one.
     text = isUtf8Type(chosen) ? keys::windows1252FromUtf8(data) : keys::windows1252FromLatin1(data);
     return true;

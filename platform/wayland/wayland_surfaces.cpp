@@ -14,6 +14,22 @@ Surface* surfaceOf(void* data) {
     return static_cast<Surface*>(data);
 }
 
+// The compositor says which outputs show the surface; the scale follows them.
+const wl_surface_listener surfaceListener = {
+    [](void* data, wl_surface*, wl_output* output) {
+        // Outputs that libdecor bound for itself are not ours to follow.
+        Surface* surface = surfaceOf(data);
+        if (!surface->backend->findOutput(output)) return;
+        surface->outputs.push_back(output);
+        surface->backend->followOutputs();
+    },
+    [](void* data, wl_surface*, wl_output* output) {
+        std::vector<wl_output*>& on = surfaceOf(data)->outputs;
+        on.erase(std::remove(on.begin(), on.end(), output), on.end());
+        surfaceOf(data)->backend->followOutputs();
+    },
+};
+
 const xdg_surface_listener xdgSurfaceListener = {
     [](void* data, xdg_surface* role, uint32_t serial) {
         Surface* surface = surfaceOf(data);
@@ -60,7 +76,9 @@ SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     surface->resizable = settings.resizable && settings.kind == SurfaceKind::Main;
     surface->maximizable = settings.maximizable && settings.kind == SurfaceKind::Main;
     surface->surface = wl_compositor_create_surface(compositor_);
+    wl_surface_add_listener(surface->surface, &surfaceListener, surface.get());
     wl_surface_set_buffer_scale(surface->surface, scale_);
+    surface->bufferScale = scale_;
     const SurfaceId id = surface->id;
     surfaces_[id] = std::move(surface);
     return id;
@@ -124,8 +142,8 @@ void WaylandBackend::applySizeHints(Surface& surface) {
         minWidth = maxWidth = toSurface(surface.content.width());
         minHeight = maxHeight = toSurface(surface.content.height());
     } else if (!surface.maximizable) {
-        maxWidth = std::max(1, toSurface(screen_.width()) - 1);
-        maxHeight = std::max(1, toSurface(screen_.height()) - 1);
+        maxWidth = std::max(1, toSurface(screen().width()) - 1);
+        maxHeight = std::max(1, toSurface(screen().height()) - 1);
     }
     if (surface.toplevel) {
         xdg_toplevel_set_min_size(surface.toplevel, minWidth, minHeight);

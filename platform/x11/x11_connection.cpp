@@ -31,16 +31,27 @@ int connectionLost(Display* display) {
 }
 
 // The Xft.dpi resource desktops publish in the root window's RESOURCE_MANAGER for
-// every program to draw at; 96 when there is none.
+// every program to draw at; 96 when there is none. Read from the server each time, as
+// settings tools change it while programs run.
 double resourceDpi(Display* display) {
     double dpi = 96;
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) return dpi;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1 << 20,
+                           False, XA_STRING, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return dpi;
+    const std::string resources(reinterpret_cast<char*>(data), count);
+    XFree(data);
     XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    char* type = nullptr;
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+    char* resourceType = nullptr;
     XrmValue value{};
-    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+    if (database != nullptr &&
+        XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &resourceType, &value) &&
         value.addr != nullptr) {
         char* end = nullptr;
         double read = std::strtod(value.addr, &end);
@@ -55,6 +66,7 @@ double resourceDpi(Display* display) {
 X11Backend::X11Backend(Display* display)
     : display_(display),
       scale_(chosenDeviceScale(scaleForDpi(resourceDpi(display)))),
+      announcedScale_(scale_),
       screen_(DefaultScreen(display)),
       root_(RootWindow(display, screen_)),
       visual_(DefaultVisual(display, screen_)),
@@ -87,6 +99,8 @@ X11Backend::X11Backend(Display* display)
                                {"WM_STATE", &wmState_},
                                {"_NET_WM_STATE", &netWmState_},
                                {"_NET_WM_STATE_HIDDEN", &netWmStateHidden_},
+                               {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
+                               {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
                                {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
@@ -104,8 +118,9 @@ X11Backend::X11Backend(Display* display)
     selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, CWEventMask, &attributes);
 
-    // The screen can change size (RandR, or a root window resized by other means).
-    XSelectInput(display_, root_, StructureNotifyMask);
+    // The screen can change size (RandR, or a root window resized by other means), and
+    // the desktop's Xft.dpi with it or alone.
+    XSelectInput(display_, root_, StructureNotifyMask | PropertyChangeMask);
     int randrErrorBase = 0;
     if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
         XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
@@ -147,6 +162,32 @@ void X11Backend::readScreen() {
     push(event);
 }
 
+// A new Xft.dpi may ask for another device scale, which LOQUARN_SCALE fixes if set. The
+// scale is the new one from the moment the core takes the event.
+void X11Backend::readScale() {
+    const int scale = chosenDeviceScale(scaleForDpi(resourceDpi(display_)));
+    if (scale == announcedScale_) return;
+    announcedScale_ = scale;
+    Event event;
+    event.type = Event::Type::ScaleChanged;
+    event.scale = scale;
+    push(event);
+}
+
+// The core stretches every window's pixels to the new scale and presents them all: what
+// the server loses as the windows grow is theirs to present again, not to repaint, or the
+// result line would go.
+void X11Backend::takeScale(int scale) {
+    for (auto& entry : surfaces_) {
+        Surface& surface = entry.second;
+        const Rect shown = surface.image ? Rect{0, 0, surface.image->width, surface.image->height}
+                                         : surface.presented;
+        releaseImage(surface);
+        surface.presented = {0, 0, shown.right / scale_ * scale, shown.bottom / scale_ * scale};
+    }
+    scale_ = scale;
+}
+
 Surface* X11Backend::find(SurfaceId surface) {
     auto it = surfaces_.find(surface);
     return it == surfaces_.end() ? nullptr : &it->second;
@@ -174,6 +215,7 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
         if (!queue_.empty()) {
             event = std::move(queue_.front());
             queue_.pop_front();
+            if (event.type == Event::Type::ScaleChanged) takeScale(event.scale);
             return true;
         }
         if (XPending(display_) > 0) {
@@ -232,6 +274,10 @@ void X11Backend::handle(XEvent& xevent) {
     }
     if (xevent.type == ConfigureNotify && xevent.xconfigure.window == root_) {
         readScreen();
+        return;
+    }
+    if (xevent.type == PropertyNotify && xevent.xproperty.window == root_) {
+        if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
         return;
     }
     openInputMethodOnFirstUse(xevent);

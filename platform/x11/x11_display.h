@@ -50,6 +50,8 @@ struct Surface {
     // minimized, as last reported to the core.
     bool wantVisible = false;
     bool minimized = false;
+    // Whether we asked the manager to take back a maximize it did, and it has not yet.
+    bool unmaximizeAsked = false;
     // The icon for window managers that read WM_HINTS rather than _NET_WM_ICON.
     ::Pixmap iconPixmap = 0;
     ::Pixmap iconMask = 0;
@@ -101,6 +103,8 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
+    void readScale();
+    void takeScale(int scale);
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -112,7 +116,9 @@ class X11Backend : public Backend {
     void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
     void handleDestroyed(Surface& surface);
-    bool minimizedByManager(const Surface& surface);
+    std::vector<Atom> netWmStates(const Surface& surface);
+    bool minimizedByManager(const Surface& surface, const std::vector<Atom>& states);
+    void refuseMaximized(Surface& surface, const std::vector<Atom>& states);
     void handleProperty(Surface& surface, const XPropertyEvent& property);
 
     // Icons.
@@ -160,7 +166,8 @@ class X11Backend : public Backend {
     void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
-    int scale_;  // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
+    int scale_;           // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
+    int announcedScale_;  // the latest scale told to the core, perhaps not yet taken
     int screen_;
     Window root_;
     Visual* visual_;
@@ -201,6 +208,7 @@ class X11Backend : public Backend {
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
     Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
+    Atom netWmStateMaximizedVert_, netWmStateMaximizedHorz_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

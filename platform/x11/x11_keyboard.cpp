@@ -19,6 +19,14 @@ bool codesetIsUtf8() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// The keysym of a key with its modifiers, without the input method.
+KeySym plainKeysym(XKeyEvent& key) {
+    KeySym keysym = NoSymbol;
+    char ignored[16];
+    XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+    return keysym;
+}
+
 }  // namespace
 
 void X11Backend::initKeyboard() {
@@ -167,6 +175,8 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
     event.type = Event::Type::KeyDown;
     event.surface = surface.id;
     event.key = virtualKey;
+    event.keysym = static_cast<unsigned>(keysym != NoSymbol ? keysym : plainKeysym(key));
+    event.keycode = key.keycode;
     event.modifiers = modifiersOf(key.state);
     if (characters.empty()) {
         push(event);
@@ -181,9 +191,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
 
 void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
     lastTime_ = key.time;
-    KeySym keysym = NoSymbol;
-    char ignored[16];
-    XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+    const KeySym keysym = plainKeysym(key);
     Event event;
     event.type = Event::Type::KeyUp;
     event.surface = surface.id;
@@ -192,6 +200,8 @@ void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
         event.key = keys::virtualKeyForKeysym(
             XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
                                static_cast<int>((key.state >> 13) & 3), 0));
+    event.keysym = static_cast<unsigned>(keysym);
+    event.keycode = key.keycode;
     event.modifiers = modifiersOf(key.state);
     push(event);
 }

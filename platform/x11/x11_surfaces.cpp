@@ -337,10 +337,30 @@ void X11Backend::handleDestroyed(Surface& surface) {
     push(event);
 }
 
+std::vector<Atom> X11Backend::netWmStates(const Surface& surface) {
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, surface.window, netWmState_, 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        // Format 32 properties are arrays of long on the client side.
+        if (format == 32) {
+            const Atom* atoms = reinterpret_cast<Atom*>(data);
+            states.assign(atoms, atoms + count);
+        }
+        XFree(data);
+    }
+    return states;
+}
+
 // ICCCM's WM_STATE says IconicState, or EWMH's _NET_WM_STATE holds _NET_WM_STATE_HIDDEN.
 // Being unmapped says nothing by itself: managers also unmap the windows of the
 // workspaces not shown.
-bool X11Backend::minimizedByManager(const Surface& surface) {
+bool X11Backend::minimizedByManager(const Surface& surface, const std::vector<Atom>& states) {
     bool minimized = false;
     Atom type = None;
     int format = 0;
@@ -350,22 +370,37 @@ bool X11Backend::minimizedByManager(const Surface& surface) {
     if (XGetWindowProperty(display_, surface.window, wmState_, 0, 2, False, wmState_, &type,
                            &format, &count, &after, &data) == Success &&
         data) {
-        // Format 32 properties are arrays of long on the client side.
         if (format == 32 && count >= 1) minimized = reinterpret_cast<long*>(data)[0] == IconicState;
         XFree(data);
     }
-    data = nullptr;
-    if (!minimized &&
-        XGetWindowProperty(display_, surface.window, netWmState_, 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32) {
-            const Atom* states = reinterpret_cast<Atom*>(data);
-            minimized = std::find(states, states + count, netWmStateHidden_) != states + count;
-        }
-        XFree(data);
+    return minimized || std::find(states.begin(), states.end(), netWmStateHidden_) != states.end();
+}
+
+// Some managers (openbox) offer to maximize whatever may be resized, Motif hints or not.
+// A window without a maximize box asks the manager back, as a pager would, to take the
+// maximized state off again. It asks once: a manager that keeps the state is not asked
+// again until it has let go of it.
+void X11Backend::refuseMaximized(Surface& surface, const std::vector<Atom>& states) {
+    auto holds = [&](Atom state) {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
+    if (!holds(netWmStateMaximizedVert_) && !holds(netWmStateMaximizedHorz_)) {
+        surface.unmaximizeAsked = false;
+        return;
     }
-    return minimized;
+    if (surface.maximizable || surface.kind != SurfaceKind::Main || surface.unmaximizeAsked) return;
+    surface.unmaximizeAsked = true;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = surface.window;
+    message.xclient.message_type = netWmState_;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 0;  // remove
+    message.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
+    message.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
+    message.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(display_);
 }
 
 // The properties are read again rather than taken from the event, so a notification
@@ -374,7 +409,9 @@ void X11Backend::handleProperty(Surface& surface, const XPropertyEvent& property
     if (property.atom != wmState_ && property.atom != netWmState_) return;
     // While the core keeps the surface hidden, the manager's view of it is not news.
     if (!surface.wantVisible || surface.kind == SurfaceKind::Popup) return;
-    const bool minimized = minimizedByManager(surface);
+    const std::vector<Atom> states = netWmStates(surface);
+    refuseMaximized(surface, states);
+    const bool minimized = minimizedByManager(surface, states);
     if (minimized == surface.minimized) return;
     surface.minimized = minimized;
     Event event;

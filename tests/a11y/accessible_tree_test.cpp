@@ -79,6 +79,15 @@ class RecordingBridge : public platform::a11y::Bridge {
     void windowActivated(NodeId node, bool active) override {
         add((active ? "activate " : "deactivate ") + label(node));
     }
+    void descriptionChanged(NodeId node) override { add("describe " + label(node)); }
+    void selectionChanged(NodeId node) override { add("selection " + label(node)); }
+    // A screen reader takes these keys for commands of its own.
+    std::vector<unsigned> takenKeys;
+    bool keyEvent(const platform::Event& event) override {
+        bool down = event.type == platform::Event::Type::KeyDown;
+        add(std::string(down ? "key down " : "key up ") + std::to_string(event.key));
+        return std::find(takenKeys.begin(), takenKeys.end(), event.key) != takenKeys.end();
+    }
     void nodeGone(NodeId) override {}
     void prepare(std::vector<pollfd>&, int&) override {}
     bool dispatch(pollfd*, size_t) override { return false; }
@@ -450,3 +459,90 @@ TEST_F(AccessibleProgram, ProgramHearsTheDisplayWhileTheBridgeWaits) {
 }
 
 }  // namespace
+
+// Every key reaches the screen reader before the program; a key it takes goes no further.
+TEST_F(AccessibleProgram, ScreenReaderHearsKeysFirstAndKeepsItsOwn) {
+    bridge.takenKeys = {'T'};
+    clearHeard();
+    session.type("1t2");
+    session.idle();
+    EXPECT_EQ(entryText(), "12");
+    EXPECT_TRUE(bridge.heardInOrder(
+        {"key down 49", "key up 49", "key down 84", "key up 84", "key down 50", "key up 50"}));
+    EXPECT_TRUE(bridge.heardInOrder({"key down 49", "insert \"1\" at 0 in entry \"\"",
+                                     "key down 50", "insert \"2\" at 1 in entry \"\""}));
+}
+
+// The focus follows the highlighted item as the menus are used from the keyboard, and goes
+// back to the field when they close; the field's shortcut menu too.
+TEST_F(AccessibleProgram, FocusFollowsTheMenusHighlight) {
+    clearHeard();
+    session.key(VK_F10);
+    session.key(VK_DOWN);
+    session.key(VK_RIGHT);
+    session.key(VK_DOWN);
+    session.idle();
+    EXPECT_TRUE(bridge.heardInOrder({"unfocus entry \"\"", "focus menu \"File\"",
+                                     "unfocus menu \"File\"", "focus menu item \"Close\"",
+                                     "focus menu item \"Help\"", "focus menu item \"About\""}));
+    using platform::a11y::Focused;
+    NodeId about = onGui([&] { return find(Role::MenuItem, "About", find(Role::MenuBar, "")); });
+    EXPECT_TRUE(onGui([&] { return tree().states(about); }) & Focused);
+    EXPECT_FALSE(onGui([&] { return tree().states(entry()); }) & Focused);
+    clearHeard();
+    session.key(VK_ESCAPE);
+    session.key(VK_ESCAPE);
+    session.idle();
+    EXPECT_TRUE(bridge.heardInOrder({"unfocus menu item \"About\"", "focus menu \"Help\"",
+                                     "unfocus menu \"Help\"", "focus entry \"\""}));
+
+    session.click(edit, 20, 8, 3);
+    ASSERT_NE(session.findTopLevel("#32768"), nullptr);
+    clearHeard();
+    session.key(VK_DOWN);
+    session.idle();
+    EXPECT_TRUE(bridge.heardLine("focus menu item \"Undo\""));
+    session.key(VK_ESCAPE);
+    session.idle();
+    EXPECT_TRUE(bridge.heardLine("focus entry \"\""));
+}
+
+// The result line describes the field; a new one is told before the focus comes back.
+TEST_F(AccessibleProgram, ResultLineDescribesTheField) {
+    EXPECT_EQ(onGui([&] { return tree().description(entry()); }), "");
+    session.type("100");
+    clearHeard();
+    onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); });
+    session.idle();
+    NodeId result = onGui([&] { return find(Role::Label, "Highest Prime Is: 97"); });
+    EXPECT_EQ(onGui([&] { return tree().description(entry()); }), "Highest Prime Is: 97");
+    EXPECT_EQ(onGui([&] { return tree().describedBy(entry()); }), result);
+    EXPECT_TRUE(bridge.heardInOrder({"describe entry \"\"", "focus entry \"\""}));
+    // The same number again draws the same line: nothing new to tell.
+    clearHeard();
+    onGui([&] { return tree().doAction(find(Role::PushButton, "Submit")); });
+    session.idle();
+    EXPECT_FALSE(bridge.heardLine("describe entry \"\""));
+}
+
+// A selection that goes away without the caret moving is told all the same.
+TEST_F(AccessibleProgram, SelectionChangesAreTold) {
+    session.type("100");
+    session.key(VK_HOME);
+    clearHeard();
+    session.key(VK_END, platform::ShiftKey);
+    session.idle();
+    EXPECT_TRUE(bridge.heardInOrder({"caret 3 in entry \"\"", "selection entry \"\""}));
+    clearHeard();
+    session.key(VK_RIGHT);
+    session.idle();
+    EXPECT_FALSE(bridge.heardLine("caret 3 in entry \"\""));
+    EXPECT_TRUE(bridge.heardLine("selection entry \"\""));
+}
+
+// A screen reader that starts listening late hears where the user is.
+TEST_F(AccessibleProgram, LateScreenReaderHearsTheActiveWindowAndFocus) {
+    clearHeard();
+    session.onGui([] { platform::a11y::announceWhereFocusIs(); });
+    EXPECT_TRUE(bridge.heardInOrder({"activate frame \"loQuarn\"", "focus entry \"\""}));
+}

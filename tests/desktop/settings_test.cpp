@@ -28,7 +28,6 @@ class Settings : public ::testing::Test {
     static void SetUpTestSuite() {
         server_ = new x11test::Xvfb;
         if (!server_->start(startError_)) return;
-        // The window of the program started before may go while the observer looks at it.
         observer_ = x11test::openObserver(server_->display());
     }
     static void TearDownTestSuite() {

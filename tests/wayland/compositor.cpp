@@ -160,9 +160,14 @@ bool Compositor::start(std::string& error) {
                 execlp("sway", "sway", "-c", config.c_str(), static_cast<char*>(nullptr));
         } else {
             // --debug lets weston-screenshooter read the output.
-            execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
-                   "--width=1024", "--height=768", "--socket=wayland-1", "--idle-time=0",
-                   "--no-config", "--debug", static_cast<char*>(nullptr));
+            std::string backend = "--backend=headless-backend.so";
+            if (!xDisplay_.empty()) {
+                setenv("DISPLAY", xDisplay_.c_str(), 1);
+                backend = "--backend=x11-backend.so";
+            }
+            execlp("weston", "weston", backend.c_str(), "--use-pixman", "--width=1024",
+                   "--height=768", "--socket=wayland-1", "--idle-time=0", "--no-config", "--debug",
+                   static_cast<char*>(nullptr));
         }
         _exit(127);
     }

@@ -26,6 +26,9 @@ class Compositor {
     bool start(std::string& error);
     // Ends it at once, as a crash would.
     void kill();
+    // Before start: Weston shows its output as a window on this X display instead of
+    // headless, and takes the pointer from it (XTest moves it, relative moves only).
+    void showOnXDisplay(const std::string& display) { xDisplay_ = display; }
 
     // What a client needs in its environment to reach it ("NAME=value").
     std::vector<std::string> clientSettings() const;
@@ -44,6 +47,7 @@ class Compositor {
 
     Kind kind_;
     int scale_;
+    std::string xDisplay_;
     pid_t pid_ = -1;
     pid_t pointer_ = -1;
     pid_t keyboard_ = -1;

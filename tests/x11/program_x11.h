@@ -54,13 +54,16 @@ class ProgramOnX11 : public ::testing::Test {
               harness::runProgram, "",
               std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
 
-    // A private X server with a screen of `screen`, and IceWM on it when `withManager`.
-    static void startServer(const std::string& screen, bool withManager = false) {
+    // A private X server with a screen of `screen`, and a window manager of that kind on
+    // it when `withManager`.
+    static void startServer(
+        const std::string& screen, bool withManager = false,
+        x11test::WindowManager::Kind manager = x11test::WindowManager::Kind::IceWm) {
         server_ = new x11test::Xvfb;
         if (!server_->start(startError_, screen)) return;
         setenv("DISPLAY", server_->display().c_str(), 1);
         if (withManager) {
-            manager_ = new x11test::IceWm;
+            manager_ = new x11test::WindowManager(manager);
             manager_->start(server_->display(), startError_);
         }
     }
@@ -198,7 +201,7 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     inline static x11test::Xvfb* server_ = nullptr;
-    inline static x11test::IceWm* manager_ = nullptr;
+    inline static x11test::WindowManager* manager_ = nullptr;
     inline static std::string startError_;
     int scale_;
     harness::Session headless_;

@@ -234,6 +234,45 @@ TEST_F(ProgramOnX11At192Dpi, TheWindowIsTwiceTheSizeAndSubmitAnswersAtItsScaledP
     EXPECT_EQ(entryText(), "100");
 }
 
+// The desktop's settings turn Xft.dpi up while the program runs: the window takes twice
+// the size and is drawn again at it, result line kept, as the headless display draws it.
+class ProgramOnX11WhoseDpiChanges : public ProgramOnX11 {
+  protected:
+    static void SetUpTestSuite() { startServer("2560x2048x24"); }
+};
+
+TEST_F(ProgramOnX11WhoseDpiChanges, FollowsXftDpiWhileRunning) {
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(run("xdotool type 100"), 0);
+    headless_.type("100");
+    click(window_, submit_, 40, 10);
+    expectSameWindow(window_, main_, "submitted");
+    // The pointer goes away from the window, which grows under it.
+    ASSERT_EQ(run("xdotool mousemove --sync 2500 2000"), 0);
+    headless_.pointerLeaves(main_);
+
+    x11test::setResources(observer_, "Xft.dpi:\t192\n");
+    headless_.display().changeScale(2);
+    headless_.idle();
+    scale_ = 2;
+    const auto deadline = Clock::now() + patience;
+    while (x11test::placeOnScreen(observer_, window_).width() != 668 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const platform::Rect shown = x11test::placeOnScreen(observer_, window_);
+    EXPECT_EQ(shown.width(), 668);
+    EXPECT_EQ(shown.height(), 472);
+    expectSameWindow(window_, main_, "at 192 dpi");
+
+    // Clicks and keys land where the program expects them at the new scale.
+    click(window_, edit_, 5, 5);
+    ASSERT_EQ(run("xdotool key End type 7"), 0);
+    headless_.key(VK_END);
+    headless_.type("7");
+    click(window_, submit_, 40, 10);
+    expectSameWindow(window_, main_, "answered at 192 dpi");
+    EXPECT_EQ(entryText(), "1007");
+}
+
 TEST_F(ProgramOnX11At192Dpi, MenusAndBoxesOpenAtTwiceTheSize) {
     platform::SurfaceId popup = 0;
     Window popupWindow = 0;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,10 +43,62 @@ bool managerRunning(Display* display) {
     return running;
 }
 
+// The window that holds `window`: the manager's frame once it manages it, else the root.
+Window parentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return parent;
+}
+
+bool isRootChild(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    const bool found = std::find(children, children + count, window) != children + count;
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether the manager maps a window it is asked to map: it then runs its event loop.
+// openbox names its check window before that, and a window mapped in between may never
+// be managed; a probe that stays unmapped is tried again. The probe's frame must be gone
+// before a test looks at the root's children, so that it finds only the program's frames.
+bool managerMapsWindows(Display* display, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        const Window probe =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, probe);
+        XFlush(display);
+        const auto probeDeadline =
+            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        XWindowAttributes attributes{};
+        bool mapped = false;
+        while (!(mapped = XGetWindowAttributes(display, probe, &attributes) &&
+                          attributes.map_state == IsViewable) &&
+               std::chrono::steady_clock::now() < probeDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const Window frame = parentOf(display, probe);
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        if (frame != DefaultRootWindow(display))
+            while (isRootChild(display, frame) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (mapped) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool IceWm::start(const std::string& display, std::string& error) {
-    char folder[] = "/tmp/loquarn-icewm-XXXXXX";
+bool WindowManager::start(const std::string& display, std::string& error) {
+    char folder[] = "/tmp/loquarn-manager-XXXXXX";
     if (!mkdtemp(folder)) {
         error = std::string("mkdtemp: ") + std::strerror(errno);
         return false;
@@ -70,8 +123,13 @@ bool IceWm::start(const std::string& display, std::string& error) {
             dup2(quiet, STDERR_FILENO);
         }
         setenv("DISPLAY", display.c_str(), 1);
-        setenv("ICEWM_PRIVCFG", folder_.c_str(), 1);
-        execlp("icewm", "icewm", static_cast<char*>(nullptr));
+        if (kind_ == Kind::Openbox) {
+            setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        } else {
+            setenv("ICEWM_PRIVCFG", folder_.c_str(), 1);
+            execlp("icewm", "icewm", static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + startPatience;
@@ -83,13 +141,15 @@ bool IceWm::start(const std::string& display, std::string& error) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    running = running && managerMapsWindows(observer, deadline);
     closeObserver(observer);
+    const std::string name = kind_ == Kind::Openbox ? "openbox" : "icewm";
     if (!running)
-        error = pid_ < 0 ? "icewm ended at start (is it installed?)" : "icewm did not start";
+        error = pid_ < 0 ? name + " ended at start (is it installed?)" : name + " did not start";
     return running;
 }
 
-void IceWm::stop() {
+void WindowManager::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,5 +1,6 @@
-// A real window manager with a taskbar on a test's private X server: IceWM, with a
-// configuration folder of its own so that nothing of the user's is read.
+// A real window manager on a test's private X server: IceWM, with a taskbar and
+// workspaces, or openbox, with a configuration folder of its own so that nothing of the
+// user's is read.
 #pragma once
 
 #include <sys/types.h>
@@ -8,18 +9,21 @@
 
 namespace x11test {
 
-class IceWm {
+class WindowManager {
   public:
-    IceWm() = default;
-    IceWm(const IceWm&) = delete;
-    IceWm& operator=(const IceWm&) = delete;
-    ~IceWm() { stop(); }
+    enum class Kind { IceWm, Openbox };
+
+    explicit WindowManager(Kind kind = Kind::IceWm) : kind_(kind) {}
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    ~WindowManager() { stop(); }
 
     // Starts the manager on `display` and waits until it has taken the screen.
     bool start(const std::string& display, std::string& error);
     void stop();
 
   private:
+    Kind kind_;
     pid_t pid_ = -1;
     std::string folder_;
 };

@@ -31,6 +31,9 @@ struct Hooks {
     void (*areaFilled)(HWND window, const Rect& area);
     // SetFocus moved the keyboard focus, or it went with its window.
     void (*focusChanged)(HWND focus);
+    // A key went down or up, before the program hears of it; true when the screen reader
+    // took it for a command of its own, and the program is not to get it.
+    bool (*keyEvent)(const Event& event);
     // The layer comes to rest before it waits for events.
     void (*atRest)();
     // The layer is reset, as between tests: every object is forgotten.

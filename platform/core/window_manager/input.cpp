@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "accessibility_core.h"
 #include "clock.h"
 #include "menu.h"
 #include "window.h"
@@ -207,6 +208,8 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
     switch (event.type) {
         case Event::Type::KeyDown:
         case Event::Type::KeyUp:
+            if (const a11y::Hooks* hooks = a11y::hooks())
+                if (hooks->keyEvent(event)) return;
             setKeyState(event.key, event.type == Event::Type::KeyDown);
             translateKey(event, event.type == Event::Type::KeyDown, input);
             return;

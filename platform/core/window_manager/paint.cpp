@@ -36,11 +36,11 @@ void invalidate(Window* window, const Rect& clientArea, bool erase, bool childre
     }
 }
 
-void invalidateAll(Window* window) {
+void invalidateAll(Window* window, bool erase) {
     window->frameDirty = true;
-    invalidate(window, Rect{0, 0, window->client.width(), window->client.height()}, true, true);
+    invalidate(window, Rect{0, 0, window->client.width(), window->client.height()}, erase, true);
     for (Window* child : window->children)
-        if (child->visible()) invalidateAll(child);
+        if (child->visible()) invalidateAll(child, erase);
 }
 
 void markDirty(Window* topLevel, const Rect& surfaceArea) {

@@ -65,7 +65,13 @@ void pumpDisplay(int timeoutMs) {
     Event event;
     int scale = deviceScale();
     while (backend().nextEvent(event, timeoutMs)) {
-        queue().events.push_back(toLogical(event, scale));
+        if (event.type == Event::Type::ScaleChanged) {
+            // The events after this one are in the new scale: the windows take it first.
+            deviceScaleChanged(scale);
+            scale = deviceScale();
+        } else {
+            queue().events.push_back(toLogical(event, scale));
+        }
         timeoutMs = 0;
     }
 }

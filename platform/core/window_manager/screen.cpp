@@ -34,6 +34,23 @@ void screenChanged() {
                          MAKELPARAM(screen.width(), screen.height()));
 }
 
+// As Windows does for a program that knows nothing of the display's resolution, what each
+// window shows is stretched to the new scale, so text drawn outside WM_PAINT (the result
+// line) stays; then everything that paints itself is painted again, crisp, over it.
+void deviceScaleChanged(int oldScale) {
+    if (deviceScale() == oldScale) return;
+    for (Window* window : allWindows()) {
+        // Without memory for the new size the old pixels stay, drawn clipped to them.
+        if (window->parent != nullptr || !rescaleSurfacePixels(window)) continue;
+        if (window->surface != 0)
+            backend().setGeometry(window->surface, toDevice(window->rect),
+                                  toDevice(contentRect(window)));
+        window->dirty = Region(window->pixels.bounds());
+        invalidateAll(window, false);
+    }
+    screenChanged();
+}
+
 void surfaceLost(Window* window) {
     window->surface = 0;
     DestroyWindow(window->handle);

@@ -258,6 +258,19 @@ bool resizeSurfacePixels(Window* window) {
     return true;
 }
 
+bool rescaleSurfacePixels(Window* window) {
+    // A window too big for the largest pixels at the new scale first shrinks to fit them.
+    Rect limited = limitTopLevelRect(window, window->rect);
+    if (!(limited == window->rect)) moveWindowTo(window, limited, true, false);
+    Rect content = toDevice(contentRect(window));
+    try {
+        window->pixels.stretch(content.width(), content.height());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // Applies a new rectangle, telling the display, the window and the update regions.
 void moveWindowTo(Window* window, const Rect& asked, bool repaint, bool fromDisplay) {
     Rect oldRect = window->rect;

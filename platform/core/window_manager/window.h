@@ -124,13 +124,18 @@ void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Painting.
 void invalidate(Window* window, const Rect& clientArea, bool erase, bool children);
-void invalidateAll(Window* window);
+// Invalidates the window and its children, frames included; without `erase` what the
+// pixels show stays under the repaint.
+void invalidateAll(Window* window, bool erase = true);
 void paintFrame(Window* window);
 // Marks an area of the surface, in 96-dpi units, to be presented.
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
 // Sizes a top-level window's pixels to its content; false when there is no memory for them.
 bool resizeSurfacePixels(Window* window);
+// Sizes them for a new device scale, the old picture stretched onto them; false when there
+// is no memory for them.
+bool rescaleSurfacePixels(Window* window);
 // Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
 LRESULT sendPaint(Window* window);
 
@@ -167,6 +172,9 @@ Rect screenRect();
 // The display says the screen changed: it is read again, and top-level windows hear of
 // it as on Windows.
 void screenChanged();
+// The display's device scale changed from `oldScale` to deviceScale(): every top-level
+// window gets pixels of the new scale and is drawn again in them.
+void deviceScaleChanged(int oldScale);
 // Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
 // takes it, without touching the display's surface again.
 void surfaceLost(Window* window);

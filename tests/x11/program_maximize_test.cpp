@@ -1,0 +1,110 @@
+// The main window has no maximize box: under real window managers a maximize request, as
+// a pager or taskbar sends it, leaves the window at its size, result line and all. IceWM
+// reads the Motif hints and offers no maximize; openbox offers it whatever the hints say,
+// and the program takes the state back.
+#include "program_x11.h"
+
+namespace {
+
+using namespace x11program;
+using Kind = x11test::WindowManager::Kind;
+
+class MaximizeRequest : public ProgramOnX11 {
+  protected:
+    std::vector<Atom> atomsOf(const char* property) {
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(observer_, window_, XInternAtom(observer_, property, False), 0, 64,
+                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+            XFree(data);
+        }
+        return atoms;
+    }
+    bool holds(const char* property, const char* atom) {
+        const std::vector<Atom> atoms = atomsOf(property);
+        return std::find(atoms.begin(), atoms.end(), XInternAtom(observer_, atom, False)) !=
+               atoms.end();
+    }
+
+    // A _NET_WM_STATE request to the manager, as a pager sends it (EWMH).
+    void askState(long action, const char* first, const char* second) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window_;
+        message.xclient.message_type = XInternAtom(observer_, "_NET_WM_STATE", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = action;
+        message.xclient.data.l[1] = static_cast<long>(XInternAtom(observer_, first, False));
+        message.xclient.data.l[2] =
+            second ? static_cast<long>(XInternAtom(observer_, second, False)) : 0;
+        message.xclient.data.l[3] = 2;  // from a pager
+        XSendEvent(observer_, DefaultRootWindow(observer_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &message);
+        XFlush(observer_);
+    }
+
+    void waitUntil(const std::function<bool()>& state, const char* what) {
+        const auto deadline = Clock::now() + patience;
+        while (!state() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(state()) << what;
+    }
+
+    void maximizeLeavesTheWindowAsItWas() {
+        click(window_, edit_, 5, 5);
+        ASSERT_EQ(run("xdotool type 100"), 0);
+        headless_.type("100");
+        click(window_, submit_, 40, 10);
+        expectSameWindow(window_, main_, "submitted");
+        // The pointer goes away from the window, which may move under it.
+        ASSERT_EQ(run("xdotool mousemove --sync 1270 5"), 0);
+        headless_.pointerLeaves(main_);
+        const platform::Rect before = x11test::placeOnScreen(observer_, window_);
+
+        askState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+        // The manager handles requests in turn: once a later one shows, it had the first.
+        askState(1, "_NET_WM_STATE_ABOVE", nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            waitUntil([&] { return holds("_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
+                      "the manager took no requests"));
+        ASSERT_NO_FATAL_FAILURE(waitUntil(
+            [&] {
+                const platform::Rect now = x11test::placeOnScreen(observer_, window_);
+                return !holds("_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                       !holds("_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                       now.width() == before.width() && now.height() == before.height();
+            },
+            "the window stays maximized"));
+        expectSameWindow(window_, main_, "maximize refused");
+    }
+};
+
+class MaximizeUnderIceWm : public MaximizeRequest {
+  protected:
+    static void SetUpTestSuite() { startServer("1280x1024x24", true, Kind::IceWm); }
+};
+
+class MaximizeUnderOpenbox : public MaximizeRequest {
+  protected:
+    static void SetUpTestSuite() { startServer("1280x1024x24", true, Kind::Openbox); }
+};
+
+TEST_F(MaximizeUnderIceWm, IsNotOfferedAndLeavesTheWindowAtItsSize) {
+    // The frame's buttons follow the actions the manager allows.
+    EXPECT_TRUE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    maximizeLeavesTheWindowAsItWas();
+}
+
+TEST_F(MaximizeUnderOpenbox, LeavesTheWindowAtItsSize) {
+    maximizeLeavesTheWindowAsItWas();
+}
+
+}  // namespace
