@@ -5,6 +5,7 @@
 
 #include "accessibility_core.h"
 #include "controls.h"
+#include "focus.h"
 #include "font.h"
 #include "menu.h"
 #include "scale.h"
@@ -69,7 +70,7 @@ int hotItemOfPopup(HWND popup) {
 std::string itemLabel(const std::string& text) {
     return core->itemLabel(text);
 }
-bool isPopupMenuWindow(const Window* window) {
+bool isPopupMenuWindow(HWND window) {
     return core->isPopupMenuWindow(window);
 }
 bool chooseOpenMenuItem(HWND popup, int item) {

@@ -4,8 +4,6 @@
 
 #include <map>
 
-#include "cp1252.h"
-
 namespace platform {
 namespace a11y {
 
@@ -408,27 +406,6 @@ bool extentsIn(NodeId node, AtkCoordType coords, Rect& area) {
         }
     }
     return !area.empty();
-}
-
-std::string toUtf8(const std::string& text) {
-    std::string utf8;
-    for (char c : text) {
-        gchar buffer[6];
-        gint length = g_unichar_to_utf8(codePointOf(static_cast<unsigned char>(c)), buffer);
-        utf8.append(buffer, static_cast<size_t>(length));
-    }
-    return utf8;
-}
-
-std::string fromUtf8(const char* text, int bytes) {
-    std::string result;
-    if (text == nullptr) return result;
-    const char* end = bytes < 0 ? text + strlen(text) : text + bytes;
-    for (const char* p = text; p < end && *p != '\0'; p = g_utf8_next_char(p)) {
-        unsigned char byte = 0;
-        if (byteOf(g_utf8_get_char_validated(p, end - p), byte)) result += static_cast<char>(byte);
-    }
-    return result;
 }
 
 }  // namespace a11y

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "accessibility.h"
+#include "screen_reader_text.h"
 
 namespace platform {
 namespace a11y {
@@ -21,12 +22,6 @@ AtkObject* objectFor(NodeId node);
 NodeId nodeOf(AtkObject* object);
 // Marks the object defunct and lets it go.
 void forgetObject(NodeId node);
-
-// Text between the layer's 8-bit characters and UTF-8; each 8-bit character is one
-// character, so offsets are the same on both sides.
-std::string toUtf8(const std::string& text);
-// Characters that Windows-1252 cannot hold are left out.
-std::string fromUtf8(const char* text, int bytes);
 
 // The interfaces of the text objects, in text.cpp.
 void initText(AtkTextIface* iface);

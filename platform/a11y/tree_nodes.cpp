@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "controls.h"
+#include "focus.h"
 #include "menu.h"
 #include "scale.h"
 #include "tree.h"
@@ -81,7 +82,7 @@ const MenuItem* menuItem(const Key& key) {
 Window* openPopupOf(HMENU menu) {
     if (menu == nullptr) return nullptr;
     for (Window* window : allWindows())
-        if (isPopupMenuWindow(window) && !window->destroying && isShowing(window) &&
+        if (isPopupMenuWindow(window->handle) && !window->destroying && isShowing(window) &&
             menuOfPopup(window->handle) == menu)
             return window;
     return nullptr;
@@ -140,7 +141,7 @@ std::string popupName(const Window* popup) {
 
 Role windowRole(const Window* window) {
     if (window->parent == nullptr) {
-        if (isPopupMenuWindow(window)) return Role::PopupMenu;
+        if (isPopupMenuWindow(window->handle)) return Role::PopupMenu;
         if (hasClass(window, boxClassName)) return Role::Alert;
         return Role::Frame;
     }
@@ -259,7 +260,7 @@ std::vector<Key> childrenOf(const Key& key) {
         case Kind::Window: {
             Window* window = windowOf(key);
             if (window == nullptr) return children;
-            if (isPopupMenuWindow(window)) {
+            if (isPopupMenuWindow(window->handle)) {
                 Menu* menu = findMenu(menuOfPopup(window->handle));
                 for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i)
                     children.push_back(Key{Kind::PopupItem, key.handle, i, 0});
@@ -489,7 +490,7 @@ bool focusKey(Key& key) {
     // The last popup opened is the one in use.
     Window* popup = nullptr;
     for (Window* window : allWindows())
-        if (isPopupMenuWindow(window) && !window->destroying && isShowing(window)) popup = window;
+        if (isPopupMenuWindow(window->handle) && !window->destroying && isShowing(window)) popup = window;
     if (popup != nullptr) {
         HMENU menu = menuOfPopup(popup->handle);
         int hot = hotItemOfPopup(popup->handle);

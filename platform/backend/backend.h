@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/gdi/geometry.h"
+#include "geometry.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // own (GNOME's, Weston): a title bar with its buttons around the main window and boxes.
 #include <libdecor.h>
 
-#include "wayland_display.h"
 #include "../backend/keys.h"
+#include "wayland_display.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform {
@@ -72,7 +72,7 @@ libdecor_frame_interface frameInterface = {frameConfigure, frameClose, frameComm
 void WaylandBackend::showFrame(Surface& surface) {
     surface.frame = libdecor_decorate(libdecor_, surface.surface, &frameInterface, &surface);
     libdecor_frame_set_app_id(surface.frame, applicationId);
-    libdecor_frame_set_title(surface.frame, keys::utf8FromWindows1252(surface.title).c_str());
+    libdecor_frame_set_title(surface.frame, text::utf8FromWindows1252(surface.title).c_str());
     if (!surface.resizable)
         libdecor_frame_unset_capabilities(
             surface.frame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |

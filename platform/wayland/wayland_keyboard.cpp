@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "wayland_display.h"
 #include "../backend/keys.h"
+#include "wayland_display.h"
 
 namespace platform {
 namespace wayland {
@@ -181,7 +181,7 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     }
 
     std::u32string characters;
-    if (!utf8.empty() && !keys::decodeUtf8(utf8, characters)) characters = U"\uFFFD";
+    if (!utf8.empty() && !text::decodeUtf8(utf8, characters)) characters = U"\uFFFD";
     // Windows types no character for Delete, and a tab for Shift+Tab.
     if (keysym == XKB_KEY_Delete || keysym == XKB_KEY_KP_Delete) characters.clear();
     if (keysym == XKB_KEY_ISO_Left_Tab && characters.empty()) characters = U"\t";
@@ -199,7 +199,7 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     }
     // Characters that Windows-1252 lacks come as 0, which types nothing.
     for (char32_t c : characters) {
-        event.character = keys::windows1252FromCodePoint(c);
+        event.character = text::windows1252FromCodePoint(c);
         push(event);
     }
 }

@@ -7,9 +7,9 @@
 
 #include <cctype>
 
+#include "../backend/keys.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "wayland_display.h"
-#include "../backend/keys.h"
 
 namespace platform {
 namespace wayland {
@@ -214,7 +214,7 @@ void WaylandBackend::primaryChanged(zwp_primary_selection_offer_v1* offer) {
 void WaylandBackend::setSelectionText(Selection which, const std::string& text) {
     const int index = static_cast<int>(which);
     std::string latin1;
-    const bool hasLatin1 = keys::latin1FromWindows1252(text, latin1);
+    const bool hasLatin1 = text::latin1FromWindows1252(text, latin1);
     if (which == Selection::Clipboard) {
         if (!dataDevice_) return;
         wl_data_source* source = wl_data_device_manager_create_data_source(dataDeviceManager_);
@@ -248,8 +248,8 @@ void WaylandBackend::sendSelection(Selection which, const char* type, int fd) {
     const std::string& text = ownedText_[static_cast<int>(which)];
     std::string data;
     if (isUtf8Type(type))
-        data = keys::utf8FromWindows1252(text);
-    else if (!keys::latin1FromWindows1252(text, data))
+        data = text::utf8FromWindows1252(text);
+    else if (!text::latin1FromWindows1252(text, data))
         data.clear();
     serveText(fd, std::move(data));
 }
@@ -305,7 +305,7 @@ bool WaylandBackend::selectionText(Selection which, std::string& text) {
         if (!data.empty() || offerNumber_[index] == asked || Clock::now() >= deadline) break;
     }
     // Characters without an 8-bit form come as NUL; the core refuses a paste that keeps one.
-    text = isUtf8Type(chosen) ? keys::windows1252FromUtf8(data) : keys::windows1252FromLatin1(data);
+    text = isUtf8Type(chosen) ? text::windows1252FromUtf8(data) : text::windows1252FromLatin1(data);
     return true;
 }
 

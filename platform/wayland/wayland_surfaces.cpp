@@ -1,7 +1,7 @@
 // Surfaces and their xdg roles: toplevels for the main window and the boxes, popups with
 // a grab for open menus, title, application id and size hints.
-#include "wayland_display.h"
 #include "../backend/keys.h"
+#include "wayland_display.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -105,7 +105,7 @@ void WaylandBackend::setTitle(SurfaceId id, const std::string& title) {
     Surface* surface = find(id);
     if (!surface) return;
     surface->title = title;
-    const std::string utf8 = keys::utf8FromWindows1252(title);
+    const std::string utf8 = text::utf8FromWindows1252(title);
     if (surface->toplevel) xdg_toplevel_set_title(surface->toplevel, utf8.c_str());
     if (surface->frame) setFrameTitle(*surface, utf8);
 }
@@ -208,7 +208,7 @@ void WaylandBackend::showRole(Surface& surface) {
         surface.toplevel = xdg_surface_get_toplevel(surface.xdgSurface);
         xdg_toplevel_add_listener(surface.toplevel, &toplevelListener, &surface);
         xdg_toplevel_set_app_id(surface.toplevel, applicationId);
-        xdg_toplevel_set_title(surface.toplevel, keys::utf8FromWindows1252(surface.title).c_str());
+        xdg_toplevel_set_title(surface.toplevel, text::utf8FromWindows1252(surface.title).c_str());
         if (surface.kind == SurfaceKind::Dialog) {
             Surface* owner = find(surface.owner);
             if (owner && owner->toplevel)

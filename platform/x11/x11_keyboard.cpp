@@ -147,7 +147,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
         }
         if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
-            !keys::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
+            !text::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
             characters = U"\uFFFD";
     } else {
         char buffer[64];
@@ -184,7 +184,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
     }
     // A composed sequence can give several characters: one key press for each.
     for (char32_t c : characters) {
-        event.character = keys::windows1252FromCodePoint(c);
+        event.character = text::windows1252FromCodePoint(c);
         push(event);
     }
 }

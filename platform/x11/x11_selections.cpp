@@ -53,7 +53,7 @@ void X11Backend::answerSelectionRequest(const XSelectionRequestEvent& request) {
     if (index >= 0 && request.owner == selectionWindow_) {
         const std::string& text = ownedText_[index];
         std::string latin1;
-        const bool hasLatin1 = keys::latin1FromWindows1252(text, latin1);
+        const bool hasLatin1 = text::latin1FromWindows1252(text, latin1);
         lastX11Error = 0;
         if (request.target == targets_) {
             Atom offered[3] = {targets_, utf8String_, XA_STRING};
@@ -61,7 +61,7 @@ void X11Backend::answerSelectionRequest(const XSelectionRequestEvent& request) {
                             reinterpret_cast<unsigned char*>(offered), hasLatin1 ? 3 : 2);
             reply.property = property;
         } else if (request.target == utf8String_) {
-            setUtf8Property(request.requestor, property, keys::utf8FromWindows1252(text));
+            setUtf8Property(request.requestor, property, text::utf8FromWindows1252(text));
             reply.property = property;
         } else if (request.target == XA_STRING && hasLatin1) {
             XChangeProperty(display_, request.requestor, property, XA_STRING, 8, PropModeReplace,
@@ -188,8 +188,8 @@ bool X11Backend::selectionText(Selection which, std::string& text) {
     }
     waitingForSelection_ = false;
     if (!read) return false;
-    text = readTarget == utf8String_ ? keys::windows1252FromUtf8(data)
-                                     : keys::windows1252FromLatin1(data);
+    text = readTarget == utf8String_ ? text::windows1252FromUtf8(data)
+                                     : text::windows1252FromLatin1(data);
     return true;
 }
 

@@ -225,11 +225,11 @@ void X11Backend::destroySurface(SurfaceId id) {
 void X11Backend::setTitle(SurfaceId id, const std::string& title) {
     Surface* surface = find(id);
     if (!surface) return;
-    const std::string utf8 = keys::utf8FromWindows1252(title);
+    const std::string utf8 = text::utf8FromWindows1252(title);
     // WM_NAME is Latin-1 when the title allows it; UTF-8 otherwise, which managers read.
     std::string latin1;
     for (Atom property : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-        if (keys::latin1FromWindows1252(title, latin1))
+        if (text::latin1FromWindows1252(title, latin1))
             XChangeProperty(display_, surface->window, property, XA_STRING, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(latin1.data()),
                             static_cast<int>(latin1.size()));

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tree.h"
+#include "focus.h"
 #include "harness.h"
 #include "menu.h"
+#include "tree.h"
 #include "window.h"
 
 namespace {

@@ -314,6 +314,23 @@ def check_typing(window_id, entry, events):
     events.wait("object:text-changed:insert", entry)
 
 
+def check_shortcut_menu(application, window_id, entry):
+    """The field's shortcut menu, opened from the keyboard: a click on Select All chooses it."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=PATIENCE)
+    subprocess.run(["xdotool", "key", "shift+F10"], check=True, timeout=PATIENCE)
+    popup = wait_for(lambda: find_role(application, pyatspi.ROLE_POPUP_MENU),
+                     "the field's shortcut menu")
+    if popup is None:
+        return
+    select_all = find_role(popup, pyatspi.ROLE_MENU_ITEM, "Select All")
+    check(select_all is not None and select_all.queryAction().doAction(0),
+          "Select All's action is taken")
+    wait_for(lambda: find_role(application, pyatspi.ROLE_POPUP_MENU) is None,
+             "the shortcut menu to close")
+    check(entry.queryText().getSelection(0) == (0, len(text_of(entry))),
+          "Select All selects the whole field")
+
+
 def check_box(application, frame, entry, events, open_box, caption, text):
     events.clear()
     check(open_box(), "the action that opens the " + caption + " box is taken")
@@ -374,6 +391,7 @@ def main():
         check(again is not None and same(again, label), "the result line is the same object")
         check(events.find("object:text-changed:delete", label, data="Highest Prime Is: 97")
               is not None, "the old result is announced as gone")
+        check_shortcut_menu(application, window_id, entry)
 
         bar = children(frame)[0]
         help_menu = children(bar)[1]

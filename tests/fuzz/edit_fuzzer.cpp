@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "backend.h"
+#include "controls.h"
 #include "font.h"
 #include "headless.h"
+#include "layer.h"
 #include "window.h"
 
 namespace {
@@ -106,6 +108,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 class Scene {
   public:
     Scene() {
+        platform::startSystemControls();
         auto display = std::make_unique<platform::HeadlessBackend>();
         display_ = display.get();
         platform::installBackend(std::move(display));

@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "clock.h"
+#include "controls.h"
 #include "font.h"
+#include "layer.h"
 #include "scale.h"
 #include "window.h"
 
@@ -93,6 +95,7 @@ Session::Session(std::function<int()> guiMain, const std::string& directory,
     std::string folder = directory.empty() ? std::string(LOQUARN_RESOURCE_DIR) : directory;
     if (chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
 
+    platform::startSystemControls();
     platform::useManualClock(startTime);
     if (!display) display = std::make_unique<platform::HeadlessBackend>();
     display_ = display.get();

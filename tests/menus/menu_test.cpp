@@ -375,7 +375,7 @@ TEST_F(OwnMenus, APlainBarItemIsACommandOfItsOwn) {
 TEST_F(OwnMenus, InputOutsideTheMenuDoesNotReachTheWindowWhileItIsOpen) {
     menus::clickBarItem(session, window, 0);
     clearJournal();
-    session.key('A');
+    session.key('Q');  // no item's letter
     session.click(window, 100, 100);
     EXPECT_TRUE(journalled(WM_KEYDOWN).empty());
     EXPECT_TRUE(journalled(WM_LBUTTONDOWN).empty());

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace platform::keys;
+using namespace platform::text;
 
 struct KeyCase {
     unsigned long keysym;

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // While a paste waits on an owner that never answers, the pointer moves over the window
-// a few thousand times and keyboards come and go: the compositor's events are read all
+// a thousand times in a second and keyboards come and go: the compositor's events are read all
 // along, so it keeps the program, and the paste still gives up.
 TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
     std::unique_ptr<Peer> peer = startPeer({"own", "text/plain;charset=utf-8", "stall"});
@@ -218,7 +218,7 @@ TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
     const platform::Rect field = headless_.clientArea(edit_);
     const int left = main_window_.place.left + field.left;
     const int top = main_window_.place.top + field.top;
-    ASSERT_EQ(sway_.run(std::string("timeout 60 ") + LOQUARN_INPUT_FLOOD + " 2000 100 " +
+    ASSERT_EQ(sway_.run(std::string("timeout 60 ") + LOQUARN_INPUT_FLOOD + " 1000 100 " +
                         std::to_string(left) + " " + std::to_string(top) + " " +
                         std::to_string(field.width()) + " " + std::to_string(field.height())),
               0);

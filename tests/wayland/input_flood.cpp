@@ -2,10 +2,14 @@
 // device would: MOTIONS pointer moves over the layout rectangle X Y WIDTH HEIGHT (of an
 // output of 1280 x 800), then KEYBOARDS keyboards that come, press Shift and go, each
 // bringing its keymap. Each step is sent on its own, so that the compositor sends the
-// events to the client one at a time. Ends once the compositor has had them all.
+// events to the client one at a time, at the pace of real devices: a pointer reports about
+// a thousand times a second, and a keyboard comes every 5 ms. A client that reads its
+// events all along keeps up with that even on a busy machine; one that stops reading is
+// dropped within the first second. Ends once the compositor has had them all.
 //
 //   input-flood MOTIONS KEYBOARDS X Y WIDTH HEIGHT
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -55,6 +59,11 @@ int keymapFile(size_t& size) {
     return written ? fd : -1;
 }
 
+void rest(long milliseconds) {
+    const timespec interval{0, milliseconds * 1000000L};
+    nanosleep(&interval, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
                                                 800);
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
+        rest(1);
     }
 
     size_t size = 0;
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
                                     WL_KEYBOARD_KEY_STATE_RELEASED);
         zwp_virtual_keyboard_v1_destroy(keyboard);
         wl_display_roundtrip(display);
+        rest(5);
     }
     close(keymap);
     // The compositor drops its side with the connection; these free ours.

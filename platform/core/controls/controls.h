@@ -6,21 +6,23 @@
 #include <string>
 
 #include "geometry.h"
+#include "system_controls.h"
 
 namespace platform {
+
+// Hands the window manager the system controls and menus: the process start-up calls it
+// before any program code runs.
+void startSystemControls();
 
 void registerEditClass();
 void registerButtonClass();
 // The layer's own windows: open menus, and message boxes with their text.
 void registerPopupMenuClass();
 void registerMessageBoxClasses();
+// Forgets every menu and control state, for the next run of a program in this process.
+void resetControls();
 
 // What a screen reader reads of an entry field; false for any other window.
-struct EditView {
-    std::string text;
-    size_t anchor = 0;  // the fixed end of the selection
-    size_t caret = 0;
-};
 bool editView(HWND window, EditView& view);
 // The cell of the character at `offset` in client coordinates; past the end, the caret's.
 Rect editCharacterBox(HWND window, size_t offset);

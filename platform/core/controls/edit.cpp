@@ -4,7 +4,6 @@
 
 #include "clipboard.h"
 #include "controls.h"
-#include "window.h"
 
 namespace platform {
 
@@ -453,8 +452,8 @@ EditState* editStateOf(HWND window) {
 }
 
 bool editView(HWND window, EditView& view) {
-    Window* record = findWindow(window);
-    if (record == nullptr || record->procedure != editProcedure) return false;
+    if (GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(editProcedure))
+        return false;
     EditState* state = editStateOf(window);
     if (state == nullptr) return false;
     view.text = state->text;

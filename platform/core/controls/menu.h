@@ -1,70 +1,12 @@
-// Menus: the data behind HMENU, the menu bar in a window's non-client area, and tracking.
+// The layer's open menus: the popup menu window, and the loop that tracks a menu of the bar
+// or of its own (TrackPopupMenu) until it closes.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
-#include "window.h"
+#include "menus.h"
 
 namespace platform {
-
-struct MenuItem {
-    UINT flags = 0;
-    UINT_PTR id = 0;
-    HMENU popup = nullptr;
-    std::string text;
-};
-
-struct Menu {
-    HMENU handle = nullptr;
-    bool popup = false;
-    std::vector<MenuItem> items;
-    int highlighted = -1;        // the bar item shown selected, -1 for none
-    bool highlightOpen = false;  // whether it is shown open, with its popup up
-};
-
-Menu* findMenu(HMENU handle);
-
-// The height of a menu bar, as Windows 10 draws it at 96 dpi.
-constexpr int menuBarHeight = 20;
-
-// Draws the menu bar of a top-level window into its surface pixels.
-void paintMenuBar(Window* window);
-// The place of a bar item in its window's surface pixels; empty past the last item.
-Rect menuBarItemRect(Window* window, int index);
-// Shows a bar item as hot while the pointer rests on it; -1 shows none. An open item
-// keeps its look.
-void hoverMenuBar(Window* window, int item);
-// The bar item at a surface point, or -1.
-int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
-
-// Popup menus: items one under the other, with room on the left for check marks.
-constexpr int popupItemHeight = 22;
-// The border and the gap above the first item and below the last.
-constexpr int popupPadding = 3;
-constexpr int popupTextLeft = 30;   // from the popup's left edge to the text of its items
-constexpr int popupTextRight = 32;  // after the widest text, as Windows leaves for shortcuts
-constexpr int popupSeparatorHeight = 9;
-// The place of a popup item in the popup window's client area, for menus of text items.
-Rect popupItemRect(int clientWidth, int index);
-// The same for any menu: separators are thinner than text items.
-Rect popupItemRect(const Menu* menu, int clientWidth, int index);
-// The item at a y coordinate of a popup's client area, or -1 between and around items.
-int popupItemAt(const Menu* menu, int clientY);
-// The size of the popup window that shows a menu.
-int popupMenuWidth(const Menu* menu);
-int popupMenuHeight(const Menu* menu);
-
-// An item's text as shown: an ampersand marks the next letter as its access key, and
-// two stand for one.
-std::string itemLabel(const std::string& text);
-// The access key of an item's text, in upper case, or 0.
-char itemAccessKey(const std::string& text);
-bool isSeparator(const MenuItem& item);
-// Whether choosing the item does something: neither a separator nor greyed nor disabled.
-bool isUsable(const MenuItem& item);
 
 // The popup window of the layer's menus, at a screen point, showing no item hot.
 HWND createPopupWindow(HWND owner, HMENU menu, int x, int y);
@@ -72,19 +14,12 @@ HWND createPopupWindow(HWND owner, HMENU menu, int x, int y);
 HMENU menuOfPopup(HWND popup);
 int hotItemOfPopup(HWND popup);
 void setHotItemOfPopup(HWND popup, int index);
-// The selectable item `step` places from `from` in a popup, going round; -1 when none.
-int nextSelectableItem(const Menu* menu, int from, int step);
 
-// A left button press at a surface point inside the menu bar: opens the item there
-// and tracks the menu until it closes.
-void trackMenuBarClick(Window* window, int surfaceX, int surfaceY);
-// F10 or Alt alone: selects the bar's first item and tracks the menu from the keyboard.
-void trackMenuBarKeyboard(Window* window);
+// Tracks a window's menu bar from one of its items until the menu closes: opened, after a
+// click on it, or selected, from the keyboard (F10 or Alt alone).
+void trackMenuBar(HWND window, int firstItem, bool byMouse);
 
 // Whether the window is an open popup menu.
-bool isPopupMenuWindow(const Window* window);
-
-void destroyMenuTree(HMENU handle);
-void resetMenus();
+bool isPopupMenuWindow(HWND window);
 
 }  // namespace platform

@@ -9,8 +9,10 @@
 #include "controls.h"
 #include "font.h"
 #include "gdi.h"
+#include "layer.h"
+#include "modal_loop.h"
 #include "scale.h"
-#include "window.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -285,12 +287,16 @@ Layout layoutBox(const std::string& text, const std::string& caption, bool icon)
 }
 
 // The box's rectangle on the screen: centred over its owner, or the screen, and kept on it.
-Rect placeBox(Window* box, Window* owner, const Layout& layout) {
-    FrameMetrics frame = frameMetrics(box);
-    int width = layout.width + frame.left + frame.right;
-    int height = layout.height + frame.top + frame.bottom;
+Rect placeBox(HWND box, HWND owner, const Layout& layout) {
+    RECT outer{0, 0, layout.width, layout.height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(box, GWL_STYLE)), FALSE, 0);
+    int width = outer.right - outer.left;
+    int height = outer.bottom - outer.top;
     Rect screen = screenRect();
-    Rect over = owner != nullptr ? owner->rect : screen;
+    RECT ownerPlace{};
+    Rect over = screen;
+    if (owner != nullptr && GetWindowRect(owner, &ownerPlace))
+        over = Rect{ownerPlace.left, ownerPlace.top, ownerPlace.right, ownerPlace.bottom};
     int x = over.left + (over.width() - width) / 2;
     int y = over.top + (over.height() - height) / 2;
     x = std::max(screen.left, std::min(x, screen.right - width));
@@ -319,8 +325,7 @@ using namespace platform;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     ensureStarted();
-    Window* ownerWindow = owner != nullptr ? topLevelOf(findWindow(owner)) : nullptr;
-    HWND ownerHandle = ownerWindow != nullptr ? ownerWindow->handle : nullptr;
+    HWND ownerHandle = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
     std::string message = text != nullptr ? text : "";
     std::string title = caption != nullptr ? caption : "Error";  // the Windows default
 
@@ -332,7 +337,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND box = CreateWindowExA(0, boxClassName, title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                0, 0, 0, 0, ownerHandle, nullptr, nullptr, &state);
     if (box == nullptr) return 0;
-    Rect place = placeBox(findWindow(box), ownerWindow, layout);
+    Rect place = placeBox(box, ownerHandle, layout);
     MoveWindow(box, place.left, place.top, place.width(), place.height(), FALSE);
     CreateWindowExA(0, textClassName, message.c_str(), WS_CHILD | WS_VISIBLE, layout.text.left,
                     layout.text.top, layout.text.right - layout.text.left,
@@ -352,24 +357,20 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (icon == MB_ICONASTERISK || icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND)
         MessageBeep(icon);
 
-    while (IsWindow(box) && !state.dismissed) {
-        MSG next;
-        if (!GetMessageA(&next, nullptr, 0, 0)) {
-            // The quit message belongs to the program's own loop.
-            PostQuitMessage(static_cast<int>(next.wParam));
-            break;
-        }
-        if (isCopyKey(box, next)) {
-            setClipboardText(boxAsText(title, message));
-            continue;
-        }
-        if (isDialogKey(box, next)) {
-            SendMessageA(box, WM_COMMAND, next.wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
-            continue;
-        }
-        TranslateMessage(&next);
-        DispatchMessageA(&next);
-    }
+    runModalLoop([&] { return IsWindow(box) && !state.dismissed; },
+                 [&](const MSG& next) {
+                     if (isCopyKey(box, next)) {
+                         setClipboardText(boxAsText(title, message));
+                         return true;
+                     }
+                     if (isDialogKey(box, next)) {
+                         SendMessageA(box, WM_COMMAND, next.wParam == VK_RETURN ? IDOK : IDCANCEL,
+                                      0);
+                         return true;
+                     }
+                     return false;
+                 },
+                 true);
 
     // Enabled again first, so that activation goes back to the owner when the box goes.
     if (ownerWasEnabled && IsWindow(ownerHandle)) EnableWindow(ownerHandle, TRUE);

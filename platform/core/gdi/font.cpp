@@ -16,9 +16,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "cp1252.h"
 #include "font_faces.h"
 #include "system_face.h"
+#include "text_codec.h"
 
 namespace platform {
 
@@ -163,7 +163,7 @@ class FreeTypeFont : public Font {
         Glyph& g = glyphs_[character];
         if (g.rendered) return g;
         g.rendered = true;
-        const FT_UInt index = FT_Get_Char_Index(face_, codePointOf(character));
+        const FT_UInt index = FT_Get_Char_Index(face_, text::codePointFromWindows1252(character));
         const int cell = advances_[character];
         if (!render(index, 0x10000)) return g;
         // A fallback glyph wider than the system face's cell is drawn narrower to fit it.

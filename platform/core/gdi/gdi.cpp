@@ -3,9 +3,8 @@
 
 #include <map>
 
-#include "accessibility_core.h"
+#include "device_units.h"
 #include "font.h"
-#include "scale.h"
 
 namespace platform {
 
@@ -47,34 +46,30 @@ COLORREF systemColour(int index) {
     }
 }
 
-Window* targetOf(DeviceContext* dc) {
-    Window* window = dc != nullptr ? findWindow(dc->window) : nullptr;
-    return window != nullptr ? topLevelOf(window) : nullptr;
+// Where a context draws, or false when its window has gone.
+bool targetOf(const DeviceContext* dc, DrawingTarget& target) {
+    return dc != nullptr && dc->access != nullptr && dc->access->target(dc->window, target);
 }
 
-// The window whose drawn text a context's drawing changes, for a screen reader: a window of
-// the program's own. The layer's controls tell their text themselves.
-Window* drawnTextWindow(DeviceContext* dc) {
-    if (a11y::hooks() == nullptr || !dc->clientArea) return nullptr;
-    Window* window = findWindow(dc->window);
-    return window != nullptr && !window->windowClass->system ? window : nullptr;
+// Whether a context's drawing changes the text a screen reader reads: the client area of a
+// window of the program's own. The layer's controls tell their text themselves.
+bool recordsText(const DeviceContext* dc, const DrawingTarget& target) {
+    return dc->clientArea && target.recordsText;
 }
 
 // Fills a rectangle given in the context's logical coordinates, clipped. Each logical
 // pixel is a square of device pixels, so edges stay sharp at any device scale.
 void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
-    Window* top = targetOf(dc);
-    if (top == nullptr) return;
-    Window* drawn = drawnTextWindow(dc);
+    DrawingTarget target;
+    if (!targetOf(dc, target)) return;
+    bool recorded = recordsText(dc, target);
     Rect area = Rect{rect.left, rect.top, rect.right, rect.bottom}.offset(dc->originX, dc->originY);
-    int scale = deviceScale();
     for (const Rect& clip : dc->clip.rects()) {
         Rect part = area.intersect(clip);
         if (part.empty()) continue;
-        top->pixels.fill(toDevice(part, scale), colour);
-        markDirty(top, part);
-        if (drawn != nullptr)
-            a11y::hooks()->areaFilled(drawn->handle, part.offset(-dc->originX, -dc->originY));
+        target.pixels->fill(toDevice(part, target.scale), colour);
+        dc->access->markDirty(target.top, part);
+        if (recorded) dc->access->areaFilled(dc->window, part.offset(-dc->originX, -dc->originY));
     }
 }
 
@@ -85,61 +80,23 @@ std::vector<Rect> deviceRects(const std::vector<Rect>& logical, int scale) {
     return rects;
 }
 
-// Draws text with the top-left of its first cell at a logical surface point, in the
-// default face rendered at the device scale.
-void drawText(Window* top, const std::vector<Rect>& clip, int x, int y, const char* text,
-              int length, Pixel foreground, Pixel background, bool opaque) {
-    int scale = deviceScale();
+}  // namespace
+
+Rect drawTextInto(Pixmap& pixels, int scale, const std::vector<Rect>& clip, int x, int y,
+                  const char* text, int length, Pixel foreground, Pixel background, bool opaque) {
     Font& font = Font::deviceFont(scale);
-    font.draw(top->pixels, deviceRects(clip, scale), x * scale, y * scale, text, length, foreground,
+    font.draw(pixels, deviceRects(clip, scale), x * scale, y * scale, text, length, foreground,
               background, opaque);
     // The text paints its row of cells and nothing outside it.
     Font& logical = Font::defaultFont();
-    Rect drawn{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
-    for (const Rect& area : clip) markDirty(top, drawn.intersect(area));
+    return Rect{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
 }
 
-HDC addContext(DeviceContext context) {
+HDC addDeviceContext(DeviceContext context) {
     GdiState& state = gdi();
     state.nextHandle += 4;
     state.contexts[state.nextHandle] = std::move(context);
     return reinterpret_cast<HDC>(state.nextHandle);
-}
-
-}  // namespace
-
-HDC createDeviceContext(Window* window, const Region& clientClip) {
-    DeviceContext context;
-    context.window = window->handle;
-    Rect client = clientInSurface(window);
-    context.originX = client.left;
-    context.originY = client.top;
-    if (isShowing(window)) {
-        context.clip = clientClip;
-        context.clip.offset(client.left, client.top);
-        context.clip.intersect(client);
-        // Nothing may be drawn outside the ancestors' client areas or the surface.
-        for (Window* up = window->parent; up != nullptr; up = up->parent)
-            context.clip.intersect(clientInSurface(up));
-        context.clip.intersect(topLevelOf(window)->pixels.bounds());
-    }
-    return addContext(std::move(context));
-}
-
-HDC createWindowDeviceContext(Window* window) {
-    DeviceContext context;
-    context.window = window->handle;
-    Rect outer = windowInSurface(window);
-    context.originX = outer.left;
-    context.originY = outer.top;
-    context.clientArea = false;
-    if (isShowing(window)) {
-        context.clip = Region(outer);
-        for (Window* up = window->parent; up != nullptr; up = up->parent)
-            context.clip.intersect(clientInSurface(up));
-        context.clip.intersect(topLevelOf(window)->pixels.bounds());
-    }
-    return addContext(std::move(context));
 }
 
 void releaseDeviceContext(HDC dc) {
@@ -176,41 +133,25 @@ bool brushColour(HBRUSH brush, COLORREF& colour) {
     return true;
 }
 
-void fillSurface(Window* top, const Rect& area, Pixel colour) {
-    Rect content = contentRect(top);
-    Rect part = area.intersect(Rect{0, 0, content.width(), content.height()});
-    if (part.empty()) return;
-    top->pixels.fill(toDevice(part), colour);
-    markDirty(top, part);
-}
-
-void drawSurfaceText(Window* top, const Rect& clip, int x, int y, const std::string& text,
-                     Pixel foreground, Pixel background, bool opaque) {
-    if (text.empty()) return;
-    drawText(top, {clip}, x, y, text.data(), static_cast<int>(text.size()), foreground, background,
-             opaque);
-}
-
 void drawDeviceImage(HDC handle, int x, int y, const Pixmap& image) {
     DeviceContext* dc = findDeviceContext(handle);
-    Window* top = targetOf(dc);
-    if (top == nullptr) return;
-    int scale = deviceScale();
+    DrawingTarget target;
+    if (!targetOf(dc, target)) return;
+    int scale = target.scale;
     int left = (dc->originX + x) * scale;
     int topEdge = (dc->originY + y) * scale;
     Rect placed{left, topEdge, left + image.width, topEdge + image.height};
     for (const Rect& clip : dc->clip.rects()) {
-        Rect part = toDevice(clip, scale).intersect(placed).intersect(top->pixels.bounds());
+        Rect part = toDevice(clip, scale).intersect(placed).intersect(target.pixels->bounds());
         for (int py = part.top; py < part.bottom; ++py)
             std::copy_n(image.row(py - topEdge) + (part.left - left), part.width(),
-                        top->pixels.row(py) + part.left);
-        if (!part.empty()) markDirty(top, coveringLogical(part, scale));
+                        target.pixels->row(py) + part.left);
+        if (!part.empty()) dc->access->markDirty(target.top, coveringLogical(part, scale));
     }
 }
 
 void resetGdi() {
-    gdi().contexts.clear();
-    gdi().brushes.clear();
+    gdi() = GdiState{};
 }
 
 }  // namespace platform
@@ -269,15 +210,18 @@ int WINAPI SetBkMode(HDC handle, int mode) {
 BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     DeviceContext* dc = findDeviceContext(handle);
     if (dc == nullptr || text == nullptr || length < 0) return FALSE;
-    Window* top = targetOf(dc);
-    if (top == nullptr) return FALSE;
+    DrawingTarget target;
+    if (!targetOf(dc, target)) return FALSE;
     if (length == 0 || dc->clip.empty()) return TRUE;
-    drawText(top, dc->clip.rects(), dc->originX + x, dc->originY + y, text, length,
-             pixelOf(dc->textColour), pixelOf(dc->backgroundColour), dc->backgroundMode == OPAQUE);
-    if (Window* window = drawnTextWindow(dc)) {
-        Region clip = dc->clip;
-        clip.offset(-dc->originX, -dc->originY);
-        a11y::hooks()->textDrawn(window->handle, x, y, text, length, clip);
+    const std::vector<Rect>& clip = dc->clip.rects();
+    Rect drawn = drawTextInto(*target.pixels, target.scale, clip, dc->originX + x, dc->originY + y,
+                              text, length, pixelOf(dc->textColour), pixelOf(dc->backgroundColour),
+                              dc->backgroundMode == OPAQUE);
+    for (const Rect& area : clip) dc->access->markDirty(target.top, drawn.intersect(area));
+    if (recordsText(dc, target)) {
+        Region clientClip = dc->clip;
+        clientClip.offset(-dc->originX, -dc->originY);
+        dc->access->textDrawn(dc->window, x, y, text, length, clientClip);
     }
     return TRUE;
 }
@@ -331,18 +275,18 @@ int WINAPI FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
 
 BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
     DeviceContext* dc = findDeviceContext(handle);
-    Window* top = targetOf(dc);
-    if (top == nullptr || rect == nullptr) return FALSE;
+    DrawingTarget target;
+    if (!targetOf(dc, target) || rect == nullptr) return FALSE;
     // Every other pixel of the outline is inverted, so drawing it twice removes it.
-    int scale = deviceScale();
+    int scale = target.scale;
     auto invert = [&](int x, int y) {
         int sx = dc->originX + x;
         int sy = dc->originY + y;
         if (!dc->clip.contains(sx, sy)) return;
         Rect dot = toDevice(Rect{sx, sy, sx + 1, sy + 1}, scale);
         for (int py = dot.top; py < dot.bottom; ++py)
-            for (int px = dot.left; px < dot.right; ++px) top->pixels.at(px, py) ^= 0xFFFFFF;
-        markDirty(top, Rect{sx, sy, sx + 1, sy + 1});
+            for (int px = dot.left; px < dot.right; ++px) target.pixels->at(px, py) ^= 0xFFFFFF;
+        dc->access->markDirty(target.top, Rect{sx, sy, sx + 1, sy + 1});
     };
     for (int x = rect->left; x < rect->right; x += 2) {
         invert(x, rect->top);
@@ -357,14 +301,13 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
 
 COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
     DeviceContext* dc = findDeviceContext(handle);
-    Window* top = targetOf(dc);
-    if (top == nullptr) return 0xFFFFFFFF;
+    DrawingTarget target;
+    if (!targetOf(dc, target)) return 0xFFFFFFFF;
     int sx = dc->originX + x;
     int sy = dc->originY + y;
     if (!dc->clip.contains(sx, sy)) return 0xFFFFFFFF;
     // The top-left device pixel of the logical one.
-    int scale = deviceScale();
-    Pixel pixel = top->pixels.at(sx * scale, sy * scale);
+    Pixel pixel = target.pixels->at(sx * target.scale, sy * target.scale);
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 

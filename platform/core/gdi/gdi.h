@@ -4,13 +4,37 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-#include "window.h"
+#include "geometry.h"
+#include "region.h"
 
 namespace platform {
 
+// Where a window's drawing lands: the pixels of its top-level window's surface.
+struct DrawingTarget {
+    Pixmap* pixels = nullptr;
+    HWND top = nullptr;
+    int scale = 1;             // device pixels per 96-dpi pixel
+    bool recordsText = false;  // whether a screen reader keeps what is drawn in its client area
+};
+
+// What GDI needs of the windows it draws on. The window manager above it provides this
+// table with each device context, so GDI knows a window by its handle alone.
+struct WindowAccess {
+    // False when the window has gone.
+    bool (*target)(HWND window, DrawingTarget& target);
+    // A 96-dpi area of a top-level window's surface, to be presented.
+    void (*markDirty)(HWND top, const Rect& surfaceArea);
+    // The program drew text, or filled an area, in a window's client area (client
+    // coordinates): a screen reader reads the one and drops what the other covers.
+    void (*textDrawn)(HWND window, int x, int y, const char* text, int length, const Region& clip);
+    void (*areaFilled)(HWND window, const Rect& area);
+};
+
 struct DeviceContext {
     HWND window = nullptr;
+    const WindowAccess* access = nullptr;
     int originX = 0;  // the window's client origin in surface pixels
     int originY = 0;
     Region clip;  // in surface pixels
@@ -20,10 +44,8 @@ struct DeviceContext {
     bool clientArea = true;  // false for a whole-window context (GetWindowDC)
 };
 
-// A device context for a window's client area, clipped to `clientClip` (client coordinates).
-HDC createDeviceContext(Window* window, const Region& clientClip);
-// A device context for a whole window, non-client area included, in window coordinates.
-HDC createWindowDeviceContext(Window* window);
+// A device context with its window, origin and clip already worked out.
+HDC addDeviceContext(DeviceContext context);
 void releaseDeviceContext(HDC dc);
 DeviceContext* findDeviceContext(HDC dc);
 
@@ -36,11 +58,11 @@ inline Pixel pixelOf(COLORREF colour) {
 // The colour of a brush handle, including the (HBRUSH)(COLOR_x + 1) form of class brushes.
 bool brushColour(HBRUSH brush, COLORREF& colour);
 
-// Drawing straight into a top-level window's surface, outside any device context, in
-// 96-dpi surface coordinates drawn at the device scale: the menu bar draws this way.
-void fillSurface(Window* top, const Rect& area, Pixel colour);
-void drawSurfaceText(Window* top, const Rect& clip, int x, int y, const std::string& text,
-                     Pixel foreground, Pixel background, bool opaque);
+// Draws text in the default face with the top-left of its first cell at a 96-dpi point of
+// `pixels`, which are `scale` times finer, clipped to 96-dpi rectangles. Returns the row of
+// cells it paints, in 96-dpi units.
+Rect drawTextInto(Pixmap& pixels, int scale, const std::vector<Rect>& clip, int x, int y,
+                  const char* text, int length, Pixel foreground, Pixel background, bool opaque);
 
 // Copies an image made at the device scale, pixel for pixel, with its top-left at the
 // logical point (x, y) of the context: drawings finer than a 96-dpi pixel go this way.

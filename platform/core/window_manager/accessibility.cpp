@@ -8,11 +8,12 @@
 #include <string>
 
 #include "accessibility_core.h"
-#include "controls.h"
+#include "focus.h"
 #include "font.h"
-#include "menu.h"
+#include "menus.h"
 #include "modules.h"
 #include "scale.h"
+#include "system_controls.h"
 #include "window.h"
 
 namespace platform {
@@ -64,14 +65,16 @@ CoreFunctions coreFunctions() {
     core.findMenu = findMenu;
     core.menuBarItemRect = menuBarItemRect;
     core.popupItemRect = popupItemRect;
-    core.menuOfPopup = menuOfPopup;
-    core.hotItemOfPopup = hotItemOfPopup;
     core.itemLabel = itemLabel;
-    core.isPopupMenuWindow = isPopupMenuWindow;
-    core.chooseOpenMenuItem = chooseOpenMenuItem;
-    core.editView = editView;
-    core.editCharacterBox = editCharacterBox;
-    core.editPositionAt = editPositionAt;
+    if (const SystemControls* controls = systemControls()) {
+        core.menuOfPopup = controls->menuOfPopup;
+        core.hotItemOfPopup = controls->hotItemOfPopup;
+        core.isPopupMenuWindow = controls->isPopupMenuWindow;
+        core.chooseOpenMenuItem = controls->chooseOpenMenuItem;
+        core.editView = controls->editView;
+        core.editCharacterBox = controls->editCharacterBox;
+        core.editPositionAt = controls->editPositionAt;
+    }
     core.defaultFont = defaultFont;
     core.backend = currentBackend;
     core.toDevice = logicalToDevice;

@@ -60,7 +60,7 @@ struct CoreFunctions {
     HMENU (*menuOfPopup)(HWND);
     int (*hotItemOfPopup)(HWND);
     std::string (*itemLabel)(const std::string&);
-    bool (*isPopupMenuWindow)(const Window*);
+    bool (*isPopupMenuWindow)(HWND);
     bool (*chooseOpenMenuItem)(HWND, int);
     bool (*editView)(HWND, EditView&);
     Rect (*editCharacterBox)(HWND, size_t);

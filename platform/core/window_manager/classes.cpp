@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "classes.h"
+#include "layer.h"
+#include "layer_state.h"
 #include "window.h"
 
 namespace platform {
@@ -11,12 +14,8 @@ namespace platform {
 namespace {
 
 std::vector<std::unique_ptr<WindowClass>>& registry() {
-    static std::vector<std::unique_ptr<WindowClass>> classes;
-    return classes;
+    return windowManagerState().classes.classes;
 }
-
-// System classes are registered by the layer before any program code runs.
-bool registeringSystemClasses = false;
 
 }  // namespace
 
@@ -28,17 +27,9 @@ WindowClass* findClass(const char* name) {
 }
 
 void registerSystemClasses(void (*registerAll)()) {
-    registeringSystemClasses = true;
+    windowManagerState().classes.registeringSystemClasses = true;
     registerAll();
-    registeringSystemClasses = false;
-}
-
-void resetClasses() {
-    auto& classes = registry();
-    std::vector<std::unique_ptr<WindowClass>> kept;
-    for (auto& windowClass : classes)
-        if (windowClass->system) kept.push_back(std::move(windowClass));
-    classes.swap(kept);
+    windowManagerState().classes.registeringSystemClasses = false;
 }
 
 }  // namespace platform
@@ -60,7 +51,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     entry->icon = windowClass->hIcon;
     entry->cursor = windowClass->hCursor;
     entry->background = windowClass->hbrBackground;
-    entry->system = registeringSystemClasses;
+    entry->system = windowManagerState().classes.registeringSystemClasses;
     registry().push_back(std::move(entry));
     return static_cast<ATOM>(0xC000 + registry().size());
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend.h"
+#include "input.h"
 #include "window.h"
 
 namespace platform {

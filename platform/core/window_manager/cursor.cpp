@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "input.h"
+#include "layer_state.h"
 #include "window.h"
 
 // The handles point at these, so they never collide with another kind of handle.
@@ -18,15 +20,8 @@ namespace platform {
 
 namespace {
 
-struct PointerState {
-    HCURSOR current = nullptr;
-    SurfaceId surface = 0;
-    std::map<SurfaceId, PointerShape> shown;  // what each surface was last told to show
-};
-
 PointerState& pointer() {
-    static PointerState state;
-    return state;
+    return windowManagerState().pointer;
 }
 
 bool shapeOf(HCURSOR cursor, PointerShape& shape) {
@@ -63,10 +58,6 @@ void pointerOverSurface(SurfaceId surface) {
 
 HCURSOR arrowCursor() {
     return &arrowObject;
-}
-
-void resetPointer() {
-    pointer() = PointerState{};
 }
 
 }  // namespace platform

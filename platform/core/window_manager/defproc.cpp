@@ -1,15 +1,25 @@
 // What DefWindowProcA does for the messages a window procedure passes on.
 #include <cstring>
 
+#include "focus.h"
 #include "gdi.h"
-#include "menu.h"
+#include "input.h"
+#include "layer_state.h"
+#include "menus.h"
+#include "messages.h"
+#include "system_controls.h"
 
 using namespace platform;
 
 namespace {
 
-// Whether Alt went down and up with no other key between: that opens the menu bar.
-bool altAlone = false;
+// The menus track a bar from the layer above, when it is there.
+void trackMenuBar(Window* top, int firstItem, bool byMouse) {
+    const SystemControls* controls = systemControls();
+    Menu* bar = findMenu(top->menu);
+    if (controls == nullptr || bar == nullptr || bar->items.empty()) return;
+    controls->trackMenuBar(top->handle, firstItem, byMouse);
+}
 
 LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     // A count that went negative on its way into WPARAM copies nothing, as zero does.
@@ -83,7 +93,7 @@ LRESULT systemCommand(Window* window, WPARAM command) {
             sendMessage(top, WM_CLOSE, 0, 0);
             return 0;
         case SC_KEYMENU:
-            if (top->menu != nullptr) trackMenuBarKeyboard(top);
+            trackMenuBar(top, 0, false);
             return 0;
         default:
             return 0;
@@ -95,8 +105,8 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
     bool down = message == WM_SYSKEYDOWN;
     if (down) {
         bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
-        if (key == VK_MENU && !repeat) altAlone = true;
-        if (key != VK_MENU) altAlone = false;
+        if (key == VK_MENU && !repeat) windowManagerState().input.altAlone = true;
+        if (key != VK_MENU) windowManagerState().input.altAlone = false;
         if (key == VK_F4 && (lParam & (LPARAM{1} << 29))) {
             postMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
@@ -111,8 +121,8 @@ LRESULT systemKey(Window* window, UINT message, WPARAM key, LPARAM lParam) {
         }
         return 0;
     }
-    if (key == VK_MENU && altAlone) {
-        altAlone = false;
+    if (key == VK_MENU && windowManagerState().input.altAlone) {
+        windowManagerState().input.altAlone = false;
         postMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
     }
     return 0;
@@ -162,7 +172,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_SYSKEYUP:
             return systemKey(window, message, wParam, lParam);
         case WM_KEYDOWN:
-            altAlone = false;
+            windowManagerState().input.altAlone = false;
             return 0;
         case WM_KEYUP:
             // The Menu key asks for the context menu when it comes up, as on Windows.
@@ -185,8 +195,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_NCLBUTTONDOWN:
             if (wParam == HTMENU && window->parent == nullptr && window->menu != nullptr) {
                 Rect content = contentRect(window);
-                trackMenuBarClick(window, static_cast<short>(LOWORD(lParam)) - content.left,
-                                  static_cast<short>(HIWORD(lParam)) - content.top);
+                int item = menuBarItemAt(window, static_cast<short>(LOWORD(lParam)) - content.left,
+                                         static_cast<short>(HIWORD(lParam)) - content.top);
+                if (item >= 0) trackMenuBar(window, item, true);
             }
             return 0;
         case WM_CTLCOLOREDIT:

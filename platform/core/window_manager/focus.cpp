@@ -2,22 +2,17 @@
 #include <bitset>
 
 #include "accessibility_core.h"
+#include "focus.h"
+#include "layer_state.h"
+#include "messages.h"
 #include "window.h"
 
 namespace platform {
 
 namespace {
 
-struct FocusState {
-    HWND focus = nullptr;
-    HWND active = nullptr;
-    HWND capture = nullptr;
-    std::bitset<256> keysDown;
-};
-
 FocusState& state() {
-    static FocusState focus;
-    return focus;
+    return windowManagerState().focus;
 }
 
 }  // namespace
@@ -79,10 +74,6 @@ void forgetWindow(Window* window) {
             !owner->destroying)
             activate(owner);
     }
-}
-
-void resetFocus() {
-    state() = FocusState{};
 }
 
 }  // namespace platform

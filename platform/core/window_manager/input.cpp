@@ -6,28 +6,22 @@
 
 #include "accessibility_core.h"
 #include "clock.h"
-#include "menu.h"
+#include "focus.h"
+#include "input.h"
+#include "layer_state.h"
+#include "menus.h"
+#include "messages.h"
+#include "painting.h"
+#include "screen.h"
 #include "window.h"
 
 namespace platform {
 
-MSG makeKeyMessage(HWND window, UINT message, WPARAM key, LPARAM lParam, unsigned char character);
-MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 namespace {
 
-HWND hoverWindow = nullptr;
-
-// The last button press, which a second one may make a double-click.
-struct Press {
-    bool valid = false;
-    HWND window = nullptr;
-    int button = 0;
-    uint64_t time = 0;
-    int x = 0;  // in surface pixels
-    int y = 0;
-};
-Press lastPress;
+InputState& inputState() {
+    return windowManagerState().input;
+}
 
 void applyModifiers(unsigned modifiers) {
     setKeyState(VK_SHIFT, (modifiers & ShiftKey) != 0);
@@ -69,16 +63,16 @@ UINT doubleClickMessage(int button) {
 // The press after a double-click starts again.
 UINT pressMessage(Window* target, int button, int x, int y) {
     uint64_t now = clockMilliseconds();
-    bool inTime = now - lastPress.time <= doubleClickTime;
-    bool near = 2 * std::abs(x - lastPress.x) <= doubleClickSize &&
-                2 * std::abs(y - lastPress.y) <= doubleClickSize;
+    bool inTime = now - inputState().lastPress.time <= doubleClickTime;
+    bool near = 2 * std::abs(x - inputState().lastPress.x) <= doubleClickSize &&
+                2 * std::abs(y - inputState().lastPress.y) <= doubleClickSize;
     bool wantsDouble = (target->windowClass->style & CS_DBLCLKS) != 0;
-    if (lastPress.valid && lastPress.window == target->handle && lastPress.button == button &&
-        inTime && near && wantsDouble) {
-        lastPress = Press{};
+    if (inputState().lastPress.valid && inputState().lastPress.window == target->handle &&
+        inputState().lastPress.button == button && inTime && near && wantsDouble) {
+        inputState().lastPress = Press{};
         return doubleClickMessage(button);
     }
-    lastPress = Press{true, target->handle, button, now, x, y};
+    inputState().lastPress = Press{true, target->handle, button, now, x, y};
     return buttonMessage(button, true);
 }
 
@@ -89,14 +83,14 @@ void askForCursor(Window* window, int hit, UINT mouseMessage) {
 }
 
 void leaveHover(std::deque<MSG>& input) {
-    if (findWindow(hoverWindow) != nullptr)
-        input.push_back(makeMessage(hoverWindow, WM_MOUSELEAVE, 0, 0));
-    hoverWindow = nullptr;
+    if (findWindow(inputState().hoverWindow) != nullptr)
+        input.push_back(makeMessage(inputState().hoverWindow, WM_MOUSELEAVE, 0, 0));
+    inputState().hoverWindow = nullptr;
 }
 
 // The pointer went off a top-level window, or the window off the screen.
 void leaveHoverIn(Window* top, std::deque<MSG>& input) {
-    Window* hover = findWindow(hoverWindow);
+    Window* hover = findWindow(inputState().hoverWindow);
     if (hover != nullptr && topLevelOf(hover) == top) leaveHover(input);
 }
 
@@ -168,9 +162,9 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
         return;
     }
     if (down && activeWindow() != top) activate(top);
-    if (event.type == Event::Type::Motion && hoverWindow != target->handle) {
+    if (event.type == Event::Type::Motion && inputState().hoverWindow != target->handle) {
         leaveHover(input);
-        hoverWindow = target->handle;
+        inputState().hoverWindow = target->handle;
     }
     // While a window holds the capture it keeps the shape it chose.
     if (captureWindow() == nullptr && (target = findWindow(target->handle)) != nullptr)
@@ -183,15 +177,10 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
 
 }  // namespace
 
-void resetInput() {
-    hoverWindow = nullptr;
-    lastPress = Press{};
-}
-
 void endHoverWithin(Window* window) {
-    if (!isWithin(findWindow(hoverWindow), window)) return;
-    postMessage(hoverWindow, WM_MOUSELEAVE, 0, 0);
-    hoverWindow = nullptr;
+    if (!isWithin(findWindow(inputState().hoverWindow), window)) return;
+    postMessage(inputState().hoverWindow, WM_MOUSELEAVE, 0, 0);
+    inputState().hoverWindow = nullptr;
 }
 
 void translateEvent(const Event& event, std::deque<MSG>& input) {

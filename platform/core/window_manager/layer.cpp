@@ -1,55 +1,52 @@
 // The layer's life: the system classes it registers before any program code runs,
 // and the reset between tests that run several programs in one process.
 #include "accessibility_core.h"
-#include "controls.h"
+#include "classes.h"
 #include "gdi.h"
-#include "menu.h"
+#include "layer.h"
+#include "layer_state.h"
+#include "system_controls.h"
 
 namespace platform {
 
-void registerSystemClasses(void (*registerAll)());
-void resetClasses();
-void resetWindows();
-void resetScreen();
-void resetQueue();
-void resetFocus();
-void resetInput();
-void resetIcons();
-void resetTimers();
-void resetPointer();
-
 namespace {
 
-bool started = false;
+// Set once as the process starts, and not part of a run's state: the same controls serve
+// every run.
+const SystemControls* installedControls = nullptr;
 
 void registerControls() {
-    registerEditClass();
-    registerButtonClass();
-    registerPopupMenuClass();
-    registerMessageBoxClasses();
+    if (installedControls != nullptr) installedControls->registerClasses();
 }
 
 }  // namespace
 
+void installSystemControls(const SystemControls* controls) {
+    installedControls = controls;
+}
+
+const SystemControls* systemControls() {
+    return installedControls;
+}
+
+WindowManagerState& windowManagerState() {
+    static WindowManagerState state;
+    return state;
+}
+
 void ensureStarted() {
-    if (started) return;
-    started = true;
+    ClassRegistry& classes = windowManagerState().classes;
+    if (classes.systemClassesRegistered) return;
+    classes.systemClassesRegistered = true;
     registerSystemClasses(registerControls);
 }
 
+// Each layer's state is replaced whole: the window manager's, the controls', GDI's.
 void resetLayer() {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->reset();
-    resetWindows();
-    resetScreen();
-    resetQueue();
-    resetFocus();
-    resetInput();
-    resetTimers();
-    resetPointer();
-    resetMenus();
-    resetIcons();
+    windowManagerState() = WindowManagerState{};
+    if (installedControls != nullptr) installedControls->reset();
     resetGdi();
-    resetClasses();
 }
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 // Update regions and painting: invalidation, BeginPaint/EndPaint, GetDC/ReleaseDC,
 // the non-client frame, and presenting what changed to the display.
+#include "drawing.h"
 #include "gdi.h"
-#include "menu.h"
+#include "icons.h"
+#include "menus.h"
+#include "messages.h"
+#include "painting.h"
 #include "scale.h"
 
 namespace platform {

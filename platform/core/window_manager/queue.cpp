@@ -4,40 +4,26 @@
 #include <vector>
 
 #include "accessibility_core.h"
+#include "input.h"
+#include "layer.h"
+#include "layer_state.h"
+#include "messages.h"
+#include "painting.h"
 #include "scale.h"
+#include "screen.h"
+#include "timers.h"
 #include "window.h"
 
 namespace platform {
 
-uintptr_t lastWindowHandle();
-void collectDestroyedWindows(uintptr_t createdAfter);
-void translateEvent(const Event& event, std::deque<MSG>& input);
-bool takeDueTimer(MSG& out, HWND filter, bool remove);
-int millisecondsToNextTimer();
-bool timerHasProcedure(HWND window, UINT_PTR id, TIMERPROC procedure);
-
 namespace {
 
-struct QueueState {
-    std::deque<MSG> posted;
-    std::deque<Event> events;  // from the display, not yet turned into messages
-    std::deque<MSG> input;
-    bool quitPosted = false;
-    int quitCode = 0;
-    unsigned long posts = 0;  // messages ever posted, to notice ones posted meanwhile
-    // For each window procedure running on the stack, the last window handle given out
-    // when it was called: callers up the stack can only hold windows made before.
-    std::vector<uintptr_t> calls;
-};
-
 QueueState& queue() {
-    static QueueState state;
-    return state;
+    return windowManagerState().queue;
 }
 
 DWORD messageTime() {
-    static DWORD ticks = 0;
-    return ++ticks;
+    return ++queue().messageTicks;
 }
 
 // Whether a message passes the range filter of GetMessage and PeekMessage: 0 and 0 pass all.
@@ -61,19 +47,21 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
     return false;
 }
 
-void pumpDisplay(int timeoutMs) {
-    Event event;
+// The display's next event in 96-dpi units; false when it has none within the timeout. The
+// display keeps the events the core has not asked for yet: no queue of the core's holds them.
+bool nextDisplayEvent(Event& event, int timeoutMs) {
     int scale = deviceScale();
     while (backend().nextEvent(event, timeoutMs)) {
-        if (event.type == Event::Type::ScaleChanged) {
-            // The events after this one are in the new scale: the windows take it first.
-            deviceScaleChanged(scale);
-            scale = deviceScale();
-        } else {
-            queue().events.push_back(toLogical(event, scale));
+        if (event.type != Event::Type::ScaleChanged) {
+            event = toLogical(event, scale);
+            return true;
         }
+        // The events after this one are in the new scale: the windows take it first.
+        deviceScaleChanged(scale);
+        scale = deviceScale();
         timeoutMs = 0;
     }
+    return false;
 }
 
 // The first window, parents before children, whose client area needs painting;
@@ -110,14 +98,11 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
             if (remove) state.quitPosted = false;
             return true;
         }
-        pumpDisplay(0);
         // Input goes to the window that has the focus when it is taken, so each event
         // becomes messages only once the earlier input has been handled.
-        while (state.input.empty() && !state.events.empty()) {
-            Event event = std::move(state.events.front());
-            state.events.pop_front();
+        Event event;
+        while (state.input.empty() && nextDisplayEvent(event, 0))
             translateEvent(event, state.input);
-        }
         if (takeFrom(state.input, message, window, first, last, remove)) return true;
         if (inRange(WM_PAINT, first, last)) {
             if (Window* dirty = windowToPaint(window)) {
@@ -130,9 +115,9 @@ bool retrieve(MSG& message, HWND window, UINT first, UINT last, bool remove, boo
         presentAll();
         if (!wait) return false;
         // Turning display events into input may post messages (WM_QUIT among them).
-        if (!state.events.empty() || state.posts != posts) continue;
+        if (state.posts != posts) continue;
         // Sleeps until the display has something or the next timer is due, and no longer.
-        pumpDisplay(millisecondsToNextTimer());
+        if (nextDisplayEvent(event, millisecondsToNextTimer())) translateEvent(event, state.input);
     }
 }
 
@@ -161,10 +146,6 @@ MSG makeKeyMessage(HWND window, UINT message, WPARAM key, LPARAM lParam, unsigne
 
 MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{window, message, wParam, lParam, messageTime() & 0x00FFFFFF, {0, 0}};
-}
-
-void resetQueue() {
-    queue() = QueueState{};
 }
 
 }  // namespace platform

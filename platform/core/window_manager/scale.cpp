@@ -3,36 +3,12 @@
 
 namespace platform {
 
-namespace {
-
-// Division that rounds towards minus infinity, so that a point left of or above a surface
-// stays outside it.
-int floorDivide(int value, int scale) {
-    return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
-}
-
-int ceilDivide(int value, int scale) {
-    return -floorDivide(-value, scale);
-}
-
-}  // namespace
-
 int deviceScale() {
     return std::max(1, backend().deviceScale());
 }
 
-Rect toDevice(const Rect& logical, int scale) {
-    return {logical.left * scale, logical.top * scale, logical.right * scale,
-            logical.bottom * scale};
-}
-
 Rect toDevice(const Rect& logical) {
     return toDevice(logical, deviceScale());
-}
-
-Rect coveringLogical(const Rect& device, int scale) {
-    return {floorDivide(device.left, scale), floorDivide(device.top, scale),
-            ceilDivide(device.right, scale), ceilDivide(device.bottom, scale)};
 }
 
 Rect logicalScreen() {

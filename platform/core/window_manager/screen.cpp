@@ -2,32 +2,28 @@
 // size, windows that other clients destroy, moves that nobody reports.
 #include <windows.h>
 
-#include "menu.h"
+#include "input.h"
+#include "layer.h"
+#include "layer_state.h"
+#include "menus.h"
+#include "painting.h"
 #include "scale.h"
+#include "screen.h"
 #include "window.h"
 
 namespace platform {
 
-namespace {
-
-// The screen as the display last reported it; empty until first asked.
-Rect knownScreen;
-
-}  // namespace
-
-void resetScreen() {
-    knownScreen = Rect{};
-}
-
 Rect screenRect() {
-    if (knownScreen.empty()) knownScreen = logicalScreen();
-    return knownScreen;
+    Rect& known = windowManagerState().knownScreen;
+    if (known.empty()) known = logicalScreen();
+    return known;
 }
 
 void screenChanged() {
     Rect screen = logicalScreen();
-    if (screen.empty() || screen == knownScreen) return;
-    knownScreen = screen;
+    Rect& known = windowManagerState().knownScreen;
+    if (screen.empty() || screen == known) return;
+    known = screen;
     for (Window* window : allWindows())
         if (window->parent == nullptr)
             PostMessageA(window->handle, WM_DISPLAYCHANGE, 32,

@@ -11,6 +11,7 @@
 #include "accessibility_core.h"
 #include "backend.h"
 #include "command_line.h"
+#include "controls.h"
 #include "font.h"
 
 namespace {
@@ -37,6 +38,7 @@ void openClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = platform::handleCommandLine(argc, argv)) return *status;
+    platform::startSystemControls();
     openClosedStandardDescriptors();
     std::string error;
     std::unique_ptr<platform::Backend> display = platform::openBackend(error);

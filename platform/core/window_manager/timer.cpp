@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "clock.h"
+#include "layer_state.h"
+#include "timers.h"
 #include "window.h"
 
 namespace platform {
@@ -15,22 +17,8 @@ namespace {
 constexpr UINT shortestInterval = 0x0000000A;
 constexpr UINT longestInterval = 0x7FFFFFFF;
 
-struct Timer {
-    HWND window = nullptr;
-    UINT_PTR id = 0;
-    UINT interval = 0;
-    uint64_t due = 0;
-    TIMERPROC procedure = nullptr;
-};
-
-struct TimerTable {
-    std::vector<Timer> timers;
-    UINT_PTR nextThreadTimer = 1;  // identifiers of timers without a window
-};
-
 TimerTable& table() {
-    static TimerTable timers;
-    return timers;
+    return windowManagerState().timers;
 }
 
 Timer* find(HWND window, UINT_PTR id) {
@@ -81,10 +69,6 @@ void dropTimers(HWND window) {
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [&](const Timer& timer) { return timer.window == window; }),
                  timers.end());
-}
-
-void resetTimers() {
-    table() = TimerTable{};
 }
 
 }  // namespace platform

@@ -2,10 +2,19 @@
 // Their long values and text are in window_data.cpp.
 #include "window.h"
 
+#include "layer_state.h"
+
 #include <map>
 
-#include "menu.h"
+#include "classes.h"
+#include "focus.h"
+#include "input.h"
+#include "layer.h"
+#include "menus.h"
+#include "messages.h"
+#include "painting.h"
 #include "scale.h"
+#include "timers.h"
 
 namespace platform {
 
@@ -19,25 +28,19 @@ constexpr int defaultHeight = 480;
 constexpr int maxSurfaceSide = 16384;
 
 std::map<uintptr_t, std::unique_ptr<Window>>& windowTable() {
-    static std::map<uintptr_t, std::unique_ptr<Window>> windows;
-    return windows;
+    return windowManagerState().windows.windows;
 }
 
-// Destroyed windows stay allocated until no window procedure can still be running on them,
-// nor any caller up the stack hold them.
 std::vector<std::unique_ptr<Window>>& destroyedWindows() {
-    static std::vector<std::unique_ptr<Window>> windows;
-    return windows;
+    return windowManagerState().windows.destroyed;
 }
-
-uintptr_t nextHandle = 0x10000;
 
 Window* createWindowRecord() {
     auto window = std::make_unique<Window>();
-    nextHandle += 4;
-    window->handle = reinterpret_cast<HWND>(nextHandle);
+    windowManagerState().windows.nextHandle += 4;
+    window->handle = reinterpret_cast<HWND>(windowManagerState().windows.nextHandle);
     Window* raw = window.get();
-    windowTable()[nextHandle] = std::move(window);
+    windowTable()[windowManagerState().windows.nextHandle] = std::move(window);
     return raw;
 }
 
@@ -128,7 +131,7 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 }  // namespace
 
 uintptr_t lastWindowHandle() {
-    return nextHandle;
+    return windowManagerState().windows.nextHandle;
 }
 
 void collectDestroyedWindows(uintptr_t createdAfter) {
@@ -139,11 +142,6 @@ void collectDestroyedWindows(uintptr_t createdAfter) {
                                               createdAfter;
                                    }),
                     destroyed.end());
-}
-
-void resetWindows() {
-    windowTable().clear();
-    destroyedWindows().clear();
 }
 
 Window* findWindow(HWND handle) {
@@ -190,18 +188,25 @@ Window* windowOfSurface(SurfaceId surface) {
     return nullptr;
 }
 
-FrameMetrics frameMetrics(const Window* window) {
+namespace {
+
+FrameMetrics frameMetricsOf(DWORD style, bool topLevel, bool withMenu) {
     FrameMetrics metrics;
     int side = 0;
-    if (window->style & (WS_THICKFRAME | WS_DLGFRAME))
+    if (style & (WS_THICKFRAME | WS_DLGFRAME))
         side = sizingFrame;
-    else if (window->style & WS_BORDER)
+    else if (style & WS_BORDER)
         side = 1;
     metrics.left = metrics.right = metrics.bottom = metrics.top = side;
-    if (window->parent == nullptr && (window->style & WS_CAPTION) == WS_CAPTION)
-        metrics.top = side + captionHeight;
-    if (window->parent == nullptr && window->menu != nullptr) metrics.menuBar = menuBarHeight;
+    if (topLevel && (style & WS_CAPTION) == WS_CAPTION) metrics.top = side + captionHeight;
+    if (topLevel && withMenu) metrics.menuBar = menuBarHeight;
     return metrics;
+}
+
+}  // namespace
+
+FrameMetrics frameMetrics(const Window* window) {
+    return frameMetricsOf(window->style, window->parent == nullptr, window->menu != nullptr);
 }
 
 void updateClientRect(Window* window) {
@@ -532,5 +537,23 @@ BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
     if (!ClientToScreen(handle, &origin)) return FALSE;
     point->x -= origin.x;
     point->y -= origin.y;
+    return TRUE;
+}
+
+HWND WINAPI GetAncestor(HWND handle, UINT flags) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return nullptr;
+    if (flags == GA_PARENT) return window->parent != nullptr ? window->parent->handle : nullptr;
+    if (flags == GA_ROOT) return topLevelOf(window)->handle;
+    return nullptr;
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD) {
+    if (rect == nullptr) return FALSE;
+    FrameMetrics frame = frameMetricsOf(style, (style & WS_CHILD) == 0, menu != FALSE);
+    rect->left -= frame.left;
+    rect->top -= frame.top + frame.menuBar;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
     return TRUE;
 }

@@ -67,7 +67,7 @@ struct WindowClass {
     HICON icon = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    bool system = false;  // provided by the layer: kept across resets
+    bool system = false;  // provided by the layer: a program cannot unregister it
 };
 
 // Lookups: null for handles that are not (or no longer) windows.
@@ -90,8 +90,6 @@ Window* childAt(Window* window, int x, int y);
 // The top-level window that owns a surface.
 Window* windowOfSurface(SurfaceId surface);
 
-// Shows a class icon as the surface's icon on the display.
-void setSurfaceIcon(Window* window, HICON icon);
 // Applies a new rectangle, telling the display (unless it came from there), the window
 // and the update regions.
 void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDisplay);
@@ -100,8 +98,10 @@ void moveWindowTo(Window* window, const Rect& rect, bool repaint, bool fromDispl
 // manager may move a window without telling it.
 void takeDisplayPlace(Window* window);
 
-// Window classes.
-WindowClass* findClass(const char* name);
+// The last window handle given out, and freeing the destroyed windows made after one: no
+// window procedure still running can hold those.
+uintptr_t lastWindowHandle();
+void collectDestroyedWindows(uintptr_t createdAfter);
 
 // Window metrics of Windows 10 at 96 dpi.
 constexpr int captionHeight = 23;
@@ -117,70 +117,5 @@ FrameMetrics frameMetrics(const Window* window);
 void updateClientRect(Window* window);
 // The content (menu bar and client) of a top-level window, in screen coordinates.
 Rect contentRect(const Window* window);
-
-// Messages.
-LRESULT sendMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
-void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Painting.
-void invalidate(Window* window, const Rect& clientArea, bool erase, bool children);
-// Invalidates the window and its children, frames included; without `erase` what the
-// pixels show stays under the repaint.
-void invalidateAll(Window* window, bool erase = true);
-void paintFrame(Window* window);
-// Marks an area of the surface, in 96-dpi units, to be presented.
-void markDirty(Window* topLevel, const Rect& surfaceArea);
-void presentAll();
-// Sizes a top-level window's pixels to its content; false when there is no memory for them.
-bool resizeSurfacePixels(Window* window);
-// Sizes them for a new device scale, the old picture stretched onto them; false when there
-// is no memory for them.
-bool rescaleSurfacePixels(Window* window);
-// Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
-LRESULT sendPaint(Window* window);
-
-// The input settings, at Windows 10's defaults.
-constexpr UINT doubleClickTime = 500;  // milliseconds from one press to the next
-constexpr int doubleClickSize = 4;     // the rectangle around the first press, in pixels
-constexpr UINT caretBlinkTime = 530;   // milliseconds the caret is shown, then hidden
-// LOQUARN_CARET_BLINK_TIME's value as GetCaretBlinkTime takes it: milliseconds, or "off"
-// or 0 for INFINITE. False when it holds anything else.
-bool caretBlinkTimeSetting(const char* text, UINT& time);
-
-// The pointer: the surface it is over (0 when it is over none of ours), and the
-// arrow for places that have no cursor of their own.
-void pointerOverSurface(SurfaceId surface);
-HCURSOR arrowCursor();
-// Sends WM_MOUSELEAVE to the window under the pointer when it lies inside `window`.
-void endHoverWithin(Window* window);
-
-// Timers go with their window.
-void dropTimers(HWND window);
-
-// Focus and activation.
-void activate(Window* window);
-// No window of ours is active any more: the focus goes, to come back on activation.
-void deactivate(Window* window);
-void forgetWindow(Window* window);  // drops focus, capture and activation held by it
-Window* focusWindow();
-Window* activeWindow();
-Window* captureWindow();
-void setKeyState(unsigned virtualKey, bool down);
-
-// The screen menus and boxes are kept on: the display's, as it last reported it.
-Rect screenRect();
-// The display says the screen changed: it is read again, and top-level windows hear of
-// it as on Windows.
-void screenChanged();
-// The display's device scale changed from `oldScale` to deviceScale(): every top-level
-// window gets pixels of the new scale and is drawn again in them.
-void deviceScaleChanged(int oldScale);
-// Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
-// takes it, without touching the display's surface again.
-void surfaceLost(Window* window);
-
-// The layer's life: started once per process or test, reset between tests.
-void ensureStarted();
-void resetLayer();
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 // A window's long values (style, identifier, user data, extra bytes) and its text.
+#include "messages.h"
 #include "window.h"
 
 #include <cstring>
@@ -17,6 +18,8 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
             return window->id;
         case GWLP_USERDATA:
             return window->userData;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(window->procedure);
         default:
             if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > window->extra.size())
                 return 0;
@@ -73,6 +76,17 @@ int WINAPI GetWindowTextA(HWND handle, LPSTR text, int count) {
     if (window == nullptr || text == nullptr || count <= 0) return 0;
     return static_cast<int>(sendMessage(window, WM_GETTEXT, static_cast<WPARAM>(count),
                                         reinterpret_cast<LPARAM>(text)));
+}
+
+int WINAPI GetClassNameA(HWND handle, LPSTR name, int count) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->windowClass == nullptr || name == nullptr || count <= 0)
+        return 0;
+    const std::string& className = window->windowClass->name;
+    size_t length = std::min(className.size(), static_cast<size_t>(count) - 1);
+    className.copy(name, length);
+    name[length] = '\0';
+    return static_cast<int>(length);
 }
 
 int WINAPI GetWindowTextLengthA(HWND handle) {

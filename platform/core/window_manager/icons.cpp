@@ -1,21 +1,16 @@
 // Icon handles: LoadImageA from .ico files, and the surface icons the display shows.
-#include <map>
+#include "icons.h"
 
 #include "ico.h"
+#include "layer_state.h"
 #include "window.h"
 
 namespace platform {
 
 namespace {
 
-struct IconTable {
-    std::map<uintptr_t, IconImage> icons;
-    uintptr_t nextHandle = 0x30000;
-};
-
 IconTable& table() {
-    static IconTable icons;
-    return icons;
+    return windowManagerState().icons;
 }
 
 }  // namespace
@@ -24,10 +19,6 @@ void setSurfaceIcon(Window* window, HICON icon) {
     auto& icons = table().icons;
     auto it = icons.find(reinterpret_cast<uintptr_t>(icon));
     backend().setIcon(window->surface, it != icons.end() ? &it->second : nullptr);
-}
-
-void resetIcons() {
-    table() = IconTable{};
 }
 
 }  // namespace platform

@@ -1,12 +1,17 @@
 // Menus: HMENU objects, and the menu bar drawn in the non-client area above the client.
-#include "menu.h"
+#include "menus.h"
 
 #include <cctype>
 #include <map>
 #include <memory>
 
+#include "drawing.h"
 #include "font.h"
 #include "gdi.h"
+#include "layer_state.h"
+#include "messages.h"
+#include "painting.h"
+#include "screen.h"
 
 namespace platform {
 
@@ -20,14 +25,8 @@ constexpr Pixel openColour = 0xCCE8FF;
 constexpr Pixel openBorderColour = 0x99D1FF;
 constexpr int itemPadding = 7;  // on each side of an item's text
 
-struct MenuTable {
-    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
-    uintptr_t nextHandle = 0x40000;
-};
-
 MenuTable& table() {
-    static MenuTable menus;
-    return menus;
+    return windowManagerState().menus;
 }
 
 HMENU newMenu(bool popup) {
@@ -132,7 +131,9 @@ char itemAccessKey(const std::string& text) {
             return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
         ++i;
     }
-    return 0;
+    std::string label = itemLabel(text);
+    return label.empty() ? 0
+                         : static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
 }
 
 bool isSeparator(const MenuItem& item) {
@@ -178,6 +179,29 @@ void paintMenuBar(Window* window) {
     }
 }
 
+POINT barPopupPlace(HWND owner, int index, int width, int height) {
+    Window* window = findWindow(owner);
+    takeDisplayPlace(window);
+    Rect content = contentRect(window);
+    Rect item = menuBarItemRect(window, index);
+    Rect screen = screenRect();
+    int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
+    int y = content.top + menuBarHeight;
+    if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);
+    return POINT{x, y};
+}
+
+bool menuBarAtScreenPoint(HWND owner, POINT point, int& item) {
+    Window* window = findWindow(owner);
+    if (window == nullptr) return false;
+    Rect content = contentRect(window);
+    int x = point.x - content.left;
+    int y = point.y - content.top;
+    if (x < 0 || x >= content.width() || y < 0 || y >= menuBarHeight) return false;
+    item = menuBarItemAt(window, x, y);
+    return true;
+}
+
 void hoverMenuBar(Window* window, int item) {
     Menu* menu = findMenu(window->menu);
     if (menu == nullptr || menu->highlightOpen || menu->highlighted == item) return;
@@ -193,10 +217,6 @@ void destroyMenuTree(HMENU handle) {
         if (item.popup != nullptr) popups.push_back(item.popup);
     table().menus.erase(reinterpret_cast<uintptr_t>(handle));
     for (HMENU popup : popups) destroyMenuTree(popup);
-}
-
-void resetMenus() {
-    table() = MenuTable{};
 }
 
 }  // namespace platform
@@ -273,6 +293,13 @@ BOOL WINAPI EnableMenuItem(HMENU handle, UINT item, UINT enable) {
         (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
     return static_cast<BOOL>(previous);
+}
+
+BOOL WINAPI DrawMenuBar(HWND handle) {
+    Window* window = findWindow(handle);
+    if (window == nullptr || window->parent != nullptr) return FALSE;
+    window->frameDirty = true;
+    return TRUE;
 }
 
 BOOL WINAPI DestroyMenu(HMENU handle) {

@@ -1,84 +1,19 @@
-// Opening menus from the bar and choosing their items: the popup menu window, and the
-// modal loop that follows the mouse and the keyboard while the menu bar is in use.
+// The one modal loop of the layer's menus. A menu bar's menus and a menu of its own at a
+// point of the screen (TrackPopupMenu, a control's shortcut menu) are two ways into it: the
+// same input switch, the same way of choosing, the same access keys, and the same entry
+// for a screen reader's click, whichever menu is open.
 #include <windows.h>
 
 #include "controls.h"
-#include "font.h"
+#include "controls_state.h"
+#include "input.h"
 #include "menu.h"
-#include "scale.h"
+#include "modal_loop.h"
+#include "screen.h"
 
 namespace platform {
 
 namespace {
-
-constexpr char popupClassName[] = "#32768";  // the class name Windows gives its menu windows
-
-constexpr COLORREF popupBackground = RGB(242, 242, 242);
-constexpr COLORREF popupBorder = RGB(204, 204, 204);
-constexpr COLORREF popupHotItem = RGB(145, 201, 247);
-constexpr COLORREF popupHotGreyedItem = RGB(230, 230, 230);
-constexpr COLORREF popupText = RGB(0, 0, 0);
-constexpr COLORREF popupGreyedText = RGB(109, 109, 109);
-constexpr COLORREF popupSeparator = RGB(215, 215, 215);
-
-// The extra bytes of a popup window: the menu it shows and its hot item.
-constexpr int menuSlot = 0;
-constexpr int hotSlot = sizeof(LONG_PTR);
-
-void paintPopup(HWND popup) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(popup, &paint);
-    RECT client;
-    GetClientRect(popup, &client);
-    HBRUSH background = CreateSolidBrush(popupBackground);
-    HBRUSH border = CreateSolidBrush(popupBorder);
-    HBRUSH hot = CreateSolidBrush(popupHotItem);
-    HBRUSH hotGreyed = CreateSolidBrush(popupHotGreyedItem);
-    HBRUSH separator = CreateSolidBrush(popupSeparator);
-    FillRect(dc, &client, background);
-    FrameRect(dc, &client, border);
-
-    Menu* menu = findMenu(menuOfPopup(popup));
-    int hotItem = hotItemOfPopup(popup);
-    int textHeight = Font::defaultFont().metrics().height;
-    SetBkMode(dc, TRANSPARENT);
-    for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i) {
-        const MenuItem& entry = menu->items[static_cast<size_t>(i)];
-        Rect item = popupItemRect(menu, client.right, i);
-        if (isSeparator(entry)) {
-            int y = (item.top + item.bottom) / 2;
-            RECT line{popupTextLeft - 2, y, client.right - 2, y + 1};
-            FillRect(dc, &line, separator);
-            continue;
-        }
-        if (i == hotItem) {
-            RECT area{item.left, item.top, item.right, item.bottom};
-            FillRect(dc, &area, isUsable(entry) ? hot : hotGreyed);
-        }
-        SetTextColor(dc, isUsable(entry) ? popupText : popupGreyedText);
-        std::string label = itemLabel(entry.text);
-        TextOutA(dc, popupTextLeft, item.top + (popupItemHeight - textHeight) / 2, label.data(),
-                 static_cast<int>(label.size()));
-    }
-    DeleteObject(background);
-    DeleteObject(border);
-    DeleteObject(hot);
-    DeleteObject(hotGreyed);
-    DeleteObject(separator);
-    EndPaint(popup, &paint);
-}
-
-LRESULT CALLBACK popupProcedure(HWND popup, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_PAINT:
-            paintPopup(popup);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers the whole popup
-        default:
-            return DefWindowProcA(popup, message, wParam, lParam);
-    }
-}
 
 // Where a point on the screen falls while a menu is tracked.
 struct Hit {
@@ -86,13 +21,34 @@ struct Hit {
     int item = -1;  // the bar or popup item there, -1 between items
 };
 
-// One use of the menu bar, from the click or key that starts it to the choice or
-// cancellation that ends it.
-class Tracker {
-  public:
-    Tracker(HWND owner, HMENU bar) : owner_(owner), bar_(bar) {}
+// The items of a menu that a letter picks: an item's letter is the one its ampersand marks,
+// or its first letter when its text marks none.
+std::vector<int> itemsOfLetter(const Menu* menu, char letter) {
+    std::vector<int> found;
+    if (menu == nullptr) return found;
+    for (size_t i = 0; i < menu->items.size(); ++i)
+        if (!isSeparator(menu->items[i]) && itemAccessKey(menu->items[i].text) == letter)
+            found.push_back(static_cast<int>(i));
+    return found;
+}
 
-    void run(int firstItem, bool byMouse) {
+// The next item after `from` in a list of items, going round.
+int nextOf(const std::vector<int>& items, int from) {
+    for (int item : items)
+        if (item > from) return item;
+    return items.front();
+}
+
+}  // namespace
+
+// One use of a menu, from the click or key that opens it to the choice or cancellation that
+// ends it. With a bar it follows the bar's items; without, one menu of its own.
+class MenuLoop {
+  public:
+    MenuLoop(HWND owner, HMENU bar, UINT flags) : owner_(owner), bar_(bar), flags_(flags) {}
+
+    // The bar's menus, from a click on an item or from the keyboard on the first.
+    void runBar(int firstItem, bool byMouse) {
         sendToOwner(WM_ENTERMENULOOP, FALSE, 0);
         SetCapture(owner_);
         sendToOwner(WM_INITMENU, reinterpret_cast<WPARAM>(bar_), 0);
@@ -100,17 +56,39 @@ class Tracker {
             openItem(firstItem, -1, true);
         else
             selectItem(firstItem);
-        while (!done_ && usable()) {
-            MSG message;
-            if (!GetMessageA(&message, nullptr, 0, 0)) {
-                // The quit message belongs to the program's own loop.
-                PostQuitMessage(static_cast<int>(message.wParam));
-                break;
-            }
-            if (!takeInput(message)) DispatchMessageA(&message);
-        }
+        loop();
         finish();
     }
+
+    // A menu of its own, opening down and right of a screen point.
+    UINT_PTR runMenu(HMENU menu, int x, int y) {
+        bool notify = (flags_ & TPM_NONOTIFY) == 0;
+        if (notify) {
+            sendToOwner(WM_ENTERMENULOOP, TRUE, 0);
+            sendToOwner(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        }
+        Menu* shown = findMenu(menu);
+        if (shown == nullptr || !IsWindow(owner_)) return 0;
+        // It flips where the screen ends.
+        Rect screen = screenRect();
+        int width = popupMenuWidth(shown);
+        int height = popupMenuHeight(shown);
+        if (x + width > screen.right) x = std::max(screen.left, x - width);
+        if (y + height > screen.bottom) y = std::max(screen.top, y - height);
+        popup_ = createPopupWindow(owner_, menu, x, y);
+        open_ = true;
+        openedByMouse_ = true;
+        ShowWindow(popup_, SW_SHOWNA);
+        SetCapture(owner_);
+        SetCursor(arrowCursor());
+        loop();
+        finish();
+        return chosen_ ? command_ : 0;
+    }
+
+    // Whether an item was chosen once the loop has ended, and its command.
+    bool chosen() const { return chosen_; }
+    UINT_PTR command() const { return command_; }
 
     // A screen reader chose an item of the open popup.
     bool chooseInPopup(HWND popup, int item) {
@@ -122,21 +100,28 @@ class Tracker {
         if (entry.popup != nullptr || !isUsable(entry)) return false;
         setHotItem(item);
         chooseHotItem();
-        // The menu's loop looks at its state again once a message comes.
+        // The loop looks at its state again once a message comes.
         PostMessageA(owner_, WM_NULL, 0, 0);
         return true;
     }
 
   private:
+    void loop() {
+        runModalLoop([this] { return !done_ && usable(); },
+                     [this](const MSG& message) { return takeInput(message); }, false);
+    }
+
     Menu* bar() const {
+        if (bar_ == nullptr) return nullptr;
         return IsWindow(owner_) && GetMenu(owner_) == bar_ ? findMenu(bar_) : nullptr;
     }
 
     // The menu ends when its window, bar or open popup goes, or when another window takes
-    // the mouse.
+    // the mouse; a menu of its own ends with its popup.
     bool usable() const {
-        return bar() != nullptr && GetCapture() == owner_ &&
-               (popup_ == nullptr || IsWindow(popup_));
+        if (!IsWindow(owner_) || GetCapture() != owner_) return false;
+        if (bar_ == nullptr) return IsWindow(popup_) && popupMenu() != nullptr;
+        return bar() != nullptr && (popup_ == nullptr || IsWindow(popup_));
     }
 
     int barCount() const {
@@ -162,7 +147,7 @@ class Tracker {
         if (menu == nullptr) return;
         menu->highlighted = barItem_;
         menu->highlightOpen = open_;
-        findWindow(owner_)->frameDirty = true;
+        DrawMenuBar(owner_);
     }
 
     void closePopup() {
@@ -190,27 +175,11 @@ class Tracker {
         HMENU submenu = entry->popup;
         sendToOwner(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(submenu), MAKELPARAM(index, FALSE));
         if (findMenu(submenu) == nullptr || !IsWindow(owner_)) return;
-        popup_ = createPopup(submenu, index);
+        Menu* menu = findMenu(submenu);
+        POINT at = barPopupPlace(owner_, index, popupMenuWidth(menu), popupMenuHeight(menu));
+        popup_ = createPopupWindow(owner_, submenu, at.x, at.y);
         setHotItem(hotItem);
         ShowWindow(popup_, SW_SHOWNA);
-    }
-
-    HWND createPopup(HMENU submenu, int barIndex) {
-        Menu* menu = findMenu(submenu);
-        int width = popupMenuWidth(menu);
-        int height = popupMenuHeight(menu);
-
-        // Just under the bar item, kept on the screen; above the bar when there is no room below.
-        Window* owner = findWindow(owner_);
-        takeDisplayPlace(owner);
-        Rect content = contentRect(owner);
-        Rect item = menuBarItemRect(owner, barIndex);
-        Rect screen = screenRect();
-        int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
-        int y = content.top + menuBarHeight;
-        if (y + height > screen.bottom) y = std::max(screen.top, content.top - height);
-
-        return createPopupWindow(owner_, submenu, x, y);
     }
 
     void setHotItem(int index) {
@@ -223,6 +192,8 @@ class Tracker {
         done_ = true;
     }
 
+    // The one way an item is chosen: a greyed item, a separator or a submenu stays in the
+    // open menu and does nothing.
     void chooseHotItem() {
         Menu* menu = popupMenu();
         int hot = popup_ != nullptr ? hotItemOfPopup(popup_) : -1;
@@ -233,22 +204,19 @@ class Tracker {
 
     Hit hitTest(POINT point) const {
         Hit hit;
-        if (Window* popup = findWindow(popup_)) {
-            if (popup->rect.contains(point.x, point.y)) {
-                hit.place = Hit::Place::Popup;
-                hit.item = popupItemAt(popupMenu(), point.y - popup->rect.top);
-                if (hit.item >= 0 && isSeparator(popupMenu()->items[static_cast<size_t>(hit.item)]))
-                    hit.item = -1;
-                return hit;
-            }
+        RECT popup{};
+        if (popup_ != nullptr && GetWindowRect(popup_, &popup) && PtInRect(&popup, point)) {
+            hit.place = Hit::Place::Popup;
+            hit.item = popupItemAt(popupMenu(), point.y - popup.top);
+            if (hit.item >= 0 && isSeparator(popupMenu()->items[static_cast<size_t>(hit.item)]))
+                hit.item = -1;
+            return hit;
         }
-        Window* owner = findWindow(owner_);
-        Rect content = contentRect(owner);
-        int x = point.x - content.left;
-        int y = point.y - content.top;
-        if (x >= 0 && x < content.width() && y >= 0 && y < menuBarHeight) {
+        if (bar() == nullptr) return hit;
+        int item = -1;
+        if (menuBarAtScreenPoint(owner_, point, item)) {
             hit.place = Hit::Place::Bar;
-            hit.item = menuBarItemAt(owner, x, y);
+            hit.item = item;
         }
         return hit;
     }
@@ -322,6 +290,27 @@ class Tracker {
         openFromKeyboard(false);
     }
 
+    // A letter picks in the menu that has the keyboard: the open popup, else the bar. The
+    // only item of that letter is chosen (a bar item opens); of several, the next is
+    // highlighted.
+    void letterPressed(char letter) {
+        if (popup_ != nullptr) {
+            std::vector<int> items = itemsOfLetter(popupMenu(), letter);
+            if (items.empty()) return;
+            setHotItem(nextOf(items, hotItemOfPopup(popup_)));
+            if (items.size() == 1) chooseHotItem();
+            return;
+        }
+        std::vector<int> items = itemsOfLetter(bar(), letter);
+        if (items.empty()) return;
+        if (items.size() > 1) {
+            selectItem(nextOf(items, barItem_));
+            return;
+        }
+        barItem_ = items.front();
+        openFromKeyboard(false);
+    }
+
     void keyPressed(WPARAM key) {
         switch (key) {
             case VK_MENU:
@@ -329,8 +318,8 @@ class Tracker {
                 done_ = true;
                 return;
             case VK_ESCAPE:
-                // From the keyboard Escape backs out one level; a popup opened by a click closes.
-                if (open_ && popup_ != nullptr && !openedByMouse_)
+                // From the keyboard Escape backs out to the bar; a popup opened by a click closes.
+                if (bar_ != nullptr && open_ && popup_ != nullptr && !openedByMouse_)
                     selectItem(barItem_);
                 else
                     done_ = true;
@@ -360,6 +349,7 @@ class Tracker {
                     openFromKeyboard(false);
                 return;
             default:
+                if (key >= 'A' && key <= 'Z') letterPressed(static_cast<char>(key));
                 return;
         }
     }
@@ -376,15 +366,21 @@ class Tracker {
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
             case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK:
             case WM_MBUTTONDOWN:
+            case WM_MBUTTONDBLCLK:
+                // A press outside dismisses the menu; inside, the release chooses.
                 ClientToScreen(message.hwnd, &point);
                 buttonPressed(hitTest(point));
                 return true;
+            case WM_RBUTTONUP:
+                // The right button chooses only in a menu opened to be used with it.
+                if ((flags_ & TPM_RIGHTBUTTON) == 0) return true;
+                [[fallthrough]];
             case WM_LBUTTONUP:
                 ClientToScreen(message.hwnd, &point);
                 buttonReleased(hitTest(point));
                 return true;
-            case WM_RBUTTONUP:
             case WM_MBUTTONUP:
             case WM_NCLBUTTONDOWN:
                 return true;
@@ -408,17 +404,18 @@ class Tracker {
         if (Menu* menu = findMenu(bar_)) {
             menu->highlighted = -1;
             menu->highlightOpen = false;
-            findWindow(owner_)->frameDirty = true;
+            DrawMenuBar(owner_);
         }
         if (GetCapture() == owner_) ReleaseCapture();
-        sendToOwner(WM_EXITMENULOOP, FALSE, 0);
-        // Like Windows, the command arrives through the queue once the menu has gone.
-        if (chosen_ && IsWindow(owner_))
-            PostMessageA(owner_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command_), 0), 0);
+        if (bar_ != nullptr)
+            sendToOwner(WM_EXITMENULOOP, FALSE, 0);
+        else if ((flags_ & TPM_NONOTIFY) == 0)
+            sendToOwner(WM_EXITMENULOOP, TRUE, 0);
     }
 
     HWND owner_;
     HMENU bar_;
+    UINT flags_;
     int barItem_ = -1;
     bool open_ = false;
     bool openedByMouse_ = false;
@@ -428,67 +425,46 @@ class Tracker {
     UINT_PTR command_ = 0;
 };
 
-// One menu at a time: input that could start another goes to the one running.
-Tracker* tracking = nullptr;
+namespace {
 
-void track(Window* window, int firstItem, bool byMouse) {
-    if (tracking != nullptr || window == nullptr || findMenu(window->menu) == nullptr) return;
-    Tracker tracker(window->handle, window->menu);
-    tracking = &tracker;
-    tracker.run(firstItem, byMouse);
-    tracking = nullptr;
+// One menu at a time, as on Windows: input that could start another goes to the one running.
+MenuLoop*& runningLoop() {
+    return controlsState().runningMenu;
 }
 
 }  // namespace
 
-HMENU menuOfPopup(HWND popup) {
-    return reinterpret_cast<HMENU>(GetWindowLongPtrA(popup, menuSlot));
-}
-
-int hotItemOfPopup(HWND popup) {
-    return static_cast<int>(GetWindowLongPtrA(popup, hotSlot));
-}
-
-void setHotItemOfPopup(HWND popup, int index) {
-    if (hotItemOfPopup(popup) == index) return;
-    SetWindowLongPtrA(popup, hotSlot, index);
-    InvalidateRect(popup, nullptr, FALSE);
-}
-
-HWND createPopupWindow(HWND owner, HMENU menu, int x, int y) {
-    Menu* shown = findMenu(menu);
-    if (shown == nullptr) return nullptr;
-    HWND popup = CreateWindowExA(0, popupClassName, "", WS_POPUP, x, y, popupMenuWidth(shown),
-                                 popupMenuHeight(shown), owner, nullptr, nullptr, nullptr);
-    SetWindowLongPtrA(popup, menuSlot, reinterpret_cast<LONG_PTR>(menu));
-    SetWindowLongPtrA(popup, hotSlot, -1);
-    return popup;
-}
-
-void registerPopupMenuClass() {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = popupProcedure;
-    windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
-    windowClass.lpszClassName = popupClassName;
-    RegisterClassA(&windowClass);
-}
-
-bool isPopupMenuWindow(const Window* window) {
-    return window->windowClass != nullptr && window->windowClass->name == popupClassName;
-}
-
 bool chooseOpenMenuItem(HWND popup, int item) {
-    return tracking != nullptr && tracking->chooseInPopup(popup, item);
+    MenuLoop* running = runningLoop();
+    return running != nullptr && running->chooseInPopup(popup, item);
 }
 
-void trackMenuBarClick(Window* window, int surfaceX, int surfaceY) {
-    int item = menuBarItemAt(window, surfaceX, surfaceY);
-    if (item >= 0) track(window, item, true);
-}
-
-void trackMenuBarKeyboard(Window* window) {
-    Menu* menu = findMenu(window->menu);
-    if (menu != nullptr && !menu->items.empty()) track(window, 0, false);
+void trackMenuBar(HWND window, int firstItem, bool byMouse) {
+    HMENU bar = GetMenu(window);
+    if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
+    MenuLoop loop(window, bar, 0);
+    runningLoop() = &loop;
+    loop.runBar(firstItem, byMouse);
+    runningLoop() = nullptr;
+    // Like Windows, the command arrives through the queue once the menu has gone.
+    if (loop.chosen() && IsWindow(window))
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
 }
 
 }  // namespace platform
+
+using namespace platform;
+
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND window, const RECT*) {
+    // One menu at a time; the owner must be a window of ours.
+    if (runningLoop() != nullptr || findMenu(menu) == nullptr || !IsWindow(window)) return FALSE;
+    MenuLoop loop(window, nullptr, flags);
+    runningLoop() = &loop;
+    UINT_PTR command = loop.runMenu(menu, x, y);
+    runningLoop() = nullptr;
+    if (command == 0 || (flags & TPM_RETURNCMD)) return static_cast<BOOL>(command);
+    // Without TPM_RETURNCMD the choice arrives as a command once the menu has gone.
+    if (IsWindow(window))
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+    return TRUE;
+}

@@ -1,0 +1,82 @@
+// Menus: the data behind HMENU, and the menu bar in a window's non-client area.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace platform {
+
+struct Window;
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    HMENU popup = nullptr;
+    std::string text;
+};
+
+struct Menu {
+    HMENU handle = nullptr;
+    bool popup = false;
+    std::vector<MenuItem> items;
+    int highlighted = -1;        // the bar item shown selected, -1 for none
+    bool highlightOpen = false;  // whether it is shown open, with its popup up
+};
+
+Menu* findMenu(HMENU handle);
+
+// The height of a menu bar, as Windows 10 draws it at 96 dpi.
+constexpr int menuBarHeight = 20;
+
+// Draws the menu bar of a top-level window into its surface pixels.
+void paintMenuBar(Window* window);
+// The place of a bar item in its window's surface pixels; empty past the last item.
+Rect menuBarItemRect(Window* window, int index);
+// Shows a bar item as hot while the pointer rests on it; -1 shows none. An open item
+// keeps its look.
+void hoverMenuBar(Window* window, int item);
+// The bar item at a surface point, or -1.
+int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
+
+// Popup menus: items one under the other, with room on the left for check marks.
+constexpr int popupItemHeight = 22;
+// The border and the gap above the first item and below the last.
+constexpr int popupPadding = 3;
+constexpr int popupTextLeft = 30;   // from the popup's left edge to the text of its items
+constexpr int popupTextRight = 32;  // after the widest text, as Windows leaves for shortcuts
+constexpr int popupSeparatorHeight = 9;
+// The place of a popup item in the popup window's client area, for menus of text items.
+Rect popupItemRect(int clientWidth, int index);
+// The same for any menu: separators are thinner than text items.
+Rect popupItemRect(const Menu* menu, int clientWidth, int index);
+// The item at a y coordinate of a popup's client area, or -1 between and around items.
+int popupItemAt(const Menu* menu, int clientY);
+// The size of the popup window that shows a menu.
+int popupMenuWidth(const Menu* menu);
+int popupMenuHeight(const Menu* menu);
+
+// An item's text as shown: an ampersand marks the next letter as its access key, and
+// two stand for one.
+std::string itemLabel(const std::string& text);
+// The access key of an item's text, in upper case: the letter its ampersand marks, or its
+// first letter when it marks none; 0 for an empty text.
+char itemAccessKey(const std::string& text);
+bool isSeparator(const MenuItem& item);
+// Whether choosing the item does something: neither a separator nor greyed nor disabled.
+bool isUsable(const MenuItem& item);
+
+// The selectable item `step` places from `from` in a popup, going round; -1 when none.
+int nextSelectableItem(const Menu* menu, int from, int step);
+// Where the popup of a bar item opens, on the screen: just under the item, kept on the
+// screen; above the bar when there is no room below.
+POINT barPopupPlace(HWND owner, int index, int width, int height);
+// Whether a screen point lies on the menu bar of `owner`, and on which item (-1 between).
+bool menuBarAtScreenPoint(HWND owner, POINT point, int& item);
+
+void destroyMenuTree(HMENU handle);
+
+}  // namespace platform
