@@ -1,9 +1,11 @@
-// Start-up and memory of the program's own process on X11, under a private Xvfb: from the
-// process's start to its first frame on the screen, in the same rounds as a minimal Xlib
-// program (the floor) and a hand-written Xlib + Xft program (the peer); the watcher's own
-// delay, taken off; the peak resident size and the shared libraries of each; the default
-// font's share; the peak after 10,000 Submits.
-#include <X11/Xlib.h>
+// Start-up and memory of the program's own process as users have it: on X11 alone (a private
+// Xvfb), under a window manager (IceWM), with a session bus and an accessibility bus, with a
+// session bus alone, and on Wayland (a headless sway). Each setting has its own floor, a
+// bare C program that maps a window of the program's size and fills one rectangle, run in
+// the same interleaved rounds. From the process's start to its first frame on the screen;
+// the watchers' own delay, taken off; the peak resident size at the first frame and once
+// started; the shared libraries; the shares of the font and the input method; the peak
+// after 10,000 Submits.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,139 +18,132 @@
 #include "bench.h"
 #include "child_process.h"
 #include "frame_watcher.h"
-#include "x11_observer.h"
+#include "startup_displays.h"
+#include "startup_memory.h"
+#include "window_manager.h"
 #include "xvfb.h"
+#ifdef LOQUARN_BENCH_WAYLAND
+#include "compositor.h"
+#endif
 
 namespace bench {
 
 namespace {
 
-constexpr int startRounds = 25;
-constexpr int submissions = 10000;
-const char submittedEntry[] = "999999999";
-const unsigned long buttonFacePixel = 0xE1E1E1;
+constexpr int startRounds = 20;
 constexpr auto patience = std::chrono::seconds(30);
 
-// One program whose start-up is measured, and what each of its runs showed.
+// One program whose start-up is measured in one setting, and what each round showed.
 struct Contender {
-    const char* name;
+    std::string name;
     const char* path;
     const char* folder;
     std::vector<double> seen;  // seconds from the fork to the first frame seen
+    std::vector<double> atFrameMiB;
     std::vector<double> residentMiB;
     std::vector<double> libraries;
 };
 
-// Starts the program and waits for its first frame; false if none came.
-bool runWatched(FrameWatcher& watcher, Contender& contender) {
-    watcher.drain();
+// A desktop the start-up is measured on: its environment, how first frames are seen there,
+// and its contenders, the bare floor first and the program second.
+struct Setting {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> environment;  // an empty value unsets
+    FrameWatcher* x11 = nullptr;
+    SwayWatcher* wayland = nullptr;
+    std::vector<Contender> contenders;
+    bool timesItsFloorAlone = false;
+    std::vector<double> floorAlone;
+    double delay = 0;
+};
+
+void enter(const Setting& setting) {
+    for (const auto& [name, value] : setting.environment) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+// One round's figures for one contender, kept only if the whole round succeeds.
+struct Seen {
+    double seconds = 0, atFrame = 0, resident = 0, libraries = 0;
+};
+
+bool runWatched(Setting& setting, const Contender& contender, Seen& seen) {
+    enter(setting);
+    if (setting.x11) setting.x11->drain();
+    if (setting.wayland) setting.wayland->drain();
     ChildProcess child(contender.path, {}, contender.folder);
     Clock::time_point shown;
-    if (watcher.waitFirstFrame(shown) == 0) return false;
-    contender.seen.push_back(secondsBetween(child.started(), shown));
-    // What the process holds once it is done starting, work it put off past the first
+    const bool came = setting.x11 ? setting.x11->waitFirstFrame(shown) != 0
+                                  : setting.wayland->waitFirstFrame(child.pid(), shown);
+    if (!came) return false;
+    seen.seconds = secondsBetween(child.started(), shown);
+    seen.atFrame = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    // What the process holds once it is done starting, the work it put off past the first
     // frame included.
     waitAsleep(child.pid());
-    contender.residentMiB.push_back(static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) /
-                                    1024);
-    contender.libraries.push_back(sharedLibraries(child.pid()));
+    seen.resident = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    seen.libraries = sharedLibraries(child.pid());
     return true;
 }
 
-// The floor with nobody watching, timed by itself: the moment the server has drawn its
-// first frame. Negative if it said nothing.
-double runFloorAlone(FrameWatcher& watcher) {
-    watcher.drain();
-    ChildProcess child(LOQUARN_XLIB_FLOOR, {"--report"}, "", true);
+// The floor with nobody watching, timed by itself: the moment its first frame was taken by
+// the display. Negative if it said nothing.
+double runFloorAlone(Setting& setting) {
+    enter(setting);
+    if (setting.x11) setting.x11->drain();
+    if (setting.wayland) setting.wayland->drain();
+    ChildProcess child(setting.contenders.front().path, {"--report"}, "", true);
     const std::string line = child.readLine(Clock::now() + patience);
     if (line.empty()) return -1;
     const Clock::time_point drawn{std::chrono::nanoseconds(std::atoll(line.c_str()))};
     return secondsBetween(child.started(), drawn);
 }
 
-// Runs the start-up probe once and returns its figure in seconds, or a negative value.
-double probe(const char* mode) {
-    std::string command = std::string(LOQUARN_STARTUP_PROBE) + " " + mode;
-    FILE* output = popen(command.c_str(), "r");
-    if (output == nullptr) return -1;
-    double microseconds = -1;
-    if (std::fscanf(output, "%lf", &microseconds) != 1) microseconds = -1;
-    pclose(output);
-    return microseconds * 1e-6;
-}
-
-struct StartUp {
-    Contender floor{"minimal Xlib", LOQUARN_XLIB_FLOOR, "", {}, {}, {}};
-    Contender program{"loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, {}, {}, {}};
-    Contender peer{"Xlib + Xft", LOQUARN_XFT_PEER, "", {}, {}, {}};
-    std::vector<double> floorAlone;
-    std::vector<double> face, wholeConfiguration, font, inputMethod, accessibility;
-};
-
-// The environment of a desktop without an accessibility bus, for as long as it lives: no
-// bus addresses and a runtime folder with no bus socket in it.
-class NoAccessibilityBus {
-  public:
-    NoAccessibilityBus() {
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR", "NO_AT_BRIDGE"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value != nullptr ? std::string(value) : std::string());
-            set_.push_back(value != nullptr);
-            if (value != nullptr) unsetenv(name);
-        }
-        char folder[] = "/tmp/loquarn-bench-runtime-XXXXXX";
-        if (mkdtemp(folder) != nullptr) {
-            folder_ = folder;
-            setenv("XDG_RUNTIME_DIR", folder, 1);
-        }
+// Rounds of every run of every setting, in an order that turns each round, so that none
+// always runs on a machine just woken up or just busy. A round counts only if every run
+// of it showed a frame.
+void measureRounds(std::vector<Setting>& settings) {
+    struct Step {
+        Setting* setting;
+        int contender;  // -1: the floor timed alone
+    };
+    std::vector<Step> steps;
+    for (Setting& setting : settings) {
+        for (size_t i = 0; i < setting.contenders.size(); ++i)
+            steps.push_back({&setting, static_cast<int>(i)});
+        if (setting.timesItsFloorAlone) steps.push_back({&setting, -1});
     }
-    ~NoAccessibilityBus() {
-        if (!folder_.empty()) rmdir(folder_.c_str());
-        unsetenv("XDG_RUNTIME_DIR");
-        for (size_t i = 0; i < saved_.size(); ++i)
-            if (set_[i]) setenv(saved_[i].first.c_str(), saved_[i].second.c_str(), 1);
-    }
-    NoAccessibilityBus(const NoAccessibilityBus&) = delete;
-    NoAccessibilityBus& operator=(const NoAccessibilityBus&) = delete;
-
-  private:
-    std::vector<std::pair<std::string, std::string>> saved_;
-    std::vector<bool> set_;
-    std::string folder_;
-};
-
-// Rounds of the four runs, in an order that turns each round, so that none always runs
-// on a machine just woken up or just busy. A round counts only if all four showed a frame.
-void measureStartUp(FrameWatcher& watcher, StartUp& times) {
-    Contender* watched[] = {&times.floor, &times.program, &times.peer};
     for (int round = 0; round < startRounds; ++round) {
+        std::vector<Seen> seen(steps.size());
+        std::vector<double> alone(steps.size(), 0);
         bool complete = true;
-        double alone = -1;
-        for (int turn = 0; turn < 4; ++turn) {
-            const int which = (round + turn) % 4;
-            if (which == 3)
-                alone = runFloorAlone(watcher);
-            else
-                complete = runWatched(watcher, *watched[which]) && complete;
-        }
-        if (!complete || alone <= 0) {
-            for (Contender* contender : watched) {
-                const std::size_t runs = times.floorAlone.size();
-                contender->seen.resize(runs);
-                contender->residentMiB.resize(runs);
-                contender->libraries.resize(runs);
+        for (size_t turn = 0; turn < steps.size() && complete; ++turn) {
+            const size_t which = (static_cast<size_t>(round) * 3 + turn) % steps.size();
+            const Step& step = steps[which];
+            if (step.contender < 0) {
+                alone[which] = runFloorAlone(*step.setting);
+                complete = alone[which] > 0;
+            } else {
+                complete = runWatched(*step.setting, step.setting->contenders[step.contender],
+                                      seen[which]);
             }
-            continue;
         }
-        times.floorAlone.push_back(alone);
-    }
-    for (int run = 0; run < 5; ++run) {
-        times.face.push_back(probe("face"));
-        times.wholeConfiguration.push_back(probe("whole-configuration"));
-        times.font.push_back(probe("font"));
-        times.inputMethod.push_back(probe("input-method"));
-        times.accessibility.push_back(probe("accessibility"));
+        if (!complete) continue;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].contender < 0) {
+                steps[i].setting->floorAlone.push_back(alone[i]);
+                continue;
+            }
+            Contender& contender = steps[i].setting->contenders[steps[i].contender];
+            contender.seen.push_back(seen[i].seconds);
+            contender.atFrameMiB.push_back(seen[i].atFrame);
+            contender.residentMiB.push_back(seen[i].resident);
+            contender.libraries.push_back(seen[i].libraries);
+        }
     }
 }
 
@@ -165,178 +160,229 @@ std::string ratioWithSpread(const std::vector<double>& values) {
                   quantile(values, 0.75));
 }
 
-void reportStartUp(const StartUp& times) {
-    // Below zero it is noise: nothing is then taken off.
-    const double delay = std::max(0.0, median(times.floor.seen) - median(times.floorAlone));
-    const Contender* contenders[] = {&times.floor, &times.program, &times.peer};
-    std::printf("  rounds: %zu, each starting the three programs and the unwatched floor in turn\n",
-                times.floorAlone.size());
-    std::printf("  the watcher's delay: the floor watched %.2f ms, timing itself alone %.2f ms\n",
-                median(times.floor.seen) * 1e3, median(times.floorAlone) * 1e3);
-    std::printf("  %-44s%12s%12s%12s\n", "", "floor", "loQuarn", "Xlib + Xft");
-    auto row = [&](const char* label, auto value) {
-        std::printf("  %-44s", label);
-        for (const Contender* contender : contenders)
-            std::printf("%12s", value(*contender).c_str());
-        std::printf("\n");
-    };
-    row("start to first frame, seen (ms)",
-        [](const Contender& c) { return format("%.2f", median(c.seen) * 1e3); });
-    row("  less the watcher's delay (ms)",
-        [&](const Contender& c) { return format("%.2f", (median(c.seen) - delay) * 1e3); });
-    row("  against the floor, median of rounds", [&](const Contender& c) {
-        return format("%.2f x", median(ratios(c, times.floor, delay)));
-    });
-    row("    middle half of the rounds", [&](const Contender& c) {
-        const std::vector<double> r = ratios(c, times.floor, delay);
-        return format("%.2f-%.2f", quantile(r, 0.25), quantile(r, 0.75));
-    });
-    row("peak resident size after start (MiB)",
-        [](const Contender& c) { return format("%.1f", median(c.residentMiB)); });
-    row("shared libraries loaded",
-        [](const Contender& c) { return format("%.0f", median(c.libraries)); });
-    const double face = median(times.face), whole = median(times.wholeConfiguration);
-    const double font = median(times.font), inputMethod = median(times.inputMethod);
-    std::printf("  of loQuarn's: the default font (fontconfig and FreeType) %.2f ms\n", font * 1e3);
-    std::printf(
-        "    fontconfig finding the system face  %.2f ms; through the whole configuration,\n"
-        "    as where the face is missing, it would take %.2f ms\n",
-        face * 1e3, whole * 1e3);
-    std::printf("  the X input method, opened at the first key: %.2f ms (not in the above)\n",
-                inputMethod * 1e3);
-    const double accessibility = median(times.accessibility);
-    const double program = median(times.program.seen) - delay;
-    std::printf("  the look for an accessibility bus, with none: %.1f us (%.3f %% of the start)\n",
-                accessibility * 1e6, 100 * accessibility / program);
-
-    const std::vector<double> programRatios = ratios(times.program, times.floor, delay);
-    const double ratio = median(programRatios);
-    summarise("start-up to the first frame: floor, loQuarn, Xlib + Xft",
-              format("%.2f ms, %.2f ms, %.2f ms", (median(times.floor.seen) - delay) * 1e3,
-                     (median(times.program.seen) - delay) * 1e3,
-                     (median(times.peer.seen) - delay) * 1e3));
-    summarise("  loQuarn against the floor", ratioWithSpread(programRatios),
-              ratio <= 2.5 ? "goal <= 2.5 x: met" : "goal <= 2.5 x: NOT MET");
-    summarise("  Xlib + Xft against the floor",
-              ratioWithSpread(ratios(times.peer, times.floor, delay)));
-    summarise("  the watcher's delay, taken off each", format("%.2f ms", delay * 1e3));
-    const double resident = median(times.program.residentMiB);
-    summarise("peak resident size after start: floor, loQuarn, Xlib + Xft",
-              format("%.1f MiB, %.1f MiB, %.1f MiB", median(times.floor.residentMiB), resident,
-                     median(times.peer.residentMiB)),
-              resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET");
-    summarise("shared libraries loaded: floor, loQuarn, Xlib + Xft",
-              format("%.0f, %.0f, %.0f", median(times.floor.libraries),
-                     median(times.program.libraries), median(times.peer.libraries)));
-    summarise("  of loQuarn's start: the font (finding the face)",
-              format("%.2f ms (%.2f ms; the whole configuration %.2f ms)", font * 1e3, face * 1e3,
-                     whole * 1e3));
-    summarise("  the X input method, opened at the first key or focus",
-              format("%.2f ms", inputMethod * 1e3));
-    summarise("  of loQuarn's start: the look for an accessibility bus, with none",
-              format("%.1f us = %.3f %%", accessibility * 1e6, 100 * accessibility / program),
-              accessibility <= 0.01 * program ? "goal <= 1 %: met" : "goal <= 1 %: NOT MET");
+double milliseconds(const Contender& contender, double delay) {
+    return (median(contender.seen) - delay) * 1e3;
 }
 
-void sendButton(Display* display, Window window, int type, int x, int y) {
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-               &event);
+// Runs the start-up probe once and returns its figure in seconds, or a negative value.
+double probe(const char* mode) {
+    std::string command = std::string(LOQUARN_STARTUP_PROBE) + " " + mode;
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr) return -1;
+    double microseconds = -1;
+    if (std::fscanf(output, "%lf", &microseconds) != 1) microseconds = -1;
+    pclose(output);
+    return microseconds * 1e-6;
 }
 
-struct MemoryRun {
-    bool done = false;
-    long residentPeak = 0;  // kilobytes, the peak over the whole run
-    double cpuPerSubmission = 0;
-};
-
-// Types the entry, clicks Submit 10,000 times and closes the window, all as X events that
-// the program handles in order; its peak resident size is the kernel's record at its exit.
-// The clicks are counted as done by the CPU time they took.
-MemoryRun measureMemory(FrameWatcher& watcher) {
-    MemoryRun result;
-    watcher.drain();
-    ChildProcess child(LOQUARN_PROGRAM, {}, LOQUARN_RESOURCE_DIR);
-    Clock::time_point shown;
-    Window window = watcher.waitFirstFrame(shown);
-    int buttonX = 0, buttonY = 0;
-    if (window == 0 || !watcher.centreOf(buttonFacePixel, buttonX, buttonY)) return result;
-    const double cpuAtStart = cpuSeconds(child.pid());
-    Display* display = watcher.display();
-    // Typed through XTest, as a person types: the program takes no keys other clients send.
-    const std::string typing = "xdotool windowfocus --sync " + std::to_string(window) +
-                               " && xdotool type " + submittedEntry;
-    if (std::system(typing.c_str()) != 0) return result;
-    // In batches, each handled before the next is sent: a backlog of unhandled events
-    // would be counted as the program's memory.
-    for (int i = 1; i <= submissions; ++i) {
-        sendButton(display, window, ButtonPress, buttonX, buttonY);
-        sendButton(display, window, ButtonRelease, buttonX, buttonY);
-        if (i % 100 != 0) continue;
-        XSync(display, False);
-        waitAsleep(child.pid());
+void reportSetting(Setting& setting, double goal, const Setting* compared) {
+    const Contender& floor = setting.contenders[0];
+    const Contender& program = setting.contenders[1];
+    // The watcher's delay where the floor timed itself; below zero it is noise.
+    if (setting.timesItsFloorAlone)
+        setting.delay = std::max(0.0, median(floor.seen) - median(setting.floorAlone));
+    std::printf("\n  %s (%zu rounds)\n", setting.name.c_str(), floor.seen.size());
+    if (setting.timesItsFloorAlone)
+        std::printf("    the watcher's delay: the floor watched %.2f ms, timing itself %.2f ms\n",
+                    median(floor.seen) * 1e3, median(setting.floorAlone) * 1e3);
+    std::printf("    %-36s%12s%12s%12s%10s\n", "", "first frame", "VmHWM then", "started",
+                "libraries");
+    for (const Contender& contender : setting.contenders) {
+        std::string ratio;
+        if (&contender != &floor)
+            ratio = format("  %.2f x", median(ratios(contender, floor, setting.delay)));
+        std::printf("    %-36s%9.2f ms%8.1f MiB%8.1f MiB%10.0f%s\n", contender.name.c_str(),
+                    milliseconds(contender, setting.delay), median(contender.atFrameMiB),
+                    median(contender.residentMiB), median(contender.libraries), ratio.c_str());
     }
-    x11test::sendDeleteWindow(display, window);
-    rusage usage{};
-    if (!child.waitExit(Clock::now() + std::chrono::seconds(120), usage)) return result;
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    result.residentPeak = usage.ru_maxrss;
-    result.cpuPerSubmission = (cpu - cpuAtStart) / submissions;
-    result.done = true;
-    return result;
+    const std::vector<double> programRatios = ratios(program, floor, setting.delay);
+    const double resident = median(program.atFrameMiB);
+    const std::string memory =
+        format("%.1f MiB at the first frame, %.1f MiB started, %.0f libraries", resident,
+               median(program.residentMiB), median(program.libraries));
+    const std::string memoryGoal = resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET";
+    if (compared == nullptr) {
+        summarise(setting.name + ": bare floor, loQuarn",
+                  format("%.2f ms, %.2f ms", milliseconds(floor, setting.delay),
+                         milliseconds(program, setting.delay)));
+        summarise("  " + setting.name + ": loQuarn against the bare floor",
+                  ratioWithSpread(programRatios),
+                  median(programRatios) <= goal ? format("goal <= %.1f x: met", goal)
+                                                : format("goal <= %.1f x: NOT MET", goal));
+    } else {
+        const double added = milliseconds(program, setting.delay) -
+                             milliseconds(compared->contenders[1], compared->delay);
+        summarise(setting.name + ": loQuarn",
+                  format("%.2f ms, %+.2f ms against %s (%s)", milliseconds(program, setting.delay),
+                         added, compared->name.c_str(), ratioWithSpread(programRatios).c_str()),
+                  added <= 1.0 ? "goal within 1 ms: met" : "goal within 1 ms: NOT MET");
+    }
+    summarise("  " + setting.name + ": loQuarn's memory and libraries", memory, memoryGoal);
+}
+
+void reportProbes() {
+    std::vector<double> face, whole, font, inputMethod, accessibility;
+    for (int run = 0; run < 5; ++run) {
+        face.push_back(probe("face"));
+        whole.push_back(probe("whole-configuration"));
+        font.push_back(probe("font"));
+        inputMethod.push_back(probe("input-method"));
+        accessibility.push_back(probe("accessibility"));
+    }
+    std::printf(
+        "\n  of loQuarn's start: the default font %.2f ms, of it fontconfig finding the "
+        "face %.2f ms (through the whole configuration %.2f ms)\n",
+        median(font) * 1e3, median(face) * 1e3, median(whole) * 1e3);
+    std::printf(
+        "  after the first frame: the X input method %.2f ms, the look for an "
+        "accessibility bus with none %.1f us\n",
+        median(inputMethod) * 1e3, median(accessibility) * 1e6);
+    summarise("  of loQuarn's start: the font (finding the face)",
+              format("%.2f ms (%.2f ms; the whole configuration %.2f ms)", median(font) * 1e3,
+                     median(face) * 1e3, median(whole) * 1e3));
+    summarise("  after the first frame: the X input method, the look for a bus with none",
+              format("%.2f ms, %.1f us", median(inputMethod) * 1e3, median(accessibility) * 1e6));
+}
+
+Contender contender(const std::string& name, const char* path, const char* folder = "") {
+    return Contender{name, path, folder, {}, {}, {}, {}};
+}
+
+// The environment every setting starts from: no display, bus or backend of the bench's own.
+std::vector<std::pair<std::string, std::string>> cleared() {
+    std::vector<std::pair<std::string, std::string>> environment;
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+          "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "LOQUARN_BACKEND"})
+        environment.emplace_back(name, "");
+    return environment;
+}
+
+void set(std::vector<std::pair<std::string, std::string>>& environment, const std::string& name,
+         const std::string& value) {
+    for (auto& entry : environment)
+        if (entry.first == name) entry.second = value;
 }
 
 }  // namespace
 
 void measureStartUpAndMemory() {
-    std::printf("\nStart-up and memory: the program's process on X11 (a private Xvfb)\n");
-    x11test::Xvfb server;
+    std::printf("\nStart-up and memory: the program's process as users start it\n");
     std::string error;
-    if (!server.start(error)) {
+    x11test::Xvfb bare, managed;
+    if (!bare.start(error) || !managed.start(error)) {
         std::printf("  skipped: %s\n", error.c_str());
         summarise("start-up", "skipped: " + error);
         return;
     }
-    setenv("DISPLAY", server.display().c_str(), 1);
-    unsetenv("LOQUARN_BACKEND");
-    // The X11 figures: a Wayland session around the bench must not take the program.
-    unsetenv("WAYLAND_DISPLAY");
-    // Every figure is taken as on a desktop without an accessibility bus.
-    NoAccessibilityBus noBus;
-    FrameWatcher watcher(server.display());
-    if (!watcher.ready()) {
-        std::printf("  skipped: no DAMAGE and MIT-SHM client on %s\n", server.display().c_str());
+    x11test::WindowManager iceWm(x11test::WindowManager::Kind::IceWm);
+    const bool withManager = iceWm.start(managed.display(), error);
+    if (!withManager) std::printf("  no IceWM: %s\n", error.c_str());
+    FrameWatcher bareWatcher(bare.display()), managedWatcher(managed.display());
+    if (!bareWatcher.ready() || !managedWatcher.ready()) {
+        std::printf("  skipped: no DAMAGE and MIT-SHM client\n");
         summarise("start-up", "skipped: no DAMAGE and MIT-SHM client");
         return;
     }
+    // A runtime folder with no bus in it, for the settings without a session bus.
+    char empty[] = "/tmp/loquarn-bench-runtime-XXXXXX";
+    const std::string noBus = mkdtemp(empty) != nullptr ? empty : "/nonexistent";
+    SessionBus accessibilityBus(true), sessionBus(false);
 
-    StartUp times;
-    measureStartUp(watcher, times);
-    if (times.floorAlone.empty()) {
-        std::printf("  no round showed every first frame\n");
-        summarise("start-up to the first frame", "FAILED: no first frame seen");
-    } else {
-        reportStartUp(times);
+    std::vector<Setting> settings;
+    auto x11Setting = [&](const std::string& name, FrameWatcher& watcher,
+                          const std::string& display, const std::string& runtime,
+                          const std::string& bus) {
+        Setting setting;
+        setting.name = name;
+        setting.environment = cleared();
+        set(setting.environment, "DISPLAY", display);
+        set(setting.environment, "XDG_RUNTIME_DIR", runtime);
+        set(setting.environment, "DBUS_SESSION_BUS_ADDRESS", bus);
+        setting.x11 = &watcher;
+        setting.contenders = {contender("bare floor (C, one rectangle)", LOQUARN_BARE_FLOOR_X11),
+                              contender("loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR)};
+        return setting;
+    };
+    settings.push_back(x11Setting("X11, no manager", bareWatcher, bare.display(), noBus, ""));
+    settings.back().timesItsFloorAlone = true;
+    settings.back().contenders.push_back(
+        contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
+    settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
+    if (withManager) {
+        settings.push_back(
+            x11Setting("X11 under IceWM", managedWatcher, managed.display(), noBus, ""));
+        settings.back().timesItsFloorAlone = true;
     }
+    if (accessibilityBus.ready())
+        settings.push_back(x11Setting("X11, session and accessibility bus", bareWatcher,
+                                      bare.display(), accessibilityBus.runtimeFolder(),
+                                      accessibilityBus.address()));
+    if (sessionBus.ready())
+        settings.push_back(x11Setting("X11, session bus only", bareWatcher, bare.display(),
+                                      sessionBus.runtimeFolder(), sessionBus.address()));
+#ifdef LOQUARN_BENCH_WAYLAND
+    wltest::Compositor sway(wltest::Compositor::Kind::Sway);
+    std::unique_ptr<SwayWatcher> swayWatcher;
+    if (sway.start(error)) {
+        Setting setting;
+        setting.name = "Wayland, headless sway";
+        setting.environment = cleared();
+        for (const std::string& entry : sway.clientSettings()) {
+            const size_t equals = entry.find('=');
+            set(setting.environment, entry.substr(0, equals), entry.substr(equals + 1));
+        }
+        enter(setting);
+        swayWatcher = std::make_unique<SwayWatcher>();
+        setting.wayland = swayWatcher.get();
+        setting.timesItsFloorAlone = true;
+        setting.contenders = {
+            contender("bare floor (C, one wl_shm buffer)", LOQUARN_BARE_FLOOR_WAYLAND),
+            contender("loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR)};
+        // A first window seen through the watcher: it has subscribed.
+        Seen warmUp;
+        if (swayWatcher->ready() && runWatched(setting, setting.contenders.front(), warmUp)) {
+            settings.push_back(std::move(setting));
+        } else {
+            std::printf("  no Wayland figures: sway reported no window\n");
+        }
+    } else {
+        std::printf("  no Wayland figures: %s\n", error.c_str());
+    }
+#endif
 
-    MemoryRun memory = measureMemory(watcher);
+    measureRounds(settings);
+    const Setting* noManager = &settings.front();
+    for (Setting& setting : settings) {
+        if (setting.contenders.front().seen.empty()) {
+            std::printf("\n  %s: no round showed every first frame\n", setting.name.c_str());
+            summarise(setting.name, "FAILED: no first frame seen");
+            continue;
+        }
+        const bool withBus =
+            !setting.environment.empty() &&
+            std::any_of(
+                setting.environment.begin(), setting.environment.end(), [](const auto& entry) {
+                    return entry.first == "DBUS_SESSION_BUS_ADDRESS" && !entry.second.empty();
+                });
+        // The bus settings run on the bare server: their watcher's delay is its.
+        if (withBus) setting.delay = noManager->delay;
+        const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : 2.5;
+        reportSetting(setting, goal, withBus ? noManager : nullptr);
+    }
+    enter(settings.front());
+    reportProbes();
+
+    enter(settings.front());
+    MemoryRun memory = measureMemory(bareWatcher, LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR);
+    rmdir(noBus.c_str());
     if (!memory.done) {
-        std::printf("  memory: the run of %d submissions did not finish\n", submissions);
+        std::printf("  memory: the run of Submits did not finish\n");
         summarise("peak resident size after 10,000 Submits", "FAILED: the run did not finish");
         return;
     }
     std::printf("  peak resident size after %d submissions  %.1f MiB  (CPU %.0f us each)\n",
-                submissions, static_cast<double>(memory.residentPeak) / 1024,
+                memory.submissions, static_cast<double>(memory.residentPeak) / 1024,
                 memory.cpuPerSubmission * 1e6);
     summarise("peak resident size after 10,000 Submits",
               format("%.1f MiB", static_cast<double>(memory.residentPeak) / 1024));

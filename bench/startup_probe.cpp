@@ -2,9 +2,9 @@
 // not its own: "face" fontconfig finding the system face as the layer does, "whole-
 // configuration" the same through fontconfig's whole configuration (the path where the
 // face is missing), "font" the layer's whole Font::loadDefault (fontconfig and FreeType),
-// "input-method" opening the X input method as the X11 backend does on the first key or
-// focus, "accessibility" the look for an accessibility bus that the start-up makes (run it
-// without a bus). Prints microseconds.
+// "input-method" opening the X input method as the X11 backend does after the first frame,
+// "accessibility" the look for an accessibility bus that the start-up makes after the first
+// frame (run it without a bus). Prints microseconds.
 // The layer's headers come before Xlib's, whose macros clash with its names.
 #include "accessibility_core.h"
 
@@ -20,6 +20,7 @@
 
 #include "font.h"
 #include "font_faces.h"
+#include "headless.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "accessibility") {
+        // The look asks the display too; a headless one publishes no bus.
+        platform::installBackend(std::make_unique<platform::HeadlessBackend>());
         auto start = std::chrono::steady_clock::now();
         platform::a11y::startAccessibility();
         auto end = std::chrono::steady_clock::now();

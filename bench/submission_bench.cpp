@@ -60,7 +60,7 @@ class TimedDisplay : public platform::HeadlessBackend {
     // A screen as big in 96-dpi units at every device scale.
     explicit TimedDisplay(int scale) : HeadlessBackend(1920 * scale, 1080 * scale, scale) {}
 
-    void present(platform::SurfaceId surface, const platform::Pixmap& pixels,
+    void present(platform::SurfaceId surface, const platform::PixelView& pixels,
                  const std::vector<platform::Rect>& dirty) override {
         bench::Clock::time_point start = bench::Clock::now();
         HeadlessBackend::present(surface, pixels, dirty);

@@ -3,9 +3,9 @@
 # is made by building the program, so the tree `make run` leaves installs as it is; and it
 # writes nothing into the build tree, which may belong to another user.
 install(TARGETS loQuarn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The accessibility and Wayland modules, private to the program, which looks for them in
+# The display modules and the accessibility module, private to the program, which looks for them in
 # ../libexec/loquarn.
-install(TARGETS loquarn-accessibility loquarn-wayland LIBRARY DESTINATION libexec/loquarn)
+install(TARGETS loquarn-accessibility loquarn-wayland loquarn-x11 LIBRARY DESTINATION libexec/loquarn)
 install(FILES res/Prime.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/loQuarn)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES res/${LOQUARN_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -3,6 +3,9 @@
 // context the bridge uses, served from the layer's own wait for events.
 #include <atk-bridge.h>
 
+#include <exception>
+#include <string>
+
 #include "core_functions.h"
 #include "key_events.h"
 #include "objects.h"
@@ -169,8 +172,9 @@ class AtkBridge final : public Bridge {
 }  // namespace a11y
 }  // namespace platform
 
-extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
-    const platform::a11y::CoreFunctions* core, std::string& error) {
+namespace {
+
+bool openAccessibility(const platform::a11y::CoreFunctions* core, std::string& error) {
     using namespace platform::a11y;
     useCoreFunctions(core);
     static AtkBridge bridge;
@@ -188,4 +192,24 @@ extern "C" __attribute__((visibility("default"))) bool loquarnOpenAccessibility(
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+// The entry point throws nothing; on failure it gives why, in text that stays here.
+extern "C" __attribute__((visibility("default"))) const char* loquarnOpenAccessibility(
+    const platform::a11y::CoreFunctions* core) noexcept {
+    static std::string why;
+    try {
+        if (openAccessibility(core, why)) return nullptr;
+        return why.c_str();
+    } catch (const std::exception& thrown) {
+        try {
+            why = std::string("the accessibility module failed: ") + thrown.what();
+            return why.c_str();
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return "the accessibility module failed";
 }

@@ -137,12 +137,20 @@ class Backend {
 
     // Shows the given rectangles of the surface's pixels. `pixels` covers the whole
     // content area and stays valid, unchanged, until the next present or destroy.
-    virtual void present(SurfaceId surface, const Pixmap& pixels,
+    virtual void present(SurfaceId surface, const PixelView& pixels,
                          const std::vector<Rect>& dirty) = 0;
 
     // Takes the next event. Waits at most `timeoutMs` milliseconds, forever when it is
     // negative; returns false when none came in time.
     virtual bool nextEvent(Event& event, int timeoutMs) = 0;
+
+    // Whether a window's first frame is on the screen. Until it is, the core and the
+    // start-up put off what can wait (the window icon, the accessibility bridge); a display
+    // that cannot tell says so at the first present.
+    virtual bool firstFrameShown() const { return true; }
+    // The accessibility bus's address as the display publishes it for its clients (the
+    // root window's AT_SPI_BUS on X11), or empty.
+    virtual std::string accessibilityBusAddress() { return {}; }
 
     virtual void beep() {}
 
@@ -166,7 +174,7 @@ class Backend {
     }
 
     // The source nextEvent serves while it waits; null, the default, for none.
-    void setWaitSource(WaitSource* source) { waitSource_ = source; }
+    virtual void setWaitSource(WaitSource* source) { waitSource_ = source; }
     WaitSource* waitSource() const { return waitSource_; }
 
   protected:
@@ -207,11 +215,6 @@ inline int chosenDeviceScale(int fromDisplay) {
         return value[0] - '0';
     return fromDisplay;
 }
-
-// Opens the backend named by LOQUARN_BACKEND ("wayland", "x11" or "headless"). When it is
-// unset: Wayland if WAYLAND_DISPLAY names a compositor that answers, else X11.
-// On failure returns null and says why in `error`.
-std::unique_ptr<Backend> openBackend(std::string& error);
 
 // The backend in use, installed by the start-up or by a test.
 Backend& backend();

@@ -71,6 +71,21 @@ struct Pixmap {
     }
 };
 
+// Pixels that someone else owns, as a display is handed them to present: plain data, so
+// that it passes between the program and a display module as it is.
+struct PixelView {
+    const Pixel* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    PixelView() = default;
+    PixelView(const Pixel* data, int w, int h) : pixels(data), width(w), height(h) {}
+    PixelView(const Pixmap& pixmap)  // NOLINT: every Pixmap is seen this way
+        : pixels(pixmap.pixels.data()), width(pixmap.width), height(pixmap.height) {}
+    const Pixel* row(int y) const { return pixels + static_cast<size_t>(y) * width; }
+    Rect bounds() const { return {0, 0, width, height}; }
+};
+
 // An image with straight alpha, 0xAARRGGBB, as window managers take icons.
 struct IconImage {
     int width = 0;

@@ -101,7 +101,7 @@ void HeadlessBackend::setVisible(SurfaceId surface, bool visible) {
     if (found != surfaces_.end()) found->second.visible = visible;
 }
 
-void HeadlessBackend::present(SurfaceId surface, const Pixmap& pixels,
+void HeadlessBackend::present(SurfaceId surface, const PixelView& pixels,
                               const std::vector<Rect>& dirty) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = surfaces_.find(surface);

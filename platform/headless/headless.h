@@ -43,7 +43,8 @@ class HeadlessBackend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
-    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    void present(SurfaceId surface, const PixelView& pixels,
+                 const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
     void beep() override;
     void setPointerShape(SurfaceId surface, PointerShape shape) override;

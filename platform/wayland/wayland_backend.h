@@ -2,20 +2,18 @@
 // through shared-memory buffers.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "../backend/backend.h"
 
 namespace platform {
 
-// The backend is a module of its own, loaded only where a compositor is to be spoken to, so
-// that an X11 session maps none of the Wayland libraries.
+// The backend is a module of its own (display_module.h), loaded only where a compositor is
+// to be spoken to, so that an X11 session maps none of the Wayland libraries.
 constexpr char waylandModuleName[] = "loquarn-wayland.so";
 
-// The module's entry point: connects to the compositor that WAYLAND_DISPLAY names. On
-// failure returns null and says in `error` which compositor it tried.
-using OpenWaylandBackend = Backend* (*)(std::string& error);
-constexpr char openWaylandBackendSymbol[] = "loquarnOpenWaylandBackend";
-
 }  // namespace platform
+
+// Connects to the compositor that WAYLAND_DISPLAY names. On failure returns null and says
+// in `error` which compositor it tried.
+platform::Backend* loquarnOpenWaylandBackend(std::string& error);

@@ -347,8 +347,7 @@ bool WaylandBackend::nextEvent(Event& event, int timeoutMs) {
 
 }  // namespace platform
 
-extern "C" __attribute__((visibility("default"))) platform::Backend* loquarnOpenWaylandBackend(
-    std::string& error) {
+platform::Backend* loquarnOpenWaylandBackend(std::string& error) {
     const char* variable = std::getenv("WAYLAND_DISPLAY");
     const std::string name = variable && *variable ? variable : "wayland-0";
     wl_display* display = wl_display_connect(nullptr);

@@ -109,7 +109,7 @@ struct Surface {
 
     Buffer buffers[2];
     // The core's pixels and what changed in them since the last commit.
-    const Pixmap* pixels = nullptr;
+    PixelView pixels;
     std::vector<Rect> damage;
     // Whether a buffer is attached since the role was made.
     bool shown = false;
@@ -133,7 +133,8 @@ class WaylandBackend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
-    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    void present(SurfaceId surface, const PixelView& pixels,
+                 const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
     void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;

@@ -123,7 +123,7 @@ void WaylandBackend::takeScale(Event& event) {
     scale_ = wantedScale_;
     for (auto& entry : surfaces_) {
         Surface& surface = *entry.second;
-        surface.pixels = nullptr;
+        surface.pixels = PixelView{};
         surface.damage.clear();
     }
     // The pointer's image is the theme's at the new size.

@@ -66,7 +66,7 @@ bool allocateBuffer(wl_shm* shm, Surface& surface, Buffer& buffer, int width, in
 // The core's 0x00RRGGBB pixels are XRGB8888 in the host's order, as wl_shm wants them.
 // The unused byte is set all the same: compositors that copy an opaque surface into an
 // output with alpha (screenshots, some renderers) would otherwise make it transparent.
-void copyArea(Buffer& buffer, const Pixmap& pixels, const Rect& area) {
+void copyArea(Buffer& buffer, const PixelView& pixels, const Rect& area) {
     const Rect clipped = area.intersect(pixels.bounds());
     for (int y = clipped.top; y < clipped.bottom; ++y) {
         const Pixel* source = pixels.row(y) + clipped.left;
@@ -81,10 +81,11 @@ void WaylandBackend::releaseBuffers(Surface& surface) {
     for (Buffer& buffer : surface.buffers) releaseBuffer(buffer);
 }
 
-void WaylandBackend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
+void WaylandBackend::present(SurfaceId id, const PixelView& pixels,
+                             const std::vector<Rect>& dirty) {
     Surface* surface = find(id);
     if (!surface || pixels.width <= 0 || pixels.height <= 0) return;
-    surface->pixels = &pixels;
+    surface->pixels = pixels;
     for (const Rect& area : dirty) {
         const Rect clipped = area.intersect(pixels.bounds());
         if (clipped.empty()) continue;
@@ -96,8 +97,8 @@ void WaylandBackend::present(SurfaceId id, const Pixmap& pixels, const std::vect
 }
 
 void WaylandBackend::commitPixels(Surface& surface) {
-    const Pixmap* pixels = surface.pixels;
-    if (!surface.configured || !pixels || surface.frameCallback) return;
+    const PixelView* pixels = &surface.pixels;
+    if (!surface.configured || !pixels->pixels || surface.frameCallback) return;
     if (surface.shown && surface.damage.empty()) return;
 
     Buffer* chosen = nullptr;

@@ -17,6 +17,10 @@ namespace platform {
 
 namespace {
 
+// How long a window the server has not exposed may keep back what waits for its first
+// frame.
+constexpr auto unexposedPatience = std::chrono::seconds(1);
+
 int recordError(Display*, XErrorEvent* error) {
     lastX11Error = error->error_code;
     return 0;
@@ -118,15 +122,22 @@ X11Backend::X11Backend(Display* display)
     selectionWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, CWEventMask, &attributes);
 
-    // The screen can change size (RandR, or a root window resized by other means), and
-    // the desktop's Xft.dpi with it or alone.
+    // The screen can change size (a root window resized by other means, or RandR, whose
+    // query waits for the first frame), and the desktop's Xft.dpi with it or alone.
     XSelectInput(display_, root_, StructureNotifyMask | PropertyChangeMask);
+    screenArea_ = {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+}
+
+void X11Backend::finishStartUp() {
+    startUpFinished_ = true;
     int randrErrorBase = 0;
     if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
         XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
     else
         randrEventBase_ = -1;
-    screenArea_ = {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+    // A change before the watch began.
+    readScreen();
+    openInputMethodNow();
 }
 
 X11Backend::~X11Backend() {
@@ -160,6 +171,23 @@ void X11Backend::readScreen() {
     event.type = Event::Type::ScreenChanged;
     event.area = area;
     push(event);
+}
+
+std::string X11Backend::accessibilityBusAddress() {
+    const Atom property = XInternAtom(display_, "AT_SPI_BUS", True);
+    if (property == None) return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string address;
+    if (XGetWindowProperty(display_, root_, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        address.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return address;
 }
 
 // A new Xft.dpi may ask for another device scale, which LOQUARN_SCALE fixes if set. The
@@ -224,12 +252,27 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             handle(xevent);
             continue;
         }
+        if (frameShown_ && !startUpFinished_) {
+            finishStartUp();
+            continue;
+        }
         int wait = -1;
         if (timeoutMs >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
             wait = static_cast<int>(left.count()) + 1;
+        }
+        if (!frameShown_ && firstPresent_ != Clock::time_point{}) {
+            const auto unseen = std::chrono::duration_cast<std::chrono::milliseconds>(
+                firstPresent_ + unexposedPatience - Clock::now());
+            if (unseen.count() <= 0) {
+                // The core looks again, and does what waited for the frame.
+                frameShown_ = true;
+                return false;
+            }
+            wait = wait < 0 ? static_cast<int>(unseen.count()) + 1
+                            : std::min(wait, static_cast<int>(unseen.count()) + 1);
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         if (waitFor(&connection, 1, wait)) return false;
@@ -280,7 +323,7 @@ void X11Backend::handle(XEvent& xevent) {
         if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
         return;
     }
-    openInputMethodOnFirstUse(xevent);
+    openInputMethodOnFirstKey(xevent);
     if (XFilterEvent(&xevent, None)) return;
     switch (xevent.type) {
         case SelectionRequest:

@@ -63,6 +63,8 @@ struct Surface {
     XShmSegmentInfo shm{};
     bool usesShm = false;
     Rect presented;
+    // The server has asked for the window's pixels: it is on the screen.
+    bool exposed = false;
 };
 
 struct ChannelFormat {
@@ -86,8 +88,11 @@ class X11Backend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
-    void present(SurfaceId surface, const Pixmap& pixels, const std::vector<Rect>& dirty) override;
+    void present(SurfaceId surface, const PixelView& pixels,
+                 const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
+    bool firstFrameShown() const override { return frameShown_; }
+    std::string accessibilityBusAddress() override;
     void beep() override;
     void setPointerShape(SurfaceId surface, PointerShape shape) override;
     void setSelectionText(Selection which, const std::string& text) override;
@@ -103,6 +108,16 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
+    // What the first frame need not wait for: following screen changes and the input
+    // method, done once the frame is on the screen and nothing else waits.
+    void finishStartUp();
+    // A window the server never exposes (started on a workspace not shown, say) is taken
+    // as shown a while after its first present, so that what waits for it does not wait
+    // for ever.
+    void noteShown(const Surface& surface) {
+        if (surface.exposed) frameShown_ = true;
+        if (!frameShown_ && firstPresent_ == Clock::time_point{}) firstPresent_ = Clock::now();
+    }
     void readScale();
     void takeScale(int scale);
 
@@ -129,15 +144,16 @@ class X11Backend : public Backend {
     void initPixelFormat();
     void releaseImage(Surface& surface);
     bool allocateImage(Surface& surface, int width, int height);
-    void copyPixels(XImage* image, const Pixmap& pixels, const Rect& area);
+    void copyPixels(XImage* image, const PixelView& pixels, const Rect& area);
     void putImage(Surface& surface, const Rect& area);
-    void presentDirectly(Surface& surface, const Pixmap& pixels, const std::vector<Rect>& dirty);
+    void presentDirectly(Surface& surface, const PixelView& pixels, const std::vector<Rect>& dirty);
     void handleExpose(Surface& surface, const XExposeEvent& expose);
 
     // Keyboard and the input method.
     void initKeyboard();
     void openInputMethod();
-    void openInputMethodOnFirstUse(XEvent& event);
+    void openInputMethodNow();
+    void openInputMethodOnFirstKey(XEvent& event);
     static void inputMethodDestroyed(XIM method, XPointer client, XPointer call);
     void createInputContext(Surface& surface);
     void handleKeyPress(Surface& surface, XKeyEvent& key);
@@ -184,6 +200,11 @@ class X11Backend : public Backend {
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
+    // The window that has the keyboard focus, for an input method opened after it came.
+    Window focusWindow_ = 0;
+    bool frameShown_ = false;
+    Clock::time_point firstPresent_;
+    bool startUpFinished_ = false;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
     // The open menu that holds the pointer, if any.

@@ -85,22 +85,28 @@ void X11Backend::openInputMethod() {
 }
 
 // Opening the input method reads the locale's whole Compose table, which costs more than
-// the rest of the start-up: it waits for the first keyboard focus or key, before the
-// event is filtered, so the window shows that much sooner. The keyboard's own set-up, three
-// round trips to the server, waits with it.
-void X11Backend::openInputMethodOnFirstUse(XEvent& event) {
-    if (inputMethodOpened_ ||
-        (event.type != KeyPress && event.type != KeyRelease && event.type != xFocusIn))
-        return;
+// the rest of the start-up: it waits until the first frame is on the screen, or for the
+// first key if one comes sooner (before that key is filtered). A window manager's focus
+// comes before the first frame, so focus alone does not open it. The keyboard's own set-up,
+// three round trips to the server, waits with it. Keys are read in order either way: those
+// handled before it opened went through plain XLookupString.
+void X11Backend::openInputMethodNow() {
+    if (inputMethodOpened_) return;
     inputMethodOpened_ = true;
     initKeyboard();
     openInputMethod();
     for (auto& entry : surfaces_)
         if (entry.second.kind != SurfaceKind::Popup) createInputContext(entry.second);
-    // A key arrives only where the keyboard focus is, which the context did not see come.
-    Surface* surface = findByWindow(event.xany.window);
-    if (surface && surface->inputContext && event.type != xFocusIn)
-        XSetICFocus(surface->inputContext);
+    // The context did not see the focus come.
+    Surface* focused = findByWindow(focusWindow_);
+    if (focused && focused->inputContext) XSetICFocus(focused->inputContext);
+}
+
+void X11Backend::openInputMethodOnFirstKey(XEvent& event) {
+    if (inputMethodOpened_ || (event.type != KeyPress && event.type != KeyRelease)) return;
+    // A key arrives only where the keyboard focus is.
+    focusWindow_ = event.xany.window;
+    openInputMethodNow();
 }
 
 // An input method server that quits takes its contexts with it; keys then go
@@ -148,7 +154,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
         if (status == XLookupNone || status == XLookupChars) keysym = NoSymbol;
         if ((status == XLookupChars || status == XLookupBoth) && length > 0 &&
             !text::decodeUtf8(std::string(buffer.data(), static_cast<size_t>(length)), characters))
-            characters = U"\uFFFD";
+            characters.assign(1, U'\uFFFD');
     } else {
         char buffer[64];
         const int length = XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
@@ -169,7 +175,7 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
                                static_cast<int>((key.state >> 13) & 3), 0));
     // Windows types no character for Delete, and a tab for Shift+Tab.
     if (keysym == XK_Delete || keysym == XK_KP_Delete) characters.clear();
-    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters = U"\t";
+    if (keysym == XK_ISO_Left_Tab && characters.empty()) characters.assign(1, U'\t');
 
     Event event;
     event.type = Event::Type::KeyDown;
@@ -209,6 +215,7 @@ void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
 void X11Backend::handleFocus(Surface& surface, const XFocusChangeEvent& focus) {
     // Focus moving into or out of the pointer's window is not keyboard focus.
     if (focus.detail == NotifyPointer || focus.detail == NotifyInferior) return;
+    focusWindow_ = focus.type == xFocusIn ? surface.window : 0;
     if (surface.inputContext) {
         if (focus.type == xFocusIn)
             XSetICFocus(surface.inputContext);

@@ -116,7 +116,7 @@ bool X11Backend::allocateImage(Surface& surface, int width, int height) {
     return true;
 }
 
-void X11Backend::copyPixels(XImage* image, const Pixmap& pixels, const Rect& area) {
+void X11Backend::copyPixels(XImage* image, const PixelView& pixels, const Rect& area) {
     for (int y = area.top; y < area.bottom; ++y) {
         const Pixel* source = &pixels.pixels[static_cast<size_t>(y) * pixels.width + area.left];
         if (fastPixels_) {
@@ -147,12 +147,11 @@ void X11Backend::putImage(Surface& surface, const Rect& area) {
 
 // An image over the core's own pixels, which have the server's format: the request takes
 // them from there, and the process holds no second copy of every window.
-void X11Backend::presentDirectly(Surface& surface, const Pixmap& pixels,
+void X11Backend::presentDirectly(Surface& surface, const PixelView& pixels,
                                  const std::vector<Rect>& dirty) {
     // XImage has no read-only data; XPutImage only reads it.
-    Pixmap& source = const_cast<Pixmap&>(pixels);
     XImage* view = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                                reinterpret_cast<char*>(source.pixels.data()),
+                                reinterpret_cast<char*>(const_cast<Pixel*>(pixels.pixels)),
                                 static_cast<unsigned>(pixels.width),
                                 static_cast<unsigned>(pixels.height), 32, pixels.width * 4);
     if (!view) return;
@@ -168,9 +167,10 @@ void X11Backend::presentDirectly(Surface& surface, const Pixmap& pixels,
     XDestroyImage(view);
     surface.presented = pixels.bounds();
     XFlush(display_);
+    noteShown(surface);
 }
 
-void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<Rect>& dirty) {
+void X11Backend::present(SurfaceId id, const PixelView& pixels, const std::vector<Rect>& dirty) {
     Surface* surface = find(id);
     if (!surface || pixels.width <= 0 || pixels.height <= 0) return;
     if (fastPixels_) {
@@ -194,16 +194,19 @@ void X11Backend::present(SurfaceId id, const Pixmap& pixels, const std::vector<R
         XSync(display_, False);
     else
         XFlush(display_);
+    noteShown(*surface);
 }
 
 void X11Backend::handleExpose(Surface& surface, const XExposeEvent& expose) {
     const Rect area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+    surface.exposed = true;
     const Rect kept = surface.image
                           ? area.intersect({0, 0, surface.image->width, surface.image->height})
                           : area.intersect(surface.presented);
     if (!kept.empty() && surface.image) {
         putImage(surface, kept);
         XFlush(display_);
+        noteShown(surface);
     } else if (!kept.empty()) {
         Event event;
         event.type = Event::Type::Uncovered;

@@ -368,6 +368,9 @@ def main():
     os.environ["LOQUARN_SCALE"] = str(scale)
     process = None
     try:
+        # The screen reader is there before the program, as on a desktop: asking for the
+        # desktop starts the accessibility bus.
+        pyatspi.Registry.getDesktop(0)
         process = subprocess.Popen([program], cwd=resources)
         application = find_application(process)
         if application is None or application == "ended":

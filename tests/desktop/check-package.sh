@@ -74,6 +74,7 @@ expected=(
     ./usr/bin/loQuarn
     ./usr/libexec/loquarn/loquarn-accessibility.so
     ./usr/libexec/loquarn/loquarn-wayland.so
+    ./usr/libexec/loquarn/loquarn-x11.so
     ./usr/share/loQuarn/Prime.ico
     ./usr/share/applications/$id.desktop
     ./usr/share/metainfo/$id.metainfo.xml

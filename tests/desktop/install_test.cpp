@@ -113,6 +113,7 @@ TEST_F(Installed, PutsEachFileWhereDesktopsLook) {
         "bin/loQuarn",
         "libexec/loquarn/loquarn-accessibility.so",
         "libexec/loquarn/loquarn-wayland.so",
+        "libexec/loquarn/loquarn-x11.so",
         "share/loQuarn/Prime.ico",
         "share/applications/" + id + ".desktop",
         "share/metainfo/" + id + ".metainfo.xml",

@@ -15,18 +15,23 @@ class WithoutAtk : public x11program::ProgramOnX11 {
   protected:
     std::vector<std::string> programSettings() const override {
         std::vector<std::string> settings = ProgramOnX11::programSettings();
-        // A session bus to look for the accessibility bus through: the program loads its
+        // An accessibility bus named: once its first frame is shown the program loads its
         // module, whose libraries the dynamic linker then does not find.
         settings.insert(
             settings.end(),
             {"LD_AUDIT=" LOQUARN_HIDE_LIBRARIES, std::string("LOQUARN_HIDDEN_LIBRARIES=") + hidden,
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
+             "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
         return settings;
     }
 };
 
 TEST_F(WithoutAtk, StartsSaysSoOnceAndWorks) {
-    const std::string errors = program_->errorOutput();
+    // The module is looked for after the first frame.
+    std::string errors;
+    const auto deadline = x11program::Clock::now() + x11program::patience;
+    while ((errors = program_->errorOutput()).find('\n') == std::string::npos &&
+           x11program::Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");

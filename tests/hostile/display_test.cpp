@@ -158,20 +158,37 @@ void expectClearFailure(const Outcome& outcome, const std::string& says) {
     ASSERT_TRUE(outcome.ended) << "the program still runs without a display";
     ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
     EXPECT_NE(WEXITSTATUS(outcome.status), 0);
-    EXPECT_NE(outcome.errors.find("loQuarn: " + says), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("loQuarn: "), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find(says), std::string::npos) << outcome.errors;
     // Under the sanitizers, ending this way must still be clean.
     EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
 }
 
-TEST(ProgramWithoutADisplay, NoDisplayVariable) {
-    expectClearFailure(runProgram({}, {"DISPLAY", "WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
-                       "cannot open display: DISPLAY is not set");
-}
-
-TEST(ProgramWithoutADisplay, EmptyDisplayVariable) {
-    expectClearFailure(runProgram({"DISPLAY="}, {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
-                       "cannot open display: DISPLAY is not set");
+// Without any display the program names each it tried, and why each failed.
+TEST(ProgramWithoutADisplay, NamesTheWaylandAndTheXDisplayItTried) {
+    struct Case {
+        std::vector<std::string> set;
+        std::vector<std::string> unset;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{},
+         {"DISPLAY", "WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
+         "no display could be opened. Wayland: WAYLAND_DISPLAY is not set. "
+         "X11: cannot open display: DISPLAY is not set."},
+        {{"DISPLAY="},
+         {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"},
+         "X11: cannot open display: DISPLAY is not set."},
+        {{"WAYLAND_DISPLAY=loquarn-no-such-compositor", "DISPLAY=:65000"},
+         {"LOQUARN_BACKEND"},
+         "no display could be opened. Wayland: cannot connect to the Wayland compositor "
+         "\"loquarn-no-such-compositor\". X11: cannot open display \":65000\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        expectClearFailure(runProgram(c.set, c.unset), c.says);
+    }
 }
 
 TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {

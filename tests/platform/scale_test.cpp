@@ -6,6 +6,7 @@
 #include <string>
 
 #include "font.h"
+#include "display_choice.h"
 #include "harness.h"
 #include "scale.h"
 #include "window.h"
@@ -259,7 +260,7 @@ TEST(HeadlessDisplay, TakesItsScaleFromLoquarnScale) {
     setenv("LOQUARN_BACKEND", "headless", 1);
     setenv("LOQUARN_SCALE", "2", 1);
     std::string error;
-    std::unique_ptr<platform::Backend> display = platform::openBackend(error);
+    std::unique_ptr<platform::Backend> display = platform::openDisplay(error);
     unsetenv("LOQUARN_SCALE");
     unsetenv("LOQUARN_BACKEND");
     ASSERT_TRUE(display) << error;

@@ -58,6 +58,16 @@ class ProgramOnSway : public ::testing::Test {
           scale_(scale) {}
 
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        // Shells find the desktop entry, and so the icon, through the application id.
+        EXPECT_EQ(main_window_.appId, "org.example.loQuarn");
+        EXPECT_EQ(main_window_.title, "loQuarn");
+        expectSameWindow(main_window_.place, main_, "start");
+    }
+
+    // Starts sway and the program, and waits for its window to be mapped, not for its
+    // first frame to match.
+    void launch() {
         std::string error;
         ASSERT_TRUE(sway_.start(error)) << error;
         program_ = startProgram(sway_);
@@ -65,10 +75,6 @@ class ProgramOnSway : public ::testing::Test {
         main_window_ = waitForToplevel(0);
         ASSERT_NE(main_window_.id, 0) << program_->errorOutput();
         ASSERT_NE(main_, nullptr);
-        // Shells find the desktop entry, and so the icon, through the application id.
-        EXPECT_EQ(main_window_.appId, "org.example.loQuarn");
-        EXPECT_EQ(main_window_.title, "loQuarn");
-        expectSameWindow(main_window_.place, main_, "start");
     }
 
     // Waits for a toplevel of the program other than `other` (any, when 0).

@@ -2,6 +2,10 @@
 // with real input (swaymsg moving the seat's pointer, wtype typing), and its windows'
 // pixels, as grim reads them from the output, compared with what the same steps draw on
 // the headless display: typing, Submit, menus, boxes and the ways the program ends.
+#include <algorithm>
+#include <fstream>
+#include <set>
+
 #include "program_wayland.h"
 
 namespace waylandprogram {
@@ -26,6 +30,41 @@ TEST_F(ProgramOnSway, TypingAndSubmitShowTheHighestPrime) {
     EXPECT_EQ(entryText(), "12.7abcde");
     click(submit_, 40, 10);
     expectSameWindow(main_window_.place, main_, "not-numeric");
+}
+
+// The program as it starts: the test begins as soon as its window is mapped.
+class ProgramStartingOnSway : public ProgramOnSway {
+  protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(launch()); }
+};
+
+// Keys typed the moment the window is there all reach the field, in the order typed.
+TEST_F(ProgramStartingOnSway, KeysTypedAtOnceArriveInOrder) {
+    keys("9876 -k BackSpace 5");
+    headless_.type("9876");
+    headless_.key(VK_BACK);
+    headless_.type("5");
+    expectSameWindow(main_window_.place, main_, "typed at start");
+}
+
+// A Wayland start maps the Wayland backend's libraries and none of X11's.
+TEST_F(ProgramOnSway, MapsNoX11Library) {
+    std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
+    std::set<std::string> mapped;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos) mapped.insert(line.substr(line.rfind('/') + 1));
+    }
+    auto any = [&](const std::string& part) {
+        return std::any_of(mapped.begin(), mapped.end(),
+                           [&](const std::string& name) { return name.rfind(part, 0) == 0; });
+    };
+    EXPECT_TRUE(any("loquarn-wayland.so"));
+    EXPECT_TRUE(any("libwayland-client"));
+    for (const char* x11 : {"loquarn-x11.so", "libX11", "libxcb", "libXext", "libXrandr",
+                            "libXcursor", "libXrender", "libXfixes", "libXau", "libXdmcp"})
+        EXPECT_FALSE(any(x11)) << x11 << " is mapped";
 }
 
 // A character that Windows-1252 lacks types nothing; one it has goes in as its byte.

@@ -64,6 +64,24 @@ class ProgramUnderIceWm : public ProgramOnX11 {
     }
 };
 
+// The program as it starts: the test begins as soon as the window is viewable.
+class ProgramStartingUnderIceWm : public ProgramUnderIceWm {
+  protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(launch()); }
+};
+
+// Keys typed the moment the window is there, while the input method may not be open yet,
+// all reach the field, in the order typed.
+TEST_F(ProgramStartingUnderIceWm, KeysTypedAtOnceArriveInOrder) {
+    ASSERT_EQ(
+        run("xdotool windowfocus --sync " + std::to_string(window_) + " key 9 8 7 6 BackSpace 5"),
+        0);
+    headless_.type("9876");
+    headless_.key(VK_BACK);
+    headless_.type("5");
+    expectSameWindow(window_, main_, "typed at start");
+}
+
 TEST_F(ProgramUnderIceWm, WindowIconComesAtTheSquareSizes) {
     const std::vector<platform::IconImage> icons =
         x11test::awaitWindowIcons(observer_, window_, std::size(platform::kWindowIconSides));

@@ -76,6 +76,14 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        // No window manager runs here to give the window the keyboard.
+        ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
+        expectSameWindow(window_, main_, "start");
+    }
+
+    // Starts the program and waits for its window to be viewable, not for its first frame.
+    void launch() {
         ASSERT_TRUE(startError_.empty()) << startError_;
         observer_ = x11test::openObserver(server_->display());
         ASSERT_TRUE(observer_);
@@ -88,10 +96,7 @@ class ProgramOnX11 : public ::testing::Test {
         ASSERT_GT(program_->pid(), 0);
         window_ = waitForWindow(nullptr);
         ASSERT_NE(window_, 0u) << program_->errorOutput();
-        // No window manager runs here to give the window the keyboard.
-        ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(window_)), 0);
         ASSERT_NE(main_, nullptr);
-        expectSameWindow(window_, main_, "start");
     }
 
     // The pictures are compared with the headless ones, whose clock stands still: the

@@ -230,19 +230,80 @@ class MissingFont : public Font {
     std::string file_;
 };
 
-// The face file read with pread where FreeType asks for its tables and glyphs. FreeType
-// maps a file it opens itself whole, and the kernel then maps its neighbouring pages too:
-// about 200 KiB more of the process's resident size than the parts it reads.
+// The face file read through a few blocks kept in memory. FreeType asks for a glyph's
+// metrics and outline in several small reads next to those of its neighbours, so a block
+// read once serves many of them: about one pread for every few glyphs instead of four for
+// each. The file is not mapped: the kernel maps the pages around each one touched too, and
+// the process would hold most of the file (a few hundred KiB more of resident memory).
+class BlockReader {
+  public:
+    static constexpr size_t blockSize = 8 * 1024;
+    static constexpr size_t blocks = 4;
+
+    explicit BlockReader(int descriptor) : descriptor_(descriptor) {}
+    ~BlockReader() { close(descriptor_); }
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    unsigned long read(unsigned long offset, unsigned char* buffer, unsigned long count) {
+        if (count > blockSize) {
+            const ssize_t got = pread(descriptor_, buffer, count, static_cast<off_t>(offset));
+            return got > 0 ? static_cast<unsigned long>(got) : 0;
+        }
+        unsigned long done = 0;
+        while (done < count) {
+            const Block* block = blockAt((offset + done) / blockSize * blockSize);
+            if (block == nullptr) break;
+            const size_t within = offset + done - block->start;
+            if (within >= block->length) break;
+            const size_t part = std::min<size_t>(count - done, block->length - within);
+            std::copy_n(block->data.get() + within, part, buffer + done);
+            done += part;
+        }
+        return done;
+    }
+
+  private:
+    struct Block {
+        unsigned long start = 0;
+        size_t length = 0;
+        unsigned long used = 0;  // when it last served a read, for replacing the oldest
+        std::unique_ptr<unsigned char[]> data;
+    };
+
+    const Block* blockAt(unsigned long start) {
+        ++clock_;
+        Block* oldest = &blocks_[0];
+        for (Block& block : blocks_) {
+            if (block.length > 0 && block.start == start) {
+                block.used = clock_;
+                return &block;
+            }
+            if (block.used < oldest->used) oldest = &block;
+        }
+        if (!oldest->data) oldest->data.reset(new unsigned char[blockSize]);
+        const ssize_t got =
+            pread(descriptor_, oldest->data.get(), blockSize, static_cast<off_t>(start));
+        if (got <= 0) return nullptr;
+        oldest->start = start;
+        oldest->length = static_cast<size_t>(got);
+        oldest->used = clock_;
+        return oldest;
+    }
+
+    int descriptor_;
+    unsigned long clock_ = 0;
+    std::array<Block, blocks> blocks_;
+};
+
 unsigned long readStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                          unsigned long count) {
     if (count == 0) return 0;
-    const ssize_t got = pread(static_cast<int>(stream->descriptor.value), buffer, count,
-                              static_cast<off_t>(offset));
-    return got > 0 ? static_cast<unsigned long>(got) : 0;
+    return static_cast<BlockReader*>(stream->descriptor.pointer)->read(offset, buffer, count);
 }
 
 void closeStream(FT_Stream stream) {
-    close(static_cast<int>(stream->descriptor.value));
+    delete static_cast<BlockReader*>(stream->descriptor.pointer);
     delete stream;
 }
 
@@ -256,7 +317,7 @@ FT_Stream openStream(const std::string& path) {
     }
     FT_Stream stream = new FT_StreamRec{};
     stream->size = static_cast<unsigned long>(size);
-    stream->descriptor.value = descriptor;
+    stream->descriptor.pointer = new BlockReader(descriptor);
     stream->read = readStream;
     stream->close = closeStream;
     return stream;

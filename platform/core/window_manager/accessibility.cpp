@@ -1,17 +1,17 @@
 // Loading the accessibility module when there is a bus to speak to, and the hooks it installs.
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "accessibility_bus.h"
 #include "accessibility_core.h"
 #include "focus.h"
 #include "font.h"
 #include "menus.h"
 #include "modules.h"
+#include "painting.h"
 #include "scale.h"
 #include "system_controls.h"
 #include "window.h"
@@ -22,23 +22,6 @@ namespace a11y {
 namespace {
 
 const Hooks* installed = nullptr;
-
-// Whether a session bus, or the accessibility bus itself, can be reached: a look at the
-// environment and at most one file, so that a desktop without one pays nothing.
-bool busReachable() {
-    const char* disabled = std::getenv("NO_AT_BRIDGE");
-    if (disabled != nullptr && std::string(disabled) == "1") return false;
-    for (const char* variable : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    // The session bus of a systemd user session, which D-Bus finds without any variable.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return false;
-    struct stat socketStat;
-    return stat((std::string(runtime) + "/bus").c_str(), &socketStat) == 0 &&
-           S_ISSOCK(socketStat.st_mode);
-}
 
 Font& defaultFont() {
     return Font::defaultFont();
@@ -103,7 +86,7 @@ const Hooks* hooks() {
 }
 
 void startAccessibility() {
-    if (!busReachable()) return;
+    if (!accessibilityBusPresent()) return;
     void* module = dlopen(privateModulePath(moduleName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "loQuarn: no accessibility: %s\n", dlerror());
@@ -111,10 +94,16 @@ void startAccessibility() {
     }
     auto open = reinterpret_cast<OpenModule>(dlsym(module, openModuleSymbol));
     static const CoreFunctions core = coreFunctions();
-    std::string error;
     // On failure the module stays loaded: the types it registered with GLib point into it.
-    if (open != nullptr && !open(&core, error) && !error.empty())
-        std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
+    const char* failure = open != nullptr ? open(&core) : dlerror();
+    if (failure != nullptr) {
+        std::fprintf(stderr, "loQuarn: no accessibility: %s\n", failure);
+        return;
+    }
+    // The text already on the screen was drawn before the tree could note it: the windows
+    // paint once more, the same pixels, and the tree reads it as it is drawn.
+    for (Window* window : allWindows())
+        if (window->parent == nullptr && isShowing(window)) invalidateAll(window);
 }
 
 }  // namespace a11y

@@ -82,13 +82,14 @@ struct CoreFunctions {
 };
 
 // The module's one entry point: connects to the accessibility bus, attaches the bridge and
-// returns true; on failure says why in `error`.
-using OpenModule = bool (*)(const CoreFunctions* core, std::string& error);
+// returns null; on failure returns why, in text the module keeps (it is never unloaded).
+// It throws nothing.
+using OpenModule = const char* (*)(const CoreFunctions* core) noexcept;
 constexpr char openModuleSymbol[] = "loquarnOpenAccessibility";
 constexpr char moduleName[] = "loquarn-accessibility.so";
 
-// Loads the module when an accessibility bus can be reached; costs next to nothing when
-// none can.
+// Loads the module when an accessibility bus is there (accessibility_bus.h). The start-up
+// calls it once the first frame is on the screen.
 void startAccessibility();
 
 }  // namespace a11y

@@ -110,6 +110,8 @@ struct WindowManagerState {
     TimerTable timers;
     MenuTable menus;
     IconTable icons;
+    // What the start-up put off until a window's first frame is on the screen.
+    void (*afterFirstFrame)() = nullptr;
 };
 
 WindowManagerState& windowManagerState();

@@ -3,6 +3,7 @@
 #include "drawing.h"
 #include "gdi.h"
 #include "icons.h"
+#include "layer_state.h"
 #include "menus.h"
 #include "messages.h"
 #include "painting.h"
@@ -98,17 +99,27 @@ void updateNow(Window* window) {
 
 }  // namespace
 
+void runAfterFirstFrame(void (*work)()) {
+    windowManagerState().afterFirstFrame = work;
+}
+
 void presentAll() {
     for (Window* window : allWindows()) {
         if (window->parent != nullptr || window->dirty.empty()) continue;
-        if (window->visible() && window->surface != 0) {
+        if (window->visible() && window->surface != 0)
             backend().present(window->surface, window->pixels, window->dirty.rects());
-            if (window->iconPending) {
-                window->iconPending = false;
-                setSurfaceIcon(window, window->windowClass->icon);
-            }
-        }
         window->dirty.clear();
+    }
+    // Making the icon's sizes would hold the first frame up: it goes once that is shown.
+    if (!backend().firstFrameShown()) return;
+    for (Window* window : allWindows()) {
+        if (!window->iconPending || !window->visible() || window->surface == 0) continue;
+        window->iconPending = false;
+        setSurfaceIcon(window, window->windowClass->icon);
+    }
+    if (void (*work)() = windowManagerState().afterFirstFrame) {
+        windowManagerState().afterFirstFrame = nullptr;
+        work();
     }
 }
 

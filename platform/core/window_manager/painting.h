@@ -18,6 +18,9 @@ void paintFrame(Window* window);
 // Marks an area of the surface, in 96-dpi units, to be presented.
 void markDirty(Window* topLevel, const Rect& surfaceArea);
 void presentAll();
+// Work the start-up puts off until a window's first frame is on the screen; it runs once,
+// on the layer's thread, right after the present that showed it.
+void runAfterFirstFrame(void (*work)());
 // Sizes a top-level window's pixels to its content; false when there is no memory for them.
 bool resizeSurfacePixels(Window* window);
 // Sizes them for a new device scale, the old picture stretched onto them; false when there

@@ -12,7 +12,9 @@
 #include "backend.h"
 #include "command_line.h"
 #include "controls.h"
+#include "display_choice.h"
 #include "font.h"
+#include "painting.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     platform::startSystemControls();
     openClosedStandardDescriptors();
     std::string error;
-    std::unique_ptr<platform::Backend> display = platform::openBackend(error);
+    std::unique_ptr<platform::Backend> display = platform::openDisplay(error);
     if (!display) {
         std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
         return 1;
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loQuarn: %s\n", error.c_str());
         return 1;
     }
-    platform::a11y::startAccessibility();
+    // A screen reader finds the window as soon as the bridge is up; the frame need not wait.
+    platform::runAfterFirstFrame(platform::a11y::startAccessibility);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

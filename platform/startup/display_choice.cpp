@@ -1,0 +1,52 @@
+#include "display_choice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../headless/headless.h"
+#include "../wayland/wayland_backend.h"
+#include "../x11/x11_backend.h"
+#include "display_import.h"
+
+namespace platform {
+
+namespace {
+
+std::string text(const char* value) {
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> openDisplay(std::string& error) {
+    const std::string chosen = text(std::getenv("LOQUARN_BACKEND"));
+    if (chosen == "x11") return openDisplayModule(x11ModuleName, error);
+    if (chosen == "wayland") return openDisplayModule(waylandModuleName, error);
+    if (chosen == "headless") {
+        const int scale = chosenDeviceScale(1);
+        return std::make_unique<HeadlessBackend>(1920 * scale, 1080 * scale, scale);
+    }
+    if (!chosen.empty()) {
+        error = "unknown display backend \"" + chosen +
+                "\" in LOQUARN_BACKEND (use wayland, x11 or headless)";
+        return nullptr;
+    }
+    const bool waylandNamed = !text(std::getenv("WAYLAND_DISPLAY")).empty();
+    std::string wayland = "WAYLAND_DISPLAY is not set";
+    if (waylandNamed) {
+        std::string why;
+        if (std::unique_ptr<Backend> display = openDisplayModule(waylandModuleName, why))
+            return display;
+        wayland = why;
+    }
+    std::string x11;
+    if (std::unique_ptr<Backend> display = openDisplayModule(x11ModuleName, x11)) {
+        if (waylandNamed) std::fprintf(stderr, "loQuarn: %s; using X11 instead\n", wayland.c_str());
+        return display;
+    }
+    error = "no display could be opened. Wayland: " + wayland + ". X11: " + x11 + ".";
+    return nullptr;
+}
+
+}  // namespace platform
