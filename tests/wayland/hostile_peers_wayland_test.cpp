@@ -361,11 +361,11 @@ TEST_P(FalseCompositors, AreNamedThenLeftForX11OrAnExit) {
                                         start.x11 ? server.display() : "",
                                         x11test::ProgramProcess::Options{settings});
         if (start.x11 && !start.onlyWayland) {
-            Display* observer = XOpenDisplay(server.display().c_str());
+            Display* observer = x11test::openObserver(server.display());
             ASSERT_TRUE(observer);
             const Window window = x11test::waitForWindowOf(
                 observer, program.pid(), [](Window) { return true; }, patience * 2);
-            XCloseDisplay(observer);
+            x11test::closeObserver(observer);
             EXPECT_NE(window, 0u) << "no X11 window came; " << program.errorOutput();
         } else {
             expectExit(program, 1);

@@ -15,8 +15,9 @@ namespace x11test {
 
 namespace {
 
-// Generous: a loaded CI machine may take a while to start the server.
-constexpr int startTimeoutMs = 20000;
+// Generous: a loaded two-core machine has taken over 20 s to start the server. A server
+// that cannot start at all says so at once, by closing the pipe.
+constexpr int startTimeoutMs = 60000;
 
 void reap(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
