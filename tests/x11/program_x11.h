@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace x11program {
 
@@ -117,6 +118,29 @@ class ProgramOnX11 : public ::testing::Test {
 
     bool hasWindowType(Window window, const char* type) {
         return x11test::hasWindowType(observer_, window, type);
+    }
+
+    // The atoms an XA_ATOM property of `window` lists; none when it is not set.
+    std::vector<Atom> atomsOf(Window window, const char* property) {
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(observer_, window, XInternAtom(observer_, property, False), 0, 64,
+                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+            XFree(data);
+        }
+        return atoms;
+    }
+
+    bool holdsAtom(Window window, const char* property, const char* atom) {
+        const std::vector<Atom> atoms = atomsOf(window, property);
+        return std::find(atoms.begin(), atoms.end(), XInternAtom(observer_, atom, False)) !=
+               atoms.end();
     }
 
     platform::SurfaceId surfaceOfKind(platform::SurfaceKind kind) {
