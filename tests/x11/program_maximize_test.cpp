@@ -36,11 +36,7 @@ class MaximizeRequest : public ProgramOnX11 {
     }
 
     void maximizeLeavesTheWindowAsItWas() {
-        click(window_, edit_, 5, 5);
-        ASSERT_EQ(run("xdotool type 100"), 0);
-        headless_.type("100");
-        click(window_, submit_, 40, 10);
-        expectSameWindow(window_, main_, "submitted");
+        ASSERT_NO_FATAL_FAILURE(submitNumber("100"));
         // The pointer goes away from the window, which may move under it.
         ASSERT_EQ(run("xdotool mousemove --sync 1270 5"), 0);
         headless_.pointerLeaves(main_);

@@ -172,6 +172,16 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.click(hwnd, x, y);
     }
 
+    // Types `number` into the field and clicks Submit, on both displays, and compares the
+    // window with its result line.
+    void submitNumber(const std::string& number) {
+        click(window_, edit_, 5, 5);
+        ASSERT_EQ(run("xdotool type " + number), 0);
+        headless_.type(number);
+        click(window_, submit_, 40, 10);
+        expectSameWindow(window_, main_, "submitted");
+    }
+
     // A left click at a device pixel of a surface, on both displays.
     void clickSurface(Window window, platform::SurfaceId surface, int x, int y) {
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
