@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../backend/keys.h"
 
@@ -31,24 +32,35 @@ enum MotifHints : unsigned long {
     motifDecorMaximize = 64,
 };
 
+// A format-32 property of `window`, of `type`, up to `length` items: the client side
+// holds them as longs. None when the window has no such property.
+std::vector<unsigned long> longsOf(Display* display, Window window, Atom property, Atom type,
+                                   long length) {
+    std::vector<unsigned long> items;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, length, False, type, &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const unsigned long* longs = reinterpret_cast<unsigned long*>(data);
+            items.assign(longs, longs + count);
+        }
+        XFree(data);
+    }
+    return items;
+}
+
 }  // namespace
 
 bool X11Backend::windowManagerRunning() {
     auto supportingWindow = [&](Window window) -> Window {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        Window found = 0;
-        if (XGetWindowProperty(display_, window, netSupportingWmCheck_, 0, 1, False, XA_WINDOW,
-                               &type, &format, &count, &after, &data) == Success &&
-            data) {
-            if (type == XA_WINDOW && format == 32 && count == 1)
-                found = *reinterpret_cast<Window*>(data);
-            XFree(data);
-        }
-        return found;
+        const std::vector<unsigned long> found =
+            longsOf(display_, window, netSupportingWmCheck_, XA_WINDOW, 1);
+        return found.size() == 1 ? found[0] : 0;
     };
     const Window check = supportingWindow(root_);
     return check != 0 && supportingWindow(check) == check;
@@ -338,41 +350,16 @@ void X11Backend::handleDestroyed(Surface& surface) {
 }
 
 std::vector<Atom> X11Backend::netWmStates(const Surface& surface) {
-    std::vector<Atom> states;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, surface.window, netWmState_, 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        // Format 32 properties are arrays of long on the client side.
-        if (format == 32) {
-            const Atom* atoms = reinterpret_cast<Atom*>(data);
-            states.assign(atoms, atoms + count);
-        }
-        XFree(data);
-    }
-    return states;
+    return longsOf(display_, surface.window, netWmState_, XA_ATOM, 64);
 }
 
 // ICCCM's WM_STATE says IconicState, or EWMH's _NET_WM_STATE holds _NET_WM_STATE_HIDDEN.
 // Being unmapped says nothing by itself: managers also unmap the windows of the
 // workspaces not shown.
 bool X11Backend::minimizedByManager(const Surface& surface, const std::vector<Atom>& states) {
-    bool minimized = false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, surface.window, wmState_, 0, 2, False, wmState_, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32 && count >= 1) minimized = reinterpret_cast<long*>(data)[0] == IconicState;
-        XFree(data);
-    }
+    const std::vector<unsigned long> wmState =
+        longsOf(display_, surface.window, wmState_, wmState_, 2);
+    const bool minimized = !wmState.empty() && wmState[0] == IconicState;
     return minimized || std::find(states.begin(), states.end(), netWmStateHidden_) != states.end();
 }
 

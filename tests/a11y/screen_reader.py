@@ -42,6 +42,15 @@ def check(condition, what):
     return condition
 
 
+def verdict():
+    """The run's last report line, and its exit status: 0 when every check passed."""
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    print("every check passed")
+    return 0
+
+
 def pump(seconds=0.0):
     """Lets libatspi deliver the events that have come in."""
     context = GLib.MainContext.default()
@@ -432,11 +441,7 @@ def main():
                   flush=True)
         server.kill()
         server.wait()
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    print("every check passed")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

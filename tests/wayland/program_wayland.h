@@ -120,6 +120,21 @@ class ProgramOnSway : public ::testing::Test {
         expectSamePixels(place, headless_.surfacePixels(headless_.surfaceOf(hwnd)), step);
     }
 
+    // Waits for the program's box over the main window and its window in the layout, and
+    // compares the two displays' pictures of it.
+    void expectBoxShown(const char* step, platform::SurfaceId& box, wltest::Toplevel& boxWindow) {
+        box = surfaceOfKind(platform::SurfaceKind::Dialog);
+        ASSERT_NE(box, 0u);
+        boxWindow = waitForToplevel(main_window_.id);
+        ASSERT_NE(boxWindow.id, 0);
+        expectSamePixels(boxWindow.place, headless_.surfacePixels(box), step);
+    }
+    void expectBoxShown(const char* step) {
+        platform::SurfaceId box = 0;
+        wltest::Toplevel boxWindow;
+        expectBoxShown(step, box, boxWindow);
+    }
+
     // Where a headless surface lies in the layout: its place relative to the main window,
     // from the main window's place.
     platform::Rect placeOf(platform::SurfaceId surface) {

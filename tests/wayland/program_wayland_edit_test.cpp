@@ -66,12 +66,9 @@ TEST_F(ProgramOnSway, CopiedTextIsServedInEveryTypeAndWhileABoxIsOpen) {
     for (const int item : {0, 1}) {
         SCOPED_TRACE(item == 0 ? "Help" : "About");
         chooseMenuItem(1, item, 2);
-        const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-        ASSERT_NE(box, 0u);
-        const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
-        ASSERT_NE(boxWindow.id, 0);
-        expectSamePixels(boxWindow.place, headless_.surfacePixels(box),
-                         item == 0 ? "help" : "about");
+        platform::SurfaceId box = 0;
+        wltest::Toplevel boxWindow;
+        ASSERT_NO_FATAL_FAILURE(expectBoxShown(item == 0 ? "help" : "about", box, boxWindow));
 
         EXPECT_EQ(pasted("text/plain;charset=utf-8"), "97");
 

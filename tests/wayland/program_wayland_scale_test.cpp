@@ -32,6 +32,18 @@ class ProgramOnSwayChangingScale : public ProgramOnSway {
         scale_ = scale;
     }
 
+    // A second output right of the first, at scale 2: 640 x 400 in the layout. The main
+    // window is moved onto it and drawn at its scale.
+    void moveToASecondOutputAtScale2() {
+        ASSERT_EQ(sway_.run("timeout 10 swaymsg -q create_output"), 0);
+        ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 resolution 1280x800 position "
+                            "1280 0 scale 2'"),
+                  0);
+        ASSERT_NO_FATAL_FAILURE(moveMainWindow(1290, 20));
+        ASSERT_NO_FATAL_FAILURE(headlessScale(2));
+        expectSameWindow(main_window_.place, main_, "on the second output");
+    }
+
     // Typing and Submit after the change: clicks land on the field and the button.
     void answerAtTheNewScale(const char* step) {
         click(edit_, 5, 5);
@@ -64,14 +76,7 @@ TEST_F(ProgramOnSwayChangingScale, FollowsTheOutputsScaleWhileRunning) {
 }
 
 TEST_F(ProgramOnSwayChangingScale, TakesTheScaleOfTheOutputItIsMovedTo) {
-    // A second output right of the first, at scale 2: 640 x 400 in the layout.
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q create_output"), 0);
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 resolution 1280x800 position "
-                        "1280 0 scale 2'"),
-              0);
-    ASSERT_NO_FATAL_FAILURE(moveMainWindow(1290, 20));
-    ASSERT_NO_FATAL_FAILURE(headlessScale(2));
-    expectSameWindow(main_window_.place, main_, "on the second output");
+    ASSERT_NO_FATAL_FAILURE(moveToASecondOutputAtScale2());
     answerAtTheNewScale("answered on the second output");
 
     ASSERT_NO_FATAL_FAILURE(moveMainWindow(20, 20));
@@ -80,13 +85,7 @@ TEST_F(ProgramOnSwayChangingScale, TakesTheScaleOfTheOutputItIsMovedTo) {
 }
 
 TEST_F(ProgramOnSwayChangingScale, ComesBackToScale1WhenItsOutputGoes) {
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q create_output"), 0);
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 resolution 1280x800 position "
-                        "1280 0 scale 2'"),
-              0);
-    ASSERT_NO_FATAL_FAILURE(moveMainWindow(1290, 20));
-    ASSERT_NO_FATAL_FAILURE(headlessScale(2));
-    expectSameWindow(main_window_.place, main_, "on the second output");
+    ASSERT_NO_FATAL_FAILURE(moveToASecondOutputAtScale2());
 
     // sway takes the window over to the first output, of scale 1, and the second output's
     // global goes.

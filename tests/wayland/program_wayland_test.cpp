@@ -165,11 +165,7 @@ TEST_F(ProgramOnSway, ANewOutputSizeReachesTheLayout) {
     headless_.idle();
     main_window_ = waitForToplevel(0);
     chooseMenuItem(1, 0, 2);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
-    ASSERT_NE(boxWindow.id, 0);
-    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+    ASSERT_NO_FATAL_FAILURE(expectBoxShown("help"));
 }
 
 // Shift+Delete cuts the selected part of the entry for other programs.
@@ -184,11 +180,7 @@ TEST_F(ProgramOnSway, TheKeyboardOpensAMenuAndChoosesItsItem) {
     expectSamePixels(placeOf(popup), headless_.surfacePixels(popup), "menu");
     keys("-k Return");
     headless_.key(VK_RETURN);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
-    ASSERT_NE(boxWindow.id, 0);
-    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+    ASSERT_NO_FATAL_FAILURE(expectBoxShown("help"));
     // Enter on the box's button dismisses it, as a click does.
     keys("-k Return");
     headless_.key(VK_RETURN);
@@ -201,11 +193,7 @@ TEST_F(ProgramOnSway, TheKeyboardOpensAMenuAndChoosesItsItem) {
 TEST_F(ProgramOnSway, LettersChooseInTheBarsMenus) {
     keys("-k F10 h h");
     for (const unsigned key : {unsigned{VK_F10}, unsigned{'H'}, unsigned{'H'}}) headless_.key(key);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
-    ASSERT_NE(boxWindow.id, 0);
-    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "help");
+    ASSERT_NO_FATAL_FAILURE(expectBoxShown("help"));
     keys("-k Return");
     headless_.key(VK_RETURN);
     waitForToplevelCount(1);
@@ -258,11 +246,9 @@ TEST_F(ProgramOnSwayAtScale2, TypingAndSubmitAnswerAtTwiceTheSize) {
 
 TEST_F(ProgramOnSwayAtScale2, MenusAndBoxesOpenAtTwiceTheSize) {
     chooseMenuItem(1, 1, 2);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const wltest::Toplevel boxWindow = waitForToplevel(main_window_.id);
-    ASSERT_NE(boxWindow.id, 0);
-    expectSamePixels(boxWindow.place, headless_.surfacePixels(box), "about");
+    platform::SurfaceId box = 0;
+    wltest::Toplevel boxWindow;
+    ASSERT_NO_FATAL_FAILURE(expectBoxShown("about", box, boxWindow));
     HWND boxHandle = nullptr;
     headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
     const HWND ok = headless_.findChild(boxHandle, "BUTTON");

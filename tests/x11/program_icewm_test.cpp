@@ -11,28 +11,6 @@ class ProgramUnderIceWm : public ProgramOnX11 {
   protected:
     static void SetUpTestSuite() { startServer("1280x1024x24", true); }
 
-    std::vector<unsigned long> atomsOf(Window window, const char* property) {
-        std::vector<unsigned long> atoms;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(observer_, window, XInternAtom(observer_, property, False), 0, 64,
-                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-            data) {
-            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-            XFree(data);
-        }
-        return atoms;
-    }
-
-    bool hasState(Window window, const char* state) {
-        const std::vector<unsigned long> states = atomsOf(window, "_NET_WM_STATE");
-        const Atom wanted = XInternAtom(observer_, state, False);
-        return std::find(states.begin(), states.end(), wanted) != states.end();
-    }
-
     void waitForMapState(Window window, int mapState) {
         const auto deadline = Clock::now() + patience;
         XWindowAttributes attributes{};
@@ -108,9 +86,9 @@ TEST_F(ProgramUnderIceWm, BoxIsModalTransientAndOffTheTaskbar) {
     Window owner = 0;
     ASSERT_TRUE(XGetTransientForHint(observer_, box, &owner));
     EXPECT_EQ(owner, window_);
-    EXPECT_TRUE(hasState(box, "_NET_WM_STATE_MODAL"));
-    EXPECT_TRUE(hasState(box, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_FALSE(hasState(window_, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(holdsAtom(box, "_NET_WM_STATE", "_NET_WM_STATE_MODAL"));
+    EXPECT_TRUE(holdsAtom(box, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_FALSE(holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
 TEST_F(ProgramUnderIceWm, WorkspaceSwitchKeepsTheResultLine) {
@@ -131,9 +109,9 @@ TEST_F(ProgramUnderIceWm, RestoreAfterMinimizeLosesTheResultLine) {
     ASSERT_EQ(run("xdotool windowminimize --sync " + std::to_string(window_)), 0);
     // xdotool is satisfied once the window is unmapped; the manager may mark it a moment later.
     const auto deadline = Clock::now() + patience;
-    while (!hasState(window_, "_NET_WM_STATE_HIDDEN") && Clock::now() < deadline)
+    while (!holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN") && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(hasState(window_, "_NET_WM_STATE_HIDDEN"));
+    EXPECT_TRUE(holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"));
     // Activating a minimized window is how a taskbar button brings it back.
     ASSERT_EQ(run("xdotool windowactivate --sync " + std::to_string(window_) + " 2>/dev/null"), 0);
     waitForMapState(window_, IsViewable);

@@ -11,27 +11,6 @@ using Kind = x11test::WindowManager::Kind;
 
 class MaximizeRequest : public ProgramOnX11 {
   protected:
-    std::vector<Atom> atomsOf(const char* property) {
-        std::vector<Atom> atoms;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(observer_, window_, XInternAtom(observer_, property, False), 0, 64,
-                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-            data) {
-            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-            XFree(data);
-        }
-        return atoms;
-    }
-    bool holds(const char* property, const char* atom) {
-        const std::vector<Atom> atoms = atomsOf(property);
-        return std::find(atoms.begin(), atoms.end(), XInternAtom(observer_, atom, False)) !=
-               atoms.end();
-    }
-
     // A _NET_WM_STATE request to the manager, as a pager sends it (EWMH).
     void askState(long action, const char* first, const char* second) {
         XEvent message{};
@@ -57,11 +36,7 @@ class MaximizeRequest : public ProgramOnX11 {
     }
 
     void maximizeLeavesTheWindowAsItWas() {
-        click(window_, edit_, 5, 5);
-        ASSERT_EQ(run("xdotool type 100"), 0);
-        headless_.type("100");
-        click(window_, submit_, 40, 10);
-        expectSameWindow(window_, main_, "submitted");
+        ASSERT_NO_FATAL_FAILURE(submitNumber("100"));
         // The pointer goes away from the window, which may move under it.
         ASSERT_EQ(run("xdotool mousemove --sync 1270 5"), 0);
         headless_.pointerLeaves(main_);
@@ -71,13 +46,13 @@ class MaximizeRequest : public ProgramOnX11 {
         // The manager handles requests in turn: once a later one shows, it had the first.
         askState(1, "_NET_WM_STATE_ABOVE", nullptr);
         ASSERT_NO_FATAL_FAILURE(
-            waitUntil([&] { return holds("_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
+            waitUntil([&] { return holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
                       "the manager took no requests"));
         ASSERT_NO_FATAL_FAILURE(waitUntil(
             [&] {
                 const platform::Rect now = x11test::placeOnScreen(observer_, window_);
-                return !holds("_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
-                       !holds("_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                return !holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                       !holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ") &&
                        now.width() == before.width() && now.height() == before.height();
             },
             "the window stays maximized"));
@@ -97,9 +72,9 @@ class MaximizeUnderOpenbox : public MaximizeRequest {
 
 TEST_F(MaximizeUnderIceWm, IsNotOfferedAndLeavesTheWindowAtItsSize) {
     // The frame's buttons follow the actions the manager allows.
-    EXPECT_TRUE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
-    EXPECT_FALSE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
-    EXPECT_FALSE(holds("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_TRUE(holdsAtom(window_, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(holdsAtom(window_, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(holdsAtom(window_, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"));
     maximizeLeavesTheWindowAsItWas();
 }
 

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace x11program {
 
@@ -119,6 +120,29 @@ class ProgramOnX11 : public ::testing::Test {
         return x11test::hasWindowType(observer_, window, type);
     }
 
+    // The atoms an XA_ATOM property of `window` lists; none when it is not set.
+    std::vector<Atom> atomsOf(Window window, const char* property) {
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(observer_, window, XInternAtom(observer_, property, False), 0, 64,
+                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+            XFree(data);
+        }
+        return atoms;
+    }
+
+    bool holdsAtom(Window window, const char* property, const char* atom) {
+        const std::vector<Atom> atoms = atomsOf(window, property);
+        return std::find(atoms.begin(), atoms.end(), XInternAtom(observer_, atom, False)) !=
+               atoms.end();
+    }
+
     platform::SurfaceId surfaceOfKind(platform::SurfaceKind kind) {
         return headless_.shownSurfaceOfKind(kind);
     }
@@ -146,6 +170,16 @@ class ProgramOnX11 : public ::testing::Test {
                       std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
                   0);
         headless_.click(hwnd, x, y);
+    }
+
+    // Types `number` into the field and clicks Submit, on both displays, and compares the
+    // window with its result line.
+    void submitNumber(const std::string& number) {
+        click(window_, edit_, 5, 5);
+        ASSERT_EQ(run("xdotool type " + number), 0);
+        headless_.type(number);
+        click(window_, submit_, 40, 10);
+        expectSameWindow(window_, main_, "submitted");
     }
 
     // A left click at a device pixel of a surface, on both displays.

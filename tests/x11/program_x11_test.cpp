@@ -26,11 +26,7 @@ TEST_F(ProgramOnX11, TypingAndSubmitShowTheHighestPrime) {
 }
 
 TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool type 1"), 0);
-    headless_.type("1");
-    click(window_, submit_, 40, 10);
-    expectSameWindow(window_, main_, "submitted");
+    ASSERT_NO_FATAL_FAILURE(submitNumber("1"));
 
     // No manager runs here: the observer minimizes and restores the window as one does.
     const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
@@ -59,11 +55,7 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
 }
 
 TEST_F(ProgramOnX11, GrowingKeepsTheResultLineAndShrinkingKeepsEverything) {
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool type 100"), 0);
-    headless_.type("100");
-    click(window_, submit_, 40, 10);
-    expectSameWindow(window_, main_, "submitted");
+    ASSERT_NO_FATAL_FAILURE(submitNumber("100"));
 
     // The user drags the border: the display resizes the drawn area.
     const platform::Rect content = x11test::placeOnScreen(observer_, window_);
@@ -267,11 +259,7 @@ class ProgramOnX11WhoseDpiChanges : public ProgramOnX11 {
 };
 
 TEST_F(ProgramOnX11WhoseDpiChanges, FollowsXftDpiWhileRunning) {
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool type 100"), 0);
-    headless_.type("100");
-    click(window_, submit_, 40, 10);
-    expectSameWindow(window_, main_, "submitted");
+    ASSERT_NO_FATAL_FAILURE(submitNumber("100"));
     // The pointer goes away from the window, which grows under it.
     ASSERT_EQ(run("xdotool mousemove --sync 2500 2000"), 0);
     headless_.pointerLeaves(main_);

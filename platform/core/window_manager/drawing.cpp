@@ -37,6 +37,13 @@ void areaFilled(HWND window, const Rect& area) {
     if (const a11y::Hooks* hooks = a11y::hooks()) hooks->areaFilled(window, area);
 }
 
+// Nothing may be drawn outside the ancestors' client areas or the surface.
+void clipToAncestorsAndSurface(Region& clip, Window* window) {
+    for (Window* up = window->parent; up != nullptr; up = up->parent)
+        clip.intersect(clientInSurface(up));
+    clip.intersect(topLevelOf(window)->pixels.bounds());
+}
+
 constexpr WindowAccess windowAccess{targetOfWindow, markWindowDirty, textDrawn, areaFilled};
 
 }  // namespace
@@ -52,10 +59,7 @@ HDC createDeviceContext(Window* window, const Region& clientClip) {
         context.clip = clientClip;
         context.clip.offset(client.left, client.top);
         context.clip.intersect(client);
-        // Nothing may be drawn outside the ancestors' client areas or the surface.
-        for (Window* up = window->parent; up != nullptr; up = up->parent)
-            context.clip.intersect(clientInSurface(up));
-        context.clip.intersect(topLevelOf(window)->pixels.bounds());
+        clipToAncestorsAndSurface(context.clip, window);
     }
     return addDeviceContext(std::move(context));
 }
@@ -70,9 +74,7 @@ HDC createWindowDeviceContext(Window* window) {
     context.clientArea = false;
     if (isShowing(window)) {
         context.clip = Region(outer);
-        for (Window* up = window->parent; up != nullptr; up = up->parent)
-            context.clip.intersect(clientInSurface(up));
-        context.clip.intersect(topLevelOf(window)->pixels.bounds());
+        clipToAncestorsAndSurface(context.clip, window);
     }
     return addDeviceContext(std::move(context));
 }

@@ -39,14 +39,7 @@ COMPARED_UNTIL = {"Submit through Orca's flat review and click": "slash"}
 SAME_WORD = {"text": "entry"}
 TIME = re.compile(r"\b\d?\d:\d\d(:\d\d)?( ?[AP]M)?\b", re.IGNORECASE)
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED: " + what, flush=True)
-    return condition
+check = tree.check
 
 
 def words(utterances):
@@ -343,11 +336,7 @@ def main():
         spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
         unheard = said_in_order(spoken, EXPECTED[step])
         check(unheard is None, "%s: loQuarn is heard saying %r in its turn" % (step, unheard))
-    if failures:
-        print("%d checks failed" % len(failures))
-        return 1
-    print("every check passed")
-    return 0
+    return tree.verdict()
 
 
 if __name__ == "__main__":
