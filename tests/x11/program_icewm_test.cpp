@@ -112,6 +112,7 @@ TEST_F(ProgramUnderIceWm, RestoreAfterMinimizeLosesTheResultLine) {
     while (!holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN") && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(holdsAtom(window_, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"));
+    ASSERT_NO_FATAL_FAILURE(waitUntilProgramIdle());
     // Activating a minimized window is how a taskbar button brings it back.
     ASSERT_EQ(run("xdotool windowactivate --sync " + std::to_string(window_) + " 2>/dev/null"), 0);
     waitForMapState(window_, IsViewable);

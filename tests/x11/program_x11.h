@@ -111,6 +111,13 @@ class ProgramOnX11 : public ::testing::Test {
         if (observer_) x11test::closeObserver(observer_);
     }
 
+    // Waits until the program has read all the server sent it so far: a state that comes
+    // and goes again (minimized, then restored) is seen only if it was there when read.
+    void waitUntilProgramIdle() {
+        ASSERT_TRUE(x11test::waitUntilPolling(program_->pid(), patience))
+            << program_->errorOutput();
+    }
+
     // Waits for a viewable window of the program that `accept` takes (any, when null).
     Window waitForWindow(const std::function<bool(Window)>& accept) {
         return x11test::waitForWindowOf(observer_, program_->pid(), accept, patience);

@@ -39,6 +39,7 @@ TEST_F(ProgramOnX11, RestoringFromMinimizedLosesTheResultLine) {
             run(std::string("xdotool ") + (state == IconicState ? "windowunmap" : "windowmap") +
                 " --sync " + std::to_string(window_)),
             0);
+        ASSERT_NO_FATAL_FAILURE(waitUntilProgramIdle());
     }
     // Nothing gives the restored window the keyboard again here, so the test gives it, as
     // a click on it would.
