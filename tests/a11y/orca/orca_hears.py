@@ -133,6 +133,9 @@ def step_submit_through_orca(window, session):
             break
     session.keys("KP_Divide")
     session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
+    # What the new line makes Orca say reaches it after the line is drawn: it belongs here,
+    # not to the next step's keys.
+    session.settle()
     # Flat review is left as it is: Orca leaves it by itself, without a word, when it hears
     # the focus move, which the click's press may or may not be told in time to make. The
     # next step's menus move it.
