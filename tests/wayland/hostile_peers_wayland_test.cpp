@@ -255,11 +255,7 @@ TEST_F(HostilePeersOnSway, AnOwnerThatDidNotAnswerIsNotAskedAgainUntilItHasNewTe
 // The program owns the clipboard; a reader asks for it twenty times through pipes it has
 // filled and never reads. Typing still lands, and other readers are still served.
 TEST_F(HostilePeersOnSway, AReaderThatNeverReadsHoldsNothingUp) {
-    click(edit_, 5, 5);
-    keys("97 -M shift -k Home -m shift -M ctrl c -m ctrl");
-    headless_.type("97");
-    headless_.key(VK_HOME, platform::ShiftKey);
-    headless_.key('C', platform::ControlKey);
+    typeAndCopy("97");
     ASSERT_EQ(pasted("text/plain;charset=utf-8"), "97");
     const std::unique_ptr<Peer> reader = startPeer({"hold-pipes", "20"});
     keys("-k End 1");

@@ -214,6 +214,15 @@ class ProgramOnSway : public ::testing::Test {
         clickSurface(place, popup, menu.width / 2, menu.height * (2 * item + 1) / (2 * itemCount));
     }
 
+    // Types `digits` into the clicked field, selects them and copies them, on both displays.
+    void typeAndCopy(const std::string& digits) {
+        click(edit_, 5, 5);
+        keys(digits + " -M shift -k Home -m shift -M ctrl c -m ctrl");
+        headless_.type(digits);
+        headless_.key(VK_HOME, platform::ShiftKey);
+        headless_.key('C', platform::ControlKey);
+    }
+
     // What another program pastes from the clipboard in `type`, once the program took the
     // clipboard (the copy reaches the compositor after the keys that asked for it).
     std::string pasted(const char* type) {

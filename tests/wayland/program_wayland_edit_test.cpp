@@ -54,11 +54,7 @@ TEST_F(ProgramOnSway, PastingTextWindows1252LacksChangesNothing) {
 }
 
 TEST_F(ProgramOnSway, CopiedTextIsServedInEveryTypeAndWhileABoxIsOpen) {
-    click(edit_, 5, 5);
-    keys("97 -M shift -k Home -m shift -M ctrl c -m ctrl");
-    headless_.type("97");
-    headless_.key(VK_HOME, platform::ShiftKey);
-    headless_.key('C', platform::ControlKey);
+    typeAndCopy("97");
     for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT"})
         EXPECT_EQ(pasted(type), "97") << type;
 
