@@ -43,9 +43,7 @@ class ModuleBridge final : public Bridge {
     }
     void caretMoved(NodeId node, int offset) override { b_.caretMoved(b_.context, node, offset); }
     void selectionChanged(NodeId node) override { b_.selectionChanged(b_.context, node); }
-    void childSelectionChanged(NodeId node) override {
-        b_.childSelectionChanged(b_.context, node);
-    }
+    void childSelectionChanged(NodeId node) override { b_.childSelectionChanged(b_.context, node); }
     void windowActivated(NodeId node, bool active) override {
         b_.windowActivated(b_.context, node, active ? 1 : 0);
     }
@@ -60,9 +58,8 @@ class ModuleBridge final : public Bridge {
     void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
         pollfd wanted[waitDescriptors] = {};
         const LoquarnWaitSource& wait = b_.waitSource;
-        const size_t count =
-            std::min(wait.prepare(wait.context, wanted, waitDescriptors, &timeoutMs),
-                     waitDescriptors);
+        const size_t count = std::min(
+            wait.prepare(wait.context, wanted, waitDescriptors, &timeoutMs), waitDescriptors);
         fds.insert(fds.end(), wanted, wanted + count);
     }
     bool dispatch(pollfd* fds, size_t count) override {

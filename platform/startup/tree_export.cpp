@@ -51,8 +51,7 @@ LoquarnAccessibleTree exportTree(Tree& tree) {
     table.parent = [](void* context, uint64_t id) noexcept {
         return node("parent", [&] { return of(context).parent(id); });
     };
-    table.children = [](void* context, uint64_t id, uint64_t* children,
-                        size_t capacity) noexcept {
+    table.children = [](void* context, uint64_t id, uint64_t* children, size_t capacity) noexcept {
         return guarded(program, "children", size_t{0}, [&] {
             const std::vector<NodeId> found = of(context).children(id);
             std::copy_n(found.begin(), std::min(found.size(), capacity), children);
@@ -112,9 +111,8 @@ LoquarnAccessibleTree exportTree(Tree& tree) {
         return answer("selection", [&] { return of(context).selection(id, *start, *end); });
     };
     table.characterExtents = [](void* context, uint64_t id, int offset, int origin) noexcept {
-        return guarded(program, "characterExtents", Rect{}, [&] {
-            return of(context).characterExtents(id, offset, originOf(origin));
-        });
+        return guarded(program, "characterExtents", Rect{},
+                       [&] { return of(context).characterExtents(id, offset, originOf(origin)); });
     };
     table.offsetAt = [](void* context, uint64_t id, int x, int y, int origin) noexcept {
         return guarded(program, "offsetAt", -1,

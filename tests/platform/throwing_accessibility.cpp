@@ -52,16 +52,15 @@ class ThrowingBridge : public platform::a11y::Bridge {
         int start = 1, end = 1, position = 1;
         const bool nothing =
             t.root() == 0 && t.parent(1) == 0 && t.children(1).empty() &&
-            t.role(1) == Role::Panel && t.name(1).empty() && t.states(1) == 0 &&
-            !t.liveRegion(1) && t.extents(1, Origin::Screen).empty() && !t.grabFocus(1) &&
-            t.labelledBy(1) == 0 && t.labelFor(1) == 0 && t.description(1).empty() &&
-            t.describedBy(1) == 0 && t.actionName(1).empty() && !t.doAction(1) &&
-            !t.hasText(1) && t.text(1).empty() && t.caret(1) == -1 &&
-            !t.selection(1, start, end) && t.characterExtents(1, 0, Origin::Window).empty() &&
+            t.role(1) == Role::Panel && t.name(1).empty() && t.states(1) == 0 && !t.liveRegion(1) &&
+            t.extents(1, Origin::Screen).empty() && !t.grabFocus(1) && t.labelledBy(1) == 0 &&
+            t.labelFor(1) == 0 && t.description(1).empty() && t.describedBy(1) == 0 &&
+            t.actionName(1).empty() && !t.doAction(1) && !t.hasText(1) && t.text(1).empty() &&
+            t.caret(1) == -1 && !t.selection(1, start, end) &&
+            t.characterExtents(1, 0, Origin::Window).empty() &&
             t.offsetAt(1, 0, 0, Origin::Screen) == -1 && !t.setCaret(1, 0) &&
-            !t.setSelection(1, 0, 1) && !t.insertText(1, position, "x") &&
-            !t.deleteText(1, 0, 1) && !t.setText(1, "x") && !t.copyText(1, 0, 1) &&
-            !t.cutText(1, 0, 1) && !t.pasteText(1, 0);
+            !t.setSelection(1, 0, 1) && !t.insertText(1, position, "x") && !t.deleteText(1, 0, 1) &&
+            !t.setText(1, "x") && !t.copyText(1, 0, 1) && !t.cutText(1, 0, 1) && !t.pasteText(1, 0);
         tree_.announceWhereFocusIs();
         return nothing && start == 1 && end == 1 && position == 1;
     }
