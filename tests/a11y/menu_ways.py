@@ -77,16 +77,39 @@ class Display:
             found.append((int(x), int(y), int(width), int(height), title))
         return found
 
+    def content_origin(self):
+        """Where the display shows the main window's content (what lies inside the frame)."""
+        if self.kind == "wayland":
+            return [t[:2] for t in self.toplevels() if t[4] == "loQuarn"][0]
+        window = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
+                      "--name", "^loQuarn$"], self.env, capture_output=True,
+                     text=True).stdout.split()[0]
+        shown = run(["xdotool", "getwindowgeometry", "--shell", window], self.env,
+                    capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in shown.split())
+        return int(values["X"]), int(values["Y"])
+
+    @staticmethod
+    def program_origin(entry):
+        """Where the program takes its main window's content to lie on the screen."""
+        x, y = tree.extents(entry)[:2]
+        within_x, within_y = tree.extents(entry, pyatspi.WINDOW_COORDS)[:2]
+        return x - within_x, y - within_y
+
+    def knows_place(self, entry):
+        """Whether the program has heard where the window manager put its window. (A Wayland
+        client knows no place on the screen.)"""
+        return self.kind == "wayland" or self.program_origin(entry) == self.content_origin()
+
     def place(self, accessible, entry):
-        """Where an object lies on the screen. A Wayland client knows no place there: its
-        places are taken relative to the main window's content, which sway places."""
+        """Where an object lies on the screen. On Wayland its place is taken relative to the
+        main window's content, which sway places."""
         x, y, width, height = tree.extents(accessible)
         if self.kind == "x11":
             return x, y, width, height
-        ex, ey = tree.extents(entry)[:2]
-        wx, wy = tree.extents(entry, pyatspi.WINDOW_COORDS)[:2]
-        main = [t for t in self.toplevels() if t[4] == "loQuarn"][0]
-        return x - (ex - wx) + main[0], y - (ey - wy) + main[1], width, height
+        program_x, program_y = self.program_origin(entry)
+        shown_x, shown_y = self.content_origin()
+        return x - program_x + shown_x, y - program_y + shown_y, width, height
 
     def click(self, x, y, button=1):
         """A click, then the pointer goes where no window is."""
@@ -176,7 +199,7 @@ class Program:
         return (tree.text_of(self.entry) == digits and self.selection() in (None, (caret, caret))
                 and "focused" in tree.states(self.entry) and self.popup() is None and
                 self.box() is None and len(tree.children(self.application)) == 1 and
-                self.display.windows() == ["loQuarn"])
+                self.display.windows() == ["loQuarn"] and self.display.knows_place(self.entry))
 
     def item(self, menu, name):
         found = tree.find_role(menu, pyatspi.ROLE_MENU_ITEM, name)
@@ -326,6 +349,10 @@ def main():
     try:
         if kind == "wayland":
             session.start_wayland()
+            # The program's windows float at their own size, as the Wayland tests have them,
+            # and leave the output's corners free for the pointer.
+            run(["swaymsg", "-q", "for_window [app_id=org.example.loQuarn] floating enable"],
+                session.env)
             # Headless sway has no pointer of its own for swaymsg to move.
             moving = session.spawn([pointer], stdout=subprocess.PIPE)
             if moving.stdout.readline() != b"ready\n":
