@@ -11,8 +11,8 @@ menu} x {the mouse, the keys, an item's letter, a screen reader's click} in turn
 the same state: the field holds three digits with the caret after them, nothing selected, no
 menu open, no box up. The bar's Help > About must bring the About box onto the display (it
 is then dismissed with Return); the shortcut menu's Select All must select the whole field,
-as a screen reader reads the selection and as another program reads it after Ctrl+C. The
-pointer clicks only once the display shows the menu, as a hand would.
+as a screen reader reads the selection and as another program reads it after Ctrl+C. Once a
+menu opens, the next click or key waits until the display shows it, as a user would.
 """
 
 import os
