@@ -297,7 +297,8 @@ def about_shown(program, cell):
 def all_selected(program, cell, digits):
     """What the shortcut menu's cell brought: the whole field selected, as read through
     AT-SPI and as another program reads it once copied."""
-    if not wait_for(lambda: program.popup() is None, "the shortcut menu to close"):
+    if not wait_for(lambda: program.popup() is None and
+                    program.display.windows() == ["loQuarn"], "the shortcut menu to close"):
         return "the menu stays open"
     if not wait_for(lambda: program.selection() == (0, len(digits)),
                     "the whole field to be selected"):
