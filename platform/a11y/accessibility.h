@@ -30,7 +30,8 @@ enum class Role {
     Label,  // drawn text, or a message box's text
     Entry,
     PushButton,
-    Panel,  // any other window
+    Panel,      // any other window
+    Separator,  // the line between groups of a menu's items
 };
 
 enum State : uint32_t {
