@@ -450,6 +450,8 @@ TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
                                         "menu item", "menu item", "separator", "menu item"}));
     EXPECT_EQ(onGui([&] { return tree().actionName(items[1]); }), "");
     EXPECT_FALSE(onGui([&] { return tree().doAction(items[1]); }));
+    // Nor does anything choose a greyed item (Copy, with nothing selected).
+    EXPECT_FALSE(onGui([&] { return tree().doAction(items[3]); }));
     session.idle();
     EXPECT_EQ(session.findTopLevel("#32768"), shown);
     session.key(VK_ESCAPE);
