@@ -7,6 +7,7 @@
 // frame (run it without a bus). Prints microseconds.
 // The layer's headers come before Xlib's, whose macros clash with its names.
 #include "accessibility_core.h"
+#include "accessibility_import.h"
 
 #include <X11/Xlib.h>
 #include <langinfo.h>

@@ -1,8 +1,9 @@
-// What a screen reader can know of the windows, and how it acts on them. The core keeps the
-// tree of accessible objects (windows, menus, the text the program drew) and tells a bridge
-// what changed; the bridge to the desktop's protocol (AT-SPI through ATK, in platform/a11y)
-// is a module of its own, loaded only when an accessibility bus is there, so that the core
-// does not depend on GLib. Both sides speak only through the two abstract classes below.
+// What a screen reader can know of the windows, and how it acts on them. The program keeps
+// the tree of accessible objects (windows, menus, the text the program drew; tree/) and tells
+// a bridge what changed; the bridge to the desktop's protocol (AT-SPI through ATK) is a module
+// of its own, loaded only when an accessibility bus is there, so that the program does not
+// depend on GLib. Both sides speak through the two abstract classes below, each on its own
+// side of the module's plain C boundary (accessibility_module.h).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ enum class Role {
     Label,  // drawn text, or a message box's text
     Entry,
     PushButton,
-    Panel,  // any other window
+    Panel,      // any other window
+    Separator,  // the line between groups of a menu's items
 };
 
 enum State : uint32_t {
@@ -55,7 +57,7 @@ enum State : uint32_t {
 // window's drawn area (its surface).
 enum class Origin { Screen, Window };
 
-// The windows as a screen reader sees them. Implemented by the core; every call runs on
+// The windows as a screen reader sees them. Implemented by the program; every call runs on
 // the layer's thread. Texts are the layer's 8-bit characters (Windows-1252) and offsets
 // count them. Geometry is in the display's pixels.
 class Tree {
@@ -111,7 +113,7 @@ class Tree {
     ~Tree() = default;
 };
 
-// What the core tells the bridge, in the order things happened. The wait source part lets
+// What the tree tells the bridge, in the order things happened. The wait source part lets
 // the bridge's own work run in the layer's wait for events.
 class Bridge : public WaitSource {
   public:
@@ -134,12 +136,6 @@ class Bridge : public WaitSource {
     // The object is gone for good; its id is not used again.
     virtual void nodeGone(NodeId node) = 0;
 };
-
-// The module's one entry point: connects to the accessibility bus and returns the bridge,
-// or null, saying why in `error`.
-using OpenBridge = Bridge* (*)(Tree* tree, std::string& error);
-constexpr char openBridgeSymbol[] = "loquarnOpenAccessibilityBridge";
-constexpr char bridgeModuleName[] = "loquarn-accessibility.so";
 
 }  // namespace a11y
 }  // namespace platform

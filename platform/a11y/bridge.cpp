@@ -1,15 +1,13 @@
 // The module's entry: ATK's hooks for the application's root, the ATK bridge to AT-SPI on
-// the accessibility bus, the core's changes turned into ATK signals, and the GLib main
+// the accessibility bus, the program's changes turned into ATK signals, and the GLib main
 // context the bridge uses, served from the layer's own wait for events.
 #include <atk-bridge.h>
 
-#include <exception>
 #include <string>
 
-#include "core_functions.h"
+#include "accessibility_export.h"
 #include "key_events.h"
 #include "objects.h"
-#include "tree.h"
 
 namespace platform {
 namespace a11y {
@@ -17,6 +15,7 @@ namespace a11y {
 namespace {
 
 AtkObject* applicationObject = nullptr;
+ProgramTree* programTree = nullptr;
 
 AtkObject* getRoot() {
     return applicationObject;
@@ -34,7 +33,7 @@ const gchar* getToolkitVersion() {
 // long after the window came up: it is told then where the user is. An idle callback, since
 // the bridge adds its key listener before it has connected all of its signals.
 gboolean greetScreenReader(gpointer) {
-    announceWhereFocusIs();
+    programTree->announceWhereFocusIs();
     return G_SOURCE_REMOVE;
 }
 
@@ -92,6 +91,9 @@ void emitTextChange(NodeId node, const char* signal, int offset, const std::stri
 class AtkBridge final : public Bridge {
   public:
     AtkBridge() : context_(g_main_context_default()) { g_main_context_acquire(context_); }
+    ~AtkBridge() override { g_main_context_release(context_); }
+    AtkBridge(const AtkBridge&) = delete;
+    AtkBridge& operator=(const AtkBridge&) = delete;
 
     void childAdded(NodeId parent, int index, NodeId child) override {
         g_signal_emit_by_name(objectFor(parent), "children-changed::add", index, objectFor(child));
@@ -171,49 +173,31 @@ class AtkBridge final : public Bridge {
     gint polledCount_ = 0;
 };
 
-}  // namespace
-
-}  // namespace a11y
-}  // namespace platform
-
-namespace {
-
-bool openAccessibility(const platform::a11y::CoreFunctions* core, std::string& error) {
-    using namespace platform::a11y;
-    useCoreFunctions(core);
-    static AtkBridge bridge;
-    attachBridge(&bridge);
-    setTree(&accessibleTree());
+std::unique_ptr<Bridge> openAtkBridge(ProgramTree& tree, std::string& error) {
+    auto bridge = std::make_unique<AtkBridge>();
+    programTree = &tree;
+    setTree(&tree);
     AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = getRoot;
     util->get_toolkit_name = getToolkitName;
     util->get_toolkit_version = getToolkitVersion;
     provideKeyListeners(util, listenerAdded);
-    applicationObject = objectFor(accessibleTree().root());
+    applicationObject = objectFor(tree.root());
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-        attachBridge(nullptr);
         error = "the accessibility bus cannot be reached";
-        return false;
+        return nullptr;
     }
-    return true;
+    return bridge;
 }
 
 }  // namespace
 
-// The entry point throws nothing; on failure it gives why, in text that stays here.
-extern "C" __attribute__((visibility("default"))) const char* loquarnOpenAccessibility(
-    const platform::a11y::CoreFunctions* core) noexcept {
-    static std::string why;
-    try {
-        if (openAccessibility(core, why)) return nullptr;
-        return why.c_str();
-    } catch (const std::exception& thrown) {
-        try {
-            why = std::string("the accessibility module failed: ") + thrown.what();
-            return why.c_str();
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-    return "the accessibility module failed";
+}  // namespace a11y
+}  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) int loquarnOpenAccessibility(
+    const LoquarnAccessibleTree* tree, const LoquarnAccessibilityBridge** bridge, char* error,
+    size_t size) noexcept {
+    return platform::a11y::exportAccessibility(platform::a11y::openAtkBridge, tree, bridge, error,
+                                               size);
 }

@@ -63,6 +63,8 @@ AtkRole atkRole(Role role) {
             return ATK_ROLE_PUSH_BUTTON;
         case Role::Panel:
             return ATK_ROLE_PANEL;
+        case Role::Separator:
+            return ATK_ROLE_SEPARATOR;
     }
     return ATK_ROLE_UNKNOWN;
 }

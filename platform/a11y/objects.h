@@ -1,5 +1,5 @@
-// The ATK objects that stand for the core's accessible objects, one for each, made when the
-// bridge first needs it. Every call reads the core's tree afresh.
+// The ATK objects that stand for the program's accessible objects, one for each, made when the
+// bridge first needs it. Every call reads the program's tree afresh.
 #pragma once
 
 #include <atk/atk.h>

@@ -1,5 +1,5 @@
 // The text interfaces: reading labels and the entry field, and editing the entry field
-// through the core, which types into the control.
+// through the program, which types into the control.
 #include <cstring>
 
 #include "objects.h"

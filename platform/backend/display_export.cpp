@@ -1,11 +1,12 @@
 #include "display_export.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
+
+#include "boundary_guard.h"
 
 namespace platform {
 namespace {
@@ -39,22 +40,7 @@ void copyOut(const std::string& text, char* to, size_t size) {
     to[length] = '\0';
 }
 
-void report(const char* call, const char* what) noexcept {
-    std::fprintf(stderr, "loQuarn: the display module failed in %s: %s\n", call, what);
-}
-
-// Runs a call into the backend; whatever it throws is reported and `fallback` returned.
-template <typename Result, typename Body>
-Result guarded(const char* call, Result fallback, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::exception& failure) {
-        report(call, failure.what());
-    } catch (...) {
-        report(call, "an exception of unknown type");
-    }
-    return fallback;
-}
+constexpr char module[] = "the display module";
 
 }  // namespace
 }  // namespace platform
@@ -90,26 +76,26 @@ void toBoundary(const Event& from, LoquarnEvent& to) {
 
 const LoquarnDisplayFunctions functions = {
     [](LoquarnDisplay* display) noexcept {
-        guarded("close", 0, [&] {
+        guarded(module, "close", 0, [&] {
             delete display;
             return 0;
         });
     },
     [](LoquarnDisplay* display) noexcept {
-        return guarded("name", "display", [&] { return of(display).name(); });
+        return guarded(module, "name", "display", [&] { return of(display).name(); });
     },
     [](LoquarnDisplay* display) noexcept {
-        return guarded("screen", Rect{}, [&] { return of(display).screen(); });
+        return guarded(module, "screen", Rect{}, [&] { return of(display).screen(); });
     },
     [](LoquarnDisplay* display, uint32_t surface, Rect* content) noexcept {
-        return guarded("locateSurface", 0,
+        return guarded(module, "locateSurface", 0,
                        [&] { return of(display).locateSurface(surface, *content) ? 1 : 0; });
     },
     [](LoquarnDisplay* display) noexcept {
-        return guarded("deviceScale", 1, [&] { return of(display).deviceScale(); });
+        return guarded(module, "deviceScale", 1, [&] { return of(display).deviceScale(); });
     },
     [](LoquarnDisplay* display, const LoquarnSurfaceSettings* settings) noexcept {
-        return guarded("createSurface", SurfaceId{0}, [&] {
+        return guarded(module, "createSurface", SurfaceId{0}, [&] {
             SurfaceSettings copy;
             copy.kind = static_cast<SurfaceKind>(settings->kind);
             copy.owner = settings->owner;
@@ -123,19 +109,19 @@ const LoquarnDisplayFunctions functions = {
         });
     },
     [](LoquarnDisplay* display, uint32_t surface) noexcept {
-        guarded("destroySurface", 0, [&] {
+        guarded(module, "destroySurface", 0, [&] {
             of(display).destroySurface(surface);
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, const char* title) noexcept {
-        guarded("setTitle", 0, [&] {
+        guarded(module, "setTitle", 0, [&] {
             of(display).setTitle(surface, title != nullptr ? title : "");
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, const LoquarnIcon* icon) noexcept {
-        guarded("setIcon", 0, [&] {
+        guarded(module, "setIcon", 0, [&] {
             if (icon == nullptr) {
                 of(display).setIcon(surface, nullptr);
                 return 0;
@@ -150,26 +136,26 @@ const LoquarnDisplayFunctions functions = {
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, Rect frame, Rect content) noexcept {
-        guarded("setGeometry", 0, [&] {
+        guarded(module, "setGeometry", 0, [&] {
             of(display).setGeometry(surface, frame, content);
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, int maximizable) noexcept {
-        guarded("setMaximizable", 0, [&] {
+        guarded(module, "setMaximizable", 0, [&] {
             of(display).setMaximizable(surface, maximizable != 0);
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, int visible) noexcept {
-        guarded("setVisible", 0, [&] {
+        guarded(module, "setVisible", 0, [&] {
             of(display).setVisible(surface, visible != 0);
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, PixelView pixels, const Rect* dirty,
        size_t count) noexcept {
-        guarded("present", 0, [&] {
+        guarded(module, "present", 0, [&] {
             of(display).present(surface, pixels, std::vector<Rect>(dirty, dirty + count));
             return 0;
         });
@@ -183,7 +169,7 @@ const LoquarnDisplayFunctions functions = {
             toBoundary(gone, *event);
             return 1;
         };
-        return guarded("nextEvent", 0, [&] {
+        return guarded(module, "nextEvent", 0, [&] {
             try {
                 Event taken;
                 if (!of(display).nextEvent(taken, timeoutMs)) return 0;
@@ -197,35 +183,36 @@ const LoquarnDisplayFunctions functions = {
         });
     },
     [](LoquarnDisplay* display) noexcept {
-        return guarded("firstFrameShown", 1, [&] { return of(display).firstFrameShown() ? 1 : 0; });
+        return guarded(module, "firstFrameShown", 1,
+                       [&] { return of(display).firstFrameShown() ? 1 : 0; });
     },
     [](LoquarnDisplay* display, char* address, size_t size) noexcept {
-        return guarded("accessibilityBusAddress", 0, [&] {
+        return guarded(module, "accessibilityBusAddress", 0, [&] {
             const std::string found = of(display).accessibilityBusAddress();
             copyOut(found, address, size);
             return found.empty() ? 0 : 1;
         });
     },
     [](LoquarnDisplay* display) noexcept {
-        guarded("beep", 0, [&] {
+        guarded(module, "beep", 0, [&] {
             of(display).beep();
             return 0;
         });
     },
     [](LoquarnDisplay* display, uint32_t surface, int shape) noexcept {
-        guarded("setPointerShape", 0, [&] {
+        guarded(module, "setPointerShape", 0, [&] {
             of(display).setPointerShape(surface, static_cast<PointerShape>(shape));
             return 0;
         });
     },
     [](LoquarnDisplay* display, int which, const char* text, size_t length) noexcept {
-        guarded("setSelectionText", 0, [&] {
+        guarded(module, "setSelectionText", 0, [&] {
             of(display).setSelectionText(static_cast<Selection>(which), std::string(text, length));
             return 0;
         });
     },
     [](LoquarnDisplay* display, int which, LoquarnReceiveText receive, void* context) noexcept {
-        return guarded("selectionText", 0, [&] {
+        return guarded(module, "selectionText", 0, [&] {
             std::string text;
             if (!of(display).selectionText(static_cast<Selection>(which), text)) return 0;
             receive(context, text.data(), text.size());
@@ -233,7 +220,7 @@ const LoquarnDisplayFunctions functions = {
         });
     },
     [](LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept {
-        guarded("setWaitSource", 0, [&] {
+        guarded(module, "setWaitSource", 0, [&] {
             std::unique_ptr<ProgramWaitSource> adapted;
             if (source != nullptr) adapted = std::make_unique<ProgramWaitSource>(*source);
             of(display).setWaitSource(adapted.get());

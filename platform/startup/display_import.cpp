@@ -2,10 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <exception>
 #include <vector>
 
+#include "boundary_guard.h"
 #include "display_module.h"
 #include "modules.h"
 
@@ -13,22 +12,10 @@ namespace platform {
 
 namespace {
 
-// Runs the program's side of a call the module makes back (its wait source); whatever it
-// throws is reported, and `fallback` goes back to the module.
-template <typename Result, typename Body>
-Result guarded(const char* call, Result fallback, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "loQuarn: %s failed: %s\n", call, failure.what());
-    } catch (...) {
-        std::fprintf(stderr, "loQuarn: %s failed\n", call);
-    }
-    return fallback;
-}
+constexpr char program[] = "the program";
 
 size_t prepareSource(void* context, pollfd* fds, size_t capacity, int* timeoutMs) noexcept {
-    return guarded("the wait source", size_t{0}, [&] {
+    return guarded(program, "the wait source", size_t{0}, [&] {
         std::vector<pollfd> wanted;
         static_cast<WaitSource*>(context)->prepare(wanted, *timeoutMs);
         const size_t count = std::min(wanted.size(), capacity);
@@ -38,12 +25,12 @@ size_t prepareSource(void* context, pollfd* fds, size_t capacity, int* timeoutMs
 }
 
 int dispatchSource(void* context, pollfd* fds, size_t count) noexcept {
-    return guarded("the wait source", 0,
+    return guarded(program, "the wait source", 0,
                    [&] { return static_cast<WaitSource*>(context)->dispatch(fds, count) ? 1 : 0; });
 }
 
 void receiveText(void* context, const char* text, size_t length) noexcept {
-    guarded("a paste", 0, [&] {
+    guarded(program, "a paste", 0, [&] {
         static_cast<std::string*>(context)->assign(text, length);
         return 0;
     });

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "accessibility_core.h"
+#include "accessibility_import.h"
 #include "backend.h"
 #include "command_line.h"
 #include "controls.h"

@@ -46,6 +46,8 @@ const char* roleName(Role role) {
             return "push button";
         case Role::Panel:
             return "panel";
+        case Role::Separator:
+            return "separator";
     }
     return "?";
 }
@@ -440,6 +442,18 @@ TEST_F(AccessibleProgram, ContextMenuItemsLieWhereTheyAreDrawn) {
     for (NodeId item : items) names.push_back(onGui([&] { return tree().name(item); }));
     EXPECT_EQ(names, (std::vector<std::string>{"Undo", "", "Cut", "Copy", "Paste", "Delete", "",
                                                "Select All"}));
+    // The lines between the groups are separators, which nothing chooses: the menu stays.
+    std::vector<std::string> roles;
+    for (NodeId item : items) roles.push_back(roleName(onGui([&] { return tree().role(item); })));
+    EXPECT_EQ(roles,
+              (std::vector<std::string>{"menu item", "separator", "menu item", "menu item",
+                                        "menu item", "menu item", "separator", "menu item"}));
+    EXPECT_EQ(onGui([&] { return tree().actionName(items[1]); }), "");
+    EXPECT_FALSE(onGui([&] { return tree().doAction(items[1]); }));
+    // Nor does anything choose a greyed item (Copy, with nothing selected).
+    EXPECT_FALSE(onGui([&] { return tree().doAction(items[3]); }));
+    session.idle();
+    EXPECT_EQ(session.findTopLevel("#32768"), shown);
     session.key(VK_ESCAPE);
 }
 

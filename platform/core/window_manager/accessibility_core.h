@@ -1,23 +1,16 @@
-// The core's side of accessibility. The accessible tree and the bridge to the desktop's
-// protocol live in a module of their own (platform/a11y), loaded only when an accessibility bus
-// can be reached. The core only tells it, through these hooks, what happens that it could not
-// find out later, and lends it the functions it reads the windows with.
+// The window manager's side of accessibility. The accessible tree (platform/a11y/tree) sits
+// above the window manager and the controls and reads the windows itself; the window manager
+// only tells it, through these hooks, what happens that it could not find out later.
 #pragma once
 
 #include <windows.h>
-
-#include <string>
 
 #include "backend.h"
 #include "geometry.h"
 
 namespace platform {
 
-class Font;
 class Region;
-struct Menu;
-struct Window;
-struct EditView;
 
 namespace a11y {
 
@@ -42,55 +35,6 @@ struct Hooks {
 
 void setHooks(const Hooks* hooks);
 const Hooks* hooks();
-
-// The core's functions the module uses. The module is not linked against the program, so
-// they are handed to it when it is loaded.
-struct CoreFunctions {
-    Window* (*findWindow)(HWND);
-    std::vector<Window*> (*allWindows)();
-    Window* (*topLevelOf)(Window*);
-    bool (*isShowing)(const Window*);
-    bool (*acceptsInput)(const Window*);
-    Rect (*contentRect)(const Window*);
-    Window* (*focusWindow)();
-    Window* (*activeWindow)();
-    Menu* (*findMenu)(HMENU);
-    Rect (*menuBarItemRect)(Window*, int);
-    Rect (*popupItemRect)(const Menu*, int, int);
-    HMENU (*menuOfPopup)(HWND);
-    int (*hotItemOfPopup)(HWND);
-    std::string (*itemLabel)(const std::string&);
-    bool (*isPopupMenuWindow)(HWND);
-    bool (*chooseOpenMenuItem)(HWND, int);
-    bool (*editView)(HWND, EditView&);
-    Rect (*editCharacterBox)(HWND, size_t);
-    size_t (*editPositionAt)(HWND, int);
-    Font& (*defaultFont)();
-    Backend& (*backend)();
-    Rect (*toDevice)(const Rect&);
-    int (*deviceScale)();
-    void (*setHooks)(const Hooks*);
-    LRESULT (*sendMessage)(HWND, UINT, WPARAM, LPARAM);
-    BOOL (*postMessage)(HWND, UINT, WPARAM, LPARAM);
-    BOOL (*getWindowRect)(HWND, LPRECT);
-    BOOL (*clientToScreen)(HWND, LPPOINT);
-    HWND (*setFocus)(HWND);
-    HWND (*getFocus)();
-    HWND (*getCapture)();
-    int (*getWindowTextLength)(HWND);
-    BOOL (*isWindow)(HWND);
-};
-
-// The module's one entry point: connects to the accessibility bus, attaches the bridge and
-// returns null; on failure returns why, in text the module keeps (it is never unloaded).
-// It throws nothing.
-using OpenModule = const char* (*)(const CoreFunctions* core) noexcept;
-constexpr char openModuleSymbol[] = "loquarnOpenAccessibility";
-constexpr char moduleName[] = "loquarn-accessibility.so";
-
-// Loads the module when an accessibility bus is there (accessibility_bus.h). The start-up
-// calls it once the first frame is on the screen.
-void startAccessibility();
 
 }  // namespace a11y
 }  // namespace platform

@@ -335,12 +335,18 @@ Description describe(const Key& key) {
         case Kind::PopupItem: {
             const MenuItem* item = menuItem(key);
             if (item == nullptr) return d;
-            d.role = Role::MenuItem;
-            d.name = itemLabel(item->text);
             Window* popup = key.kind == Kind::PopupItem ? windowOf(key) : nullptr;
             if (key.kind == Kind::MenuItem) popup = openPopupOf(barItem(key)->popup);
             Window* owner = key.kind == Kind::MenuItem ? windowOf(key) : popup->owner;
             bool showing = popup != nullptr && isShowing(popup);
+            if (isSeparator(*item)) {
+                // A line, as a GTK menu's separator is: nothing to name, select or choose.
+                d.role = Role::Separator;
+                if (showing) d.states = Visible | Showing;
+                return d;
+            }
+            d.role = Role::MenuItem;
+            d.name = itemLabel(item->text);
             d.states = menuStates(owner != nullptr ? owner : popup, *item, showing);
             int index = key.kind == Kind::MenuItem ? key.second : key.first;
             if (popup != nullptr && hotItemOfPopup(popup->handle) == index) d.states |= Selected;
@@ -420,9 +426,12 @@ std::string actionOf(const Key& key) {
             return window != nullptr && isButton(window) ? "click" : "";
         }
         case Kind::BarItem:
-        case Kind::MenuItem:
-        case Kind::PopupItem:
             return "click";
+        case Kind::MenuItem:
+        case Kind::PopupItem: {
+            const MenuItem* item = menuItem(key);
+            return item != nullptr && !isSeparator(*item) ? "click" : "";
+        }
         default:
             return "";
     }
@@ -460,7 +469,7 @@ bool act(const Key& key) {
             Window* window = windowOf(key);
             const MenuItem* item = menuItem(key);
             if (item == nullptr || item->popup != nullptr || !itemEnabled(*item) ||
-                !acceptsInput(window))
+                isSeparator(*item) || !acceptsInput(window))
                 return false;
             if (Window* popup = openPopupOf(barItem(key)->popup))
                 return chooseOpenMenuItem(popup->handle, key.second);

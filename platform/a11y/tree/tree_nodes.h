@@ -1,4 +1,4 @@
-// The accessible objects of the core: what each one is, found afresh from the windows and
+// The accessible objects of the program: what each one is, found afresh from the windows and
 // menus whenever it is asked for.
 #pragma once
 

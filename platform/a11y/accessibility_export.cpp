@@ -1,0 +1,154 @@
+// The module's bridge behind the table of C functions the program calls, and the module's
+// entry point's work. Every call is caught here, reported and answered with "nothing".
+#include "accessibility_export.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "boundary_guard.h"
+
+namespace platform {
+namespace a11y {
+
+namespace {
+
+constexpr char module[] = "the accessibility module";
+
+// As many descriptors as the bridge's wait may add; GLib's main context asks for a handful.
+constexpr size_t waitDescriptors = 64;
+
+// What the entry point opened; the module keeps it for good, as the program keeps the tree.
+struct Opened {
+    explicit Opened(const LoquarnAccessibleTree& table) : tree(table) {}
+    ProgramTree tree;
+    std::unique_ptr<Bridge> bridge;
+    LoquarnAccessibilityBridge table{};
+};
+
+std::vector<std::unique_ptr<Opened>>& opened() {
+    static std::vector<std::unique_ptr<Opened>> kept;
+    return kept;
+}
+
+Bridge& of(void* context) {
+    return *static_cast<Bridge*>(context);
+}
+
+template <typename Body>
+void told(const char* call, Body&& body) noexcept {
+    guarded(module, call, 0, [&] {
+        body();
+        return 0;
+    });
+}
+
+size_t prepareWait(void* context, pollfd* fds, size_t capacity, int* timeoutMs) noexcept {
+    return guarded(module, "prepare", size_t{0}, [&] {
+        std::vector<pollfd> wanted;
+        of(context).prepare(wanted, *timeoutMs);
+        const size_t count = std::min({wanted.size(), capacity, waitDescriptors});
+        std::copy_n(wanted.begin(), count, fds);
+        return count;
+    });
+}
+
+int dispatchWait(void* context, pollfd* fds, size_t count) noexcept {
+    return guarded(module, "dispatch", 0, [&] { return of(context).dispatch(fds, count) ? 1 : 0; });
+}
+
+LoquarnAccessibilityBridge tableOf(Bridge& bridge) {
+    LoquarnAccessibilityBridge table{};
+    table.context = &bridge;
+    table.childAdded = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
+        told("childAdded", [&] { of(context).childAdded(parent, index, child); });
+    };
+    table.childRemoved = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
+        told("childRemoved", [&] { of(context).childRemoved(parent, index, child); });
+    };
+    table.stateChanged = [](void* context, uint64_t node, uint32_t state, int on) noexcept {
+        told("stateChanged",
+             [&] { of(context).stateChanged(node, static_cast<State>(state), on != 0); });
+    };
+    table.nameChanged = [](void* context, uint64_t node) noexcept {
+        told("nameChanged", [&] { of(context).nameChanged(node); });
+    };
+    table.textInserted = [](void* context, uint64_t node, int offset, const char* text,
+                            size_t length) noexcept {
+        told("textInserted",
+             [&] { of(context).textInserted(node, offset, std::string(text, length)); });
+    };
+    table.textRemoved = [](void* context, uint64_t node, int offset, const char* text,
+                           size_t length) noexcept {
+        told("textRemoved",
+             [&] { of(context).textRemoved(node, offset, std::string(text, length)); });
+    };
+    table.caretMoved = [](void* context, uint64_t node, int offset) noexcept {
+        told("caretMoved", [&] { of(context).caretMoved(node, offset); });
+    };
+    table.selectionChanged = [](void* context, uint64_t node) noexcept {
+        told("selectionChanged", [&] { of(context).selectionChanged(node); });
+    };
+    table.childSelectionChanged = [](void* context, uint64_t node) noexcept {
+        told("childSelectionChanged", [&] { of(context).childSelectionChanged(node); });
+    };
+    table.windowActivated = [](void* context, uint64_t node, int active) noexcept {
+        told("windowActivated", [&] { of(context).windowActivated(node, active != 0); });
+    };
+    table.descriptionChanged = [](void* context, uint64_t node) noexcept {
+        told("descriptionChanged", [&] { of(context).descriptionChanged(node); });
+    };
+    table.keyEvent = [](void* context, const LoquarnKeyEvent* key) noexcept {
+        return guarded(module, "keyEvent", 0, [&] {
+            Event event;
+            event.type = key->down != 0 ? Event::Type::KeyDown : Event::Type::KeyUp;
+            event.keysym = key->keysym;
+            event.keycode = key->keycode;
+            event.modifiers = key->modifiers;
+            return of(context).keyEvent(event) ? 1 : 0;
+        });
+    };
+    table.nodeGone = [](void* context, uint64_t node) noexcept {
+        told("nodeGone", [&] { of(context).nodeGone(node); });
+    };
+    table.waitSource = LoquarnWaitSource{&bridge, prepareWait, dispatchWait};
+    return table;
+}
+
+void copyOut(const std::string& text, char* to, size_t size) {
+    if (size == 0) return;
+    const size_t length = std::min(text.size(), size - 1);
+    std::memcpy(to, text.data(), length);
+    to[length] = '\0';
+}
+
+}  // namespace
+
+int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree,
+                        const LoquarnAccessibilityBridge** bridge, char* error,
+                        size_t size) noexcept {
+    *bridge = nullptr;
+    std::string failure;
+    try {
+        // Kept even when opening fails: what the module made on the way may read the tree.
+        opened().push_back(std::make_unique<Opened>(*tree));
+        Opened& kept = *opened().back();
+        kept.bridge = open(kept.tree, failure);
+        if (kept.bridge) {
+            kept.table = tableOf(*kept.bridge);
+            *bridge = &kept.table;
+            return 1;
+        }
+    } catch (const std::exception& thrown) {
+        failure = std::string("the accessibility module failed while opening: ") + thrown.what();
+    } catch (...) {
+        failure = "the accessibility module failed while opening";
+    }
+    if (failure.empty()) failure = "the accessibility module could not open its bridge";
+    copyOut(failure, error, size);
+    return 0;
+}
+
+}  // namespace a11y
+}  // namespace platform

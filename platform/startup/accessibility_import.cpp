@@ -1,0 +1,118 @@
+#include "accessibility_import.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "accessibility_bus.h"
+#include "accessibility_module.h"
+#include "modules.h"
+#include "painting.h"
+#include "tree.h"
+#include "tree_export.h"
+#include "window.h"
+
+namespace platform {
+namespace a11y {
+
+namespace {
+
+constexpr char moduleName[] = "loquarn-accessibility.so";
+
+// The bridge in the module, seen through its table of C functions.
+class ModuleBridge final : public Bridge {
+  public:
+    explicit ModuleBridge(const LoquarnAccessibilityBridge& table) : b_(table) {}
+
+    void childAdded(NodeId parent, int index, NodeId child) override {
+        b_.childAdded(b_.context, parent, index, child);
+    }
+    void childRemoved(NodeId parent, int index, NodeId child) override {
+        b_.childRemoved(b_.context, parent, index, child);
+    }
+    void stateChanged(NodeId node, State state, bool on) override {
+        b_.stateChanged(b_.context, node, state, on ? 1 : 0);
+    }
+    void nameChanged(NodeId node) override { b_.nameChanged(b_.context, node); }
+    void textInserted(NodeId node, int offset, const std::string& text) override {
+        b_.textInserted(b_.context, node, offset, text.data(), text.size());
+    }
+    void textRemoved(NodeId node, int offset, const std::string& text) override {
+        b_.textRemoved(b_.context, node, offset, text.data(), text.size());
+    }
+    void caretMoved(NodeId node, int offset) override { b_.caretMoved(b_.context, node, offset); }
+    void selectionChanged(NodeId node) override { b_.selectionChanged(b_.context, node); }
+    void childSelectionChanged(NodeId node) override { b_.childSelectionChanged(b_.context, node); }
+    void windowActivated(NodeId node, bool active) override {
+        b_.windowActivated(b_.context, node, active ? 1 : 0);
+    }
+    void descriptionChanged(NodeId node) override { b_.descriptionChanged(b_.context, node); }
+    bool keyEvent(const Event& event) override {
+        const LoquarnKeyEvent key{event.type == Event::Type::KeyDown ? 1 : 0, event.keysym,
+                                  event.keycode, event.modifiers};
+        return b_.keyEvent(b_.context, &key) != 0;
+    }
+    void nodeGone(NodeId node) override { b_.nodeGone(b_.context, node); }
+
+    void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
+        pollfd wanted[waitDescriptors] = {};
+        const LoquarnWaitSource& wait = b_.waitSource;
+        const size_t count = std::min(
+            wait.prepare(wait.context, wanted, waitDescriptors, &timeoutMs), waitDescriptors);
+        fds.insert(fds.end(), wanted, wanted + count);
+    }
+    bool dispatch(pollfd* fds, size_t count) override {
+        return b_.waitSource.dispatch(b_.waitSource.context, fds, count) != 0;
+    }
+
+  private:
+    // As many descriptors as the bridge's wait may add; GLib's main context asks for a few.
+    static constexpr size_t waitDescriptors = 64;
+    LoquarnAccessibilityBridge b_;
+};
+
+}  // namespace
+
+std::unique_ptr<Bridge> openAccessibilityModuleFile(const std::string& path, Tree& tree,
+                                                    std::string& error) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        error = dlerror();
+        return nullptr;
+    }
+    auto open = reinterpret_cast<LoquarnOpenAccessibility>(dlsym(module, openAccessibilitySymbol));
+    if (open == nullptr) {
+        error = dlerror();
+        return nullptr;
+    }
+    const LoquarnAccessibleTree table = exportTree(tree);
+    const LoquarnAccessibilityBridge* bridge = nullptr;
+    char why[512] = {};
+    if (open(&table, &bridge, why, sizeof why) == 0 || bridge == nullptr) {
+        why[sizeof why - 1] = '\0';
+        error = why[0] != '\0' ? why : "the accessibility module gave no bridge";
+        return nullptr;
+    }
+    return std::make_unique<ModuleBridge>(*bridge);
+}
+
+void startAccessibility() {
+    if (!accessibilityBusPresent()) return;
+    std::string error;
+    // Attached for good: the module keeps the tree's table and its objects.
+    static std::unique_ptr<Bridge> bridge;
+    bridge = openAccessibilityModuleFile(privateModulePath(moduleName), accessibleTree(), error);
+    if (!bridge) {
+        std::fprintf(stderr, "loQuarn: no accessibility: %s\n", error.c_str());
+        return;
+    }
+    attachBridge(bridge.get());
+    // The text already on the screen was drawn before the tree could note it: the windows
+    // paint once more, the same pixels, and the tree reads it as it is drawn.
+    for (Window* window : allWindows())
+        if (window->parent == nullptr && isShowing(window)) invalidateAll(window);
+}
+
+}  // namespace a11y
+}  // namespace platform
