@@ -2,12 +2,11 @@
 // entry point's work. Every call is caught here, reported and answered with "nothing".
 #include "accessibility_export.h"
 
-#include <algorithm>
-#include <cstring>
 #include <exception>
 #include <vector>
 
 #include "boundary_guard.h"
+#include "wait_source_table.h"
 
 namespace platform {
 namespace a11y {
@@ -16,14 +15,12 @@ namespace {
 
 constexpr char module[] = "the accessibility module";
 
-// As many descriptors as the bridge's wait may add; GLib's main context asks for a handful.
-constexpr size_t waitDescriptors = 64;
-
 // What the entry point opened; the module keeps it for good, as the program keeps the tree.
 struct Opened {
     explicit Opened(const LoquarnAccessibleTree& table) : tree(table) {}
     ProgramTree tree;
     std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<ExportedWaitSource> wait;
     LoquarnAccessibilityBridge table{};
 };
 
@@ -44,21 +41,7 @@ void told(const char* call, Body&& body) noexcept {
     });
 }
 
-size_t prepareWait(void* context, pollfd* fds, size_t capacity, int* timeoutMs) noexcept {
-    return guarded(module, "prepare", size_t{0}, [&] {
-        std::vector<pollfd> wanted;
-        of(context).prepare(wanted, *timeoutMs);
-        const size_t count = std::min({wanted.size(), capacity, waitDescriptors});
-        std::copy_n(wanted.begin(), count, fds);
-        return count;
-    });
-}
-
-int dispatchWait(void* context, pollfd* fds, size_t count) noexcept {
-    return guarded(module, "dispatch", 0, [&] { return of(context).dispatch(fds, count) ? 1 : 0; });
-}
-
-LoquarnAccessibilityBridge tableOf(Bridge& bridge) {
+LoquarnAccessibilityBridge tableOf(Bridge& bridge, const LoquarnWaitSource& wait) {
     LoquarnAccessibilityBridge table{};
     table.context = &bridge;
     table.childAdded = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
@@ -112,15 +95,8 @@ LoquarnAccessibilityBridge tableOf(Bridge& bridge) {
     table.nodeGone = [](void* context, uint64_t node) noexcept {
         told("nodeGone", [&] { of(context).nodeGone(node); });
     };
-    table.waitSource = LoquarnWaitSource{&bridge, prepareWait, dispatchWait};
+    table.waitSource = wait;
     return table;
-}
-
-void copyOut(const std::string& text, char* to, size_t size) {
-    if (size == 0) return;
-    const size_t length = std::min(text.size(), size - 1);
-    std::memcpy(to, text.data(), length);
-    to[length] = '\0';
 }
 
 }  // namespace
@@ -136,7 +112,8 @@ int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree
         Opened& kept = *opened().back();
         kept.bridge = open(kept.tree, failure);
         if (kept.bridge) {
-            kept.table = tableOf(*kept.bridge);
+            kept.wait = std::make_unique<ExportedWaitSource>(*kept.bridge, module);
+            kept.table = tableOf(*kept.bridge, kept.wait->table());
             *bridge = &kept.table;
             return 1;
         }

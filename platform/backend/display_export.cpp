@@ -1,44 +1,14 @@
 #include "display_export.h"
 
-#include <algorithm>
-#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include "boundary_guard.h"
+#include "wait_source_table.h"
 
 namespace platform {
 namespace {
-
-// As many descriptors as the program's wait source may add to one wait; GLib's main
-// context asks for a handful.
-constexpr size_t waitDescriptors = 64;
-
-// The program's wait source, as the module's backend calls it.
-class ProgramWaitSource : public WaitSource {
-  public:
-    explicit ProgramWaitSource(const LoquarnWaitSource& source) : source_(source) {}
-    void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
-        pollfd extra[waitDescriptors] = {};
-        const size_t count = std::min(
-            source_.prepare(source_.context, extra, waitDescriptors, &timeoutMs), waitDescriptors);
-        fds.insert(fds.end(), extra, extra + count);
-    }
-    bool dispatch(pollfd* fds, size_t count) override {
-        return source_.dispatch(source_.context, fds, count) != 0;
-    }
-
-  private:
-    LoquarnWaitSource source_;
-};
-
-void copyOut(const std::string& text, char* to, size_t size) {
-    if (size == 0) return;
-    const size_t length = std::min(text.size(), size - 1);
-    std::memcpy(to, text.data(), length);
-    to[length] = '\0';
-}
 
 constexpr char module[] = "the display module";
 
@@ -47,7 +17,7 @@ constexpr char module[] = "the display module";
 
 struct LoquarnDisplay {
     std::unique_ptr<platform::Backend> backend;
-    std::unique_ptr<platform::ProgramWaitSource> waitSource;
+    std::unique_ptr<platform::ImportedWaitSource> waitSource;
 };
 
 namespace platform {
@@ -221,8 +191,8 @@ const LoquarnDisplayFunctions functions = {
     },
     [](LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept {
         guarded(module, "setWaitSource", 0, [&] {
-            std::unique_ptr<ProgramWaitSource> adapted;
-            if (source != nullptr) adapted = std::make_unique<ProgramWaitSource>(*source);
+            std::unique_ptr<ImportedWaitSource> adapted;
+            if (source != nullptr) adapted = std::make_unique<ImportedWaitSource>(*source);
             of(display).setWaitSource(adapted.get());
             display->waitSource = std::move(adapted);
             return 0;

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "accessibility_bus.h"
@@ -11,6 +10,7 @@
 #include "painting.h"
 #include "tree.h"
 #include "tree_export.h"
+#include "wait_source_table.h"
 #include "window.h"
 
 namespace platform {
@@ -23,7 +23,8 @@ constexpr char moduleName[] = "loquarn-accessibility.so";
 // The bridge in the module, seen through its table of C functions.
 class ModuleBridge final : public Bridge {
   public:
-    explicit ModuleBridge(const LoquarnAccessibilityBridge& table) : b_(table) {}
+    explicit ModuleBridge(const LoquarnAccessibilityBridge& table)
+        : b_(table), wait_(table.waitSource) {}
 
     void childAdded(NodeId parent, int index, NodeId child) override {
         b_.childAdded(b_.context, parent, index, child);
@@ -56,20 +57,13 @@ class ModuleBridge final : public Bridge {
     void nodeGone(NodeId node) override { b_.nodeGone(b_.context, node); }
 
     void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
-        pollfd wanted[waitDescriptors] = {};
-        const LoquarnWaitSource& wait = b_.waitSource;
-        const size_t count = std::min(
-            wait.prepare(wait.context, wanted, waitDescriptors, &timeoutMs), waitDescriptors);
-        fds.insert(fds.end(), wanted, wanted + count);
+        wait_.prepare(fds, timeoutMs);
     }
-    bool dispatch(pollfd* fds, size_t count) override {
-        return b_.waitSource.dispatch(b_.waitSource.context, fds, count) != 0;
-    }
+    bool dispatch(pollfd* fds, size_t count) override { return wait_.dispatch(fds, count); }
 
   private:
-    // As many descriptors as the bridge's wait may add; GLib's main context asks for a few.
-    static constexpr size_t waitDescriptors = 64;
     LoquarnAccessibilityBridge b_;
+    ImportedWaitSource wait_;
 };
 
 }  // namespace

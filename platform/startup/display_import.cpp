@@ -7,27 +7,13 @@
 #include "boundary_guard.h"
 #include "display_module.h"
 #include "modules.h"
+#include "wait_source_table.h"
 
 namespace platform {
 
 namespace {
 
 constexpr char program[] = "the program";
-
-size_t prepareSource(void* context, pollfd* fds, size_t capacity, int* timeoutMs) noexcept {
-    return guarded(program, "the wait source", size_t{0}, [&] {
-        std::vector<pollfd> wanted;
-        static_cast<WaitSource*>(context)->prepare(wanted, *timeoutMs);
-        const size_t count = std::min(wanted.size(), capacity);
-        std::copy_n(wanted.begin(), count, fds);
-        return count;
-    });
-}
-
-int dispatchSource(void* context, pollfd* fds, size_t count) noexcept {
-    return guarded(program, "the wait source", 0,
-                   [&] { return static_cast<WaitSource*>(context)->dispatch(fds, count) ? 1 : 0; });
-}
 
 void receiveText(void* context, const char* text, size_t length) noexcept {
     guarded(program, "a paste", 0, [&] {
@@ -128,16 +114,19 @@ class ModuleBackend : public Backend {
         Backend::setWaitSource(source);
         if (source == nullptr) {
             f_.setWaitSource(display_, nullptr);
+            source_.reset();
             return;
         }
-        source_ = LoquarnWaitSource{source, prepareSource, dispatchSource};
-        f_.setWaitSource(display_, &source_);
+        // The module keeps the table until it is told of another.
+        auto exported = std::make_unique<ExportedWaitSource>(*source, program);
+        f_.setWaitSource(display_, &exported->table());
+        source_ = std::move(exported);
     }
 
   private:
     LoquarnDisplayFunctions f_;
     LoquarnDisplay* display_;
-    LoquarnWaitSource source_{};
+    std::unique_ptr<ExportedWaitSource> source_;
 };
 
 }  // namespace
