@@ -107,22 +107,24 @@ def step_submit_by_pointer(window, session):
     session.wait(lambda: window.shows_result("Highest Prime Is: 97"), "the result for 100")
 
 
-def step_submit_by_action(window, session):
-    """Where the screen reader cannot click (Wayland), the button's own action."""
+def enter_17(window, session):
+    """From 100, the field edited to 17, and Orca done speaking the keys."""
     session.keys("BackSpace", "BackSpace")
     session.type("7")
     session.wait(lambda: window.entry_text() == "17", "the field to read 17")
     session.settle()
+
+
+def step_submit_by_action(window, session):
+    """Where the screen reader cannot click (Wayland), the button's own action."""
+    enter_17(window, session)
     button = tree.find_role(window.application, pyatspi.ROLE_PUSH_BUTTON, "Submit")
     check(button.queryAction().doAction(0), window.name + ": Submit's action is taken")
     session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
 
 
 def step_submit_through_orca(window, session):
-    session.keys("BackSpace", "BackSpace")
-    session.type("7")
-    session.wait(lambda: window.entry_text() == "17", "the field to read 17")
-    session.settle()
+    enter_17(window, session)
     # Flat review, line by line down to the button, and Orca's click on it.
     session.keys("KP_Subtract")
     for _ in range(8):
