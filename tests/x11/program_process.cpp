@@ -131,9 +131,9 @@ ProgramProcess::~ProgramProcess() {
 bool ProgramProcess::waitExit(int& status, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            exited_ = true;
+        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+        if (exited_) {
+            status = status_;
             return true;
         }
         if (std::chrono::steady_clock::now() > deadline) return false;

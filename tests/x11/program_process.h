@@ -32,7 +32,8 @@ class ProgramProcess {
 
     pid_t pid() const { return pid_; }
 
-    // Waits for the process to end; false if it still runs after `limit`.
+    // Waits for the process to end; false if it still runs after `limit`. Once it has ended,
+    // gives the same status again at once.
     bool waitExit(int& status, std::chrono::milliseconds limit);
 
     // What the process has written to its standard error so far.
@@ -46,6 +47,7 @@ class ProgramProcess {
     pid_t pid_ = -1;
     int errors_ = -1;
     bool exited_ = false;
+    int status_ = 0;
 };
 
 // Waits until the process `pid` sleeps in poll() or a wait like it, as an event loop with

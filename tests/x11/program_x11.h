@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -107,8 +108,21 @@ class ProgramOnX11 : public ::testing::Test {
     }
 
     void TearDown() override {
+        if (HasFailure() && program_) reportProgramState();
         program_.reset();
         if (observer_) x11test::closeObserver(observer_);
+    }
+
+    // After a failed step: whether the program was still running, and what it said, so that
+    // a window gone under a step tells whether the program ended.
+    void reportProgramState() {
+        int status = 0;
+        std::string state = "still running";
+        if (program_->waitExit(status, std::chrono::milliseconds(0)))
+            state = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                        : "ended with code " + std::to_string(WEXITSTATUS(status));
+        std::cerr << "the program was " << state << "; its standard error:\n"
+                  << program_->errorOutput() << "\n";
     }
 
     // Waits until the program has read all the server sent it so far: a state that comes
