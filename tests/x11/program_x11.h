@@ -113,15 +113,23 @@ class ProgramOnX11 : public ::testing::Test {
         if (observer_) x11test::closeObserver(observer_);
     }
 
-    // After a failed step: whether the program was still running, and what it said, so that
-    // a window gone under a step tells whether the program ended.
+    // After a failed step: whether the program was still running, and what it said, and
+    // whether the server and the program's window were still there, so that a window gone
+    // under a step tells who ended.
     void reportProgramState() {
         int status = 0;
         std::string state = "still running";
         if (program_->waitExit(status, std::chrono::milliseconds(0)))
             state = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                         : "ended with code " + std::to_string(WEXITSTATUS(status));
-        std::cerr << "the program was " << state << "; its standard error:\n"
+        XWindowAttributes attributes;
+        const bool serverRuns = server_ != nullptr && server_->running();
+        const bool windowThere = serverRuns && window_ != 0 && observer_ != nullptr &&
+                                 XGetWindowAttributes(observer_, window_, &attributes) != 0;
+        std::cerr << "the program was " << state << "; the X server "
+                  << (serverRuns ? "still ran" : "had ended") << "; the program's window "
+                  << (windowThere ? "was still there" : "was gone") << "; the program's"
+                  << " standard error:\n"
                   << program_->errorOutput() << "\n";
     }
 

@@ -101,6 +101,13 @@ void Xvfb::stop() {
     pid_ = -1;
 }
 
+bool Xvfb::running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
 void Xvfb::kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

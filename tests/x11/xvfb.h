@@ -25,6 +25,8 @@ class Xvfb {
     void stop();
     // Ends the server at once, as a crash would.
     void kill();
+    // Whether the server still runs; one that ended is reaped, and not stopped again.
+    bool running();
 
     // The display name, ":N".
     const std::string& display() const { return display_; }
