@@ -56,6 +56,7 @@ class Window:
     def __init__(self, session, name, command, folder):
         self.session = session
         self.name = name
+        self.since = session.mark()  # what Orca said before the window came
         self.process = session.spawn(command, cwd=folder)
         self.application = tree.find_application(self.process)
         if self.application in (None, "ended"):
@@ -92,7 +93,7 @@ class Window:
 
 
 def step_start(window, session):
-    session.wait_said(PROMPT, 0)
+    session.wait_said(PROMPT, window.since)
 
 
 def step_typing(window, session):
@@ -267,15 +268,33 @@ def said_in_order(utterances, phrases):
     return None
 
 
-def run_steps(session, kind, name, command, folder, then=None):
+def start_window(session, name, command, folder, starts):
+    """The window, started up to `starts` times until Orca announces it, and when its last start
+    began. Orca 43 on a loaded machine now and then says nothing at all for a GTK 3 window's
+    first activation, though it reads the window well from then on: the twin, which only
+    stands beside the program, is then started once more."""
+    for start in range(starts):
+        began = time.monotonic()
+        window = Window(session, name, command, folder)
+        if start + 1 == starts:
+            return window, began
+        try:
+            step_start(window, session)
+            return window, began
+        except TimeoutError:
+            print("%s: Orca said nothing for its window; it is started once more" % name)
+            window.close()
+            session.settle()
+
+
+def run_steps(session, kind, name, command, folder, then=None, starts=1):
     """What Orca said at each step, as {step: [utterances]}, and how long each step took, as
     {step: seconds}, for the transcript. With `then`, the run ends once the window has closed
     and Orca has said that for the window the focus goes to, so that nothing of this window's
     going reaches the next run."""
     heard, took = {}, {}
-    since = session.mark()
-    began = time.monotonic()
-    window = Window(session, name, command, folder)
+    window, began = start_window(session, name, command, folder, starts)
+    since = window.since
     try:
         for step, take in steps(kind):
             if step != "start":
@@ -320,7 +339,7 @@ def main():
         # there the program is held to what it must say alone.
         twin, twin_took = (run_steps(session, kind, "GTK 3",
                                      ["/usr/bin/python3", os.path.join(HERE, "gtk_twin.py")],
-                                     None, then="Elsewhere frame")
+                                     None, then="Elsewhere frame", starts=2)
                            if kind == "x11" else ({}, {}))
         ours, ours_took = run_steps(session, kind, "loQuarn", [program], resources)
     finally:
