@@ -37,6 +37,10 @@ OWN_WORDS = {"the field's shortcut menu"}
 COMPARED_UNTIL = {"Submit through Orca's flat review and click": "slash"}
 # Words that name the same thing in the two toolkits: GTK 3's entry field is a "text".
 SAME_WORD = {"text": "entry"}
+# Words Orca says for the GTK 3 twin on some runs only: "blank", for the caret coming to the end
+# of the field as its selection ends, is said when Orca takes the caret's move apart from the
+# selection's end, which a loaded machine decides.
+SOMETIMES_SAID = {"blank"}
 TIME = re.compile(r"\b\d?\d:\d\d(:\d\d)?( ?[AP]M)?\b", re.IGNORECASE)
 
 check = tree.check
@@ -355,7 +359,7 @@ def main():
             theirs = twin.get(step, [])
             if COMPARED_UNTIL.get(step) in theirs:
                 theirs = theirs[:theirs.index(COMPARED_UNTIL[step]) + 1]
-            missing = words(theirs) - words(ours.get(step, []))
+            missing = words(theirs) - SOMETIMES_SAID - words(ours.get(step, []))
             check(not missing, "%s: loQuarn is not heard saying %s" % (step, sorted(missing)))
         spoken = [TIME.sub("TIME", u) for u in ours.get(step, [])]
         unheard = said_in_order(spoken, EXPECTED[step])
