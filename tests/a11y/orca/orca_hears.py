@@ -286,11 +286,9 @@ def start_window(session, name, command, folder, starts):
     began. Orca 43 on a loaded machine now and then says nothing at all for a GTK 3 window's
     first activation, though it reads the window well from then on: the twin, which only
     stands beside the program, is then started once more."""
-    for start in range(starts):
+    for _ in range(starts - 1):
         began = time.monotonic()
         window = Window(session, name, command, folder)
-        if start + 1 == starts:
-            return window, began
         try:
             step_start(window, session)
             return window, began
@@ -298,6 +296,8 @@ def start_window(session, name, command, folder, starts):
             print("%s: Orca said nothing for its window; it is started once more" % name)
             window.close()
             session.settle()
+    began = time.monotonic()
+    return Window(session, name, command, folder), began
 
 
 def run_steps(session, kind, name, command, folder, then=None, starts=1):
