@@ -144,9 +144,7 @@ def step_submit_through_orca(window, session):
     # machine's slow pointer is not taken for a failed click.
     button = tree.find_role(window.application, pyatspi.ROLE_PUSH_BUTTON, "Submit")
     x, y, width, height = tree.extents(button)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(int(max(x, x + width / 2 - 1))),
-                    str(int(y + height / 2))], env=session.env, check=True,
-                   timeout=orca_session.PATIENCE)
+    session.point(int(max(x, x + width / 2 - 1)), int(y + height / 2))
     session.keys("KP_Divide")
     session.wait(lambda: window.shows_result("Highest Prime Is: 17"), "the result for 17")
     # What the new line makes Orca say reaches it after the line is drawn: it belongs here,

@@ -244,6 +244,11 @@ class Session:
                    ["xdotool", "type", "--delay", "120", text])
         subprocess.run(command, env=self.env, check=True, timeout=PATIENCE)
 
+    def point(self, x, y):
+        """The pointer moved to a place, and there once this returns."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], env=self.env,
+                       check=True, timeout=PATIENCE)
+
     def press(self, x, y):
         """The pointer's button pressed at a place; a click as a hand makes it is the press,
         heard out, then the release."""
