@@ -26,40 +26,19 @@ class ModuleBridge final : public Bridge {
     explicit ModuleBridge(const LoquarnAccessibilityBridge& table)
         : b_(table), wait_(table.waitSource) {}
 
-    void childAdded(NodeId parent, int index, NodeId child) override {
-        b_.childAdded(b_.context, parent, index, child);
+#define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    Result name parameters qualifier override {                                          \
+        return boundary::Call<Result parameters>::to(b_.name, b_.context) arguments;     \
     }
-    void childRemoved(NodeId parent, int index, NodeId child) override {
-        b_.childRemoved(b_.context, parent, index, child);
-    }
-    void stateChanged(NodeId node, State state, bool on) override {
-        b_.stateChanged(b_.context, node, state, on ? 1 : 0);
-    }
-    void nameChanged(NodeId node) override { b_.nameChanged(b_.context, node); }
-    void textInserted(NodeId node, int offset, const std::string& text) override {
-        b_.textInserted(b_.context, node, offset, text.data(), text.size());
-    }
-    void textRemoved(NodeId node, int offset, const std::string& text) override {
-        b_.textRemoved(b_.context, node, offset, text.data(), text.size());
-    }
-    void caretMoved(NodeId node, int offset) override { b_.caretMoved(b_.context, node, offset); }
-    void selectionChanged(NodeId node) override { b_.selectionChanged(b_.context, node); }
-    void childSelectionChanged(NodeId node) override { b_.childSelectionChanged(b_.context, node); }
-    void windowActivated(NodeId node, bool active) override {
-        b_.windowActivated(b_.context, node, active ? 1 : 0);
-    }
-    void descriptionChanged(NodeId node) override { b_.descriptionChanged(b_.context, node); }
-    bool keyEvent(const Event& event) override {
-        const LoquarnKeyEvent key{event.type == Event::Type::KeyDown ? 1 : 0, event.keysym,
-                                  event.keycode, event.modifiers};
-        return b_.keyEvent(b_.context, &key) != 0;
-    }
-    void nodeGone(NodeId node) override { b_.nodeGone(b_.context, node); }
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
 
     void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
         wait_.prepare(fds, timeoutMs);
     }
-    bool dispatch(pollfd* fds, size_t count) override { return wait_.dispatch(fds, count); }
+    bool dispatch(pollfd* fds, size_t count) override {
+        return wait_.dispatch(fds, count);
+    }
 
   private:
     LoquarnAccessibilityBridge b_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "boundary_table.h"
 #include "geometry.h"
 
 namespace platform {
@@ -62,52 +63,9 @@ enum class Origin { Screen, Window };
 // count them. Geometry is in the display's pixels.
 class Tree {
   public:
-    virtual NodeId root() = 0;
-    virtual NodeId parent(NodeId node) = 0;
-    // The children as last announced to the bridge.
-    virtual std::vector<NodeId> children(NodeId node) = 0;
-    virtual Role role(NodeId node) = 0;
-    virtual std::string name(NodeId node) = 0;
-    virtual uint32_t states(NodeId node) = 0;
-    // Whether changes of its text are announced politely without the focus going there.
-    virtual bool liveRegion(NodeId node) = 0;
-    // Empty for objects that are not on the screen.
-    virtual Rect extents(NodeId node, Origin origin) = 0;
-    virtual bool grabFocus(NodeId node) = 0;
-    // The label that names an entry field (the drawn line just before it in reading order,
-    // as a sighted user reads the prompt), and the other way round; 0 for none.
-    virtual NodeId labelledBy(NodeId node) = 0;
-    virtual NodeId labelFor(NodeId node) = 0;
-    // What the program drew right after an entry field, as a sighted user reads on from it
-    // (its result line): the field's description, and the first such line; empty and 0 for
-    // none.
-    virtual std::string description(NodeId node) = 0;
-    virtual NodeId describedBy(NodeId node) = 0;
-
-    // Actions: at most one, "click", which does what a click on the object does.
-    virtual std::string actionName(NodeId node) = 0;
-    virtual bool doAction(NodeId node) = 0;
-
-    // Text: labels and the entry field.
-    virtual bool hasText(NodeId node) = 0;
-    virtual std::string text(NodeId node) = 0;
-    virtual int caret(NodeId node) = 0;
-    // False when nothing is selected.
-    virtual bool selection(NodeId node, int& start, int& end) = 0;
-    virtual Rect characterExtents(NodeId node, int offset, Origin origin) = 0;
-    // The offset of the character at a point, or -1.
-    virtual int offsetAt(NodeId node, int x, int y, Origin origin) = 0;
-    virtual bool setCaret(NodeId node, int offset) = 0;
-    virtual bool setSelection(NodeId node, int start, int end) = 0;
-
-    // Editing the entry field, through the control as typing would: its limit holds.
-    // insertText moves `position` past what went in.
-    virtual bool insertText(NodeId node, int& position, const std::string& text) = 0;
-    virtual bool deleteText(NodeId node, int start, int end) = 0;
-    virtual bool setText(NodeId node, const std::string& text) = 0;
-    virtual bool copyText(NodeId node, int start, int end) = 0;
-    virtual bool cutText(NodeId node, int start, int end) = 0;
-    virtual bool pasteText(NodeId node, int position) = 0;
+#define TREE_OPERATION LOQUARN_INTERFACE_METHOD
+#include "tree_operations.h"
+#undef TREE_OPERATION
 
   protected:
     ~Tree() = default;
@@ -117,24 +75,9 @@ class Tree {
 // the bridge's own work run in the layer's wait for events.
 class Bridge : public WaitSource {
   public:
-    virtual void childAdded(NodeId parent, int index, NodeId child) = 0;
-    virtual void childRemoved(NodeId parent, int index, NodeId child) = 0;
-    virtual void stateChanged(NodeId node, State state, bool on) = 0;
-    virtual void nameChanged(NodeId node) = 0;
-    virtual void textInserted(NodeId node, int offset, const std::string& text) = 0;
-    virtual void textRemoved(NodeId node, int offset, const std::string& text) = 0;
-    virtual void caretMoved(NodeId node, int offset) = 0;
-    // What is selected of an entry field's text changed, an empty selection included.
-    virtual void selectionChanged(NodeId node) = 0;
-    // Which child of a menu bar or a menu is selected changed.
-    virtual void childSelectionChanged(NodeId node) = 0;
-    virtual void windowActivated(NodeId node, bool active) = 0;
-    virtual void descriptionChanged(NodeId node) = 0;
-    // A key went down or up, before the program hears of it; true when the screen reader
-    // keeps it for a command of its own.
-    virtual bool keyEvent(const Event& event) = 0;
-    // The object is gone for good; its id is not used again.
-    virtual void nodeGone(NodeId node) = 0;
+#define BRIDGE_OPERATION LOQUARN_INTERFACE_METHOD
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
 };
 
 }  // namespace a11y

@@ -3,59 +3,20 @@
 // (display_module.h) it is plain C: functions that throw nothing and data without
 // constructors, since the program and the module each carry their own C++ runtime. The
 // program hands over its accessible tree as a table; the module returns its bridge as one.
-// The module's side is accessibility_export.h, the program's the start-up's module loader.
+// Both tables are made from the lists of the Tree's and the Bridge's calls
+// (tree_operations.h, bridge_operations.h). The module's side is accessibility_export.h,
+// the program's the start-up's module loader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "accessibility.h"
+#include "boundary_table.h"
 #include "display_module.h"
 #include "geometry.h"
 
 extern "C" {
-
-// Nodes are platform::a11y::NodeId, roles platform::a11y::Role, states its State bits,
-// origins platform::a11y::Origin. Texts are the layer's 8-bit characters, handed to a
-// LoquarnReceiveText that copies them. Every function returns normally: a failure inside
-// one is reported on standard error and answered as "nothing" (0, an empty text or rectangle).
-struct LoquarnAccessibleTree {
-    void* context;
-    uint64_t (*root)(void* context) noexcept;
-    uint64_t (*parent)(void* context, uint64_t node) noexcept;
-    // Writes at most `capacity` children and returns how many there are.
-    size_t (*children)(void* context, uint64_t node, uint64_t* children, size_t capacity) noexcept;
-    int (*role)(void* context, uint64_t node) noexcept;
-    void (*name)(void* context, uint64_t node, LoquarnReceiveText receive, void* to) noexcept;
-    uint32_t (*states)(void* context, uint64_t node) noexcept;
-    int (*liveRegion)(void* context, uint64_t node) noexcept;
-    platform::Rect (*extents)(void* context, uint64_t node, int origin) noexcept;
-    int (*grabFocus)(void* context, uint64_t node) noexcept;
-    uint64_t (*labelledBy)(void* context, uint64_t node) noexcept;
-    uint64_t (*labelFor)(void* context, uint64_t node) noexcept;
-    void (*description)(void* context, uint64_t node, LoquarnReceiveText receive,
-                        void* to) noexcept;
-    uint64_t (*describedBy)(void* context, uint64_t node) noexcept;
-    void (*actionName)(void* context, uint64_t node, LoquarnReceiveText receive, void* to) noexcept;
-    int (*doAction)(void* context, uint64_t node) noexcept;
-    int (*hasText)(void* context, uint64_t node) noexcept;
-    void (*text)(void* context, uint64_t node, LoquarnReceiveText receive, void* to) noexcept;
-    int (*caret)(void* context, uint64_t node) noexcept;  // -1 for none
-    int (*selection)(void* context, uint64_t node, int* start, int* end) noexcept;
-    platform::Rect (*characterExtents)(void* context, uint64_t node, int offset,
-                                       int origin) noexcept;
-    int (*offsetAt)(void* context, uint64_t node, int x, int y, int origin) noexcept;  // -1
-    int (*setCaret)(void* context, uint64_t node, int offset) noexcept;
-    int (*setSelection)(void* context, uint64_t node, int start, int end) noexcept;
-    int (*insertText)(void* context, uint64_t node, int* position, const char* text,
-                      size_t length) noexcept;
-    int (*deleteText)(void* context, uint64_t node, int start, int end) noexcept;
-    int (*setText)(void* context, uint64_t node, const char* text, size_t length) noexcept;
-    int (*copyText)(void* context, uint64_t node, int start, int end) noexcept;
-    int (*cutText)(void* context, uint64_t node, int start, int end) noexcept;
-    int (*pasteText)(void* context, uint64_t node, int position) noexcept;
-    // Tells the bridge again where the user is, for a screen reader that starts listening.
-    void (*announceWhereFocusIs)(void* context) noexcept;
-};
 
 // A key going down or up, as the screen reader hears it (platform::Event's key fields).
 struct LoquarnKeyEvent {
@@ -64,26 +25,81 @@ struct LoquarnKeyEvent {
     unsigned keycode;
     unsigned modifiers;
 };
+}
+
+namespace platform {
+namespace boundary {
+
+// An origin from the other side is the screen's unless it says the window's.
+template <>
+struct Crossing<a11y::Origin> {
+    using Plain = int;
+    static Plain out(a11y::Origin origin) { return static_cast<Plain>(origin); }
+    static a11y::Origin in(Plain plain) {
+        return plain == static_cast<Plain>(a11y::Origin::Window) ? a11y::Origin::Window
+                                                                 : a11y::Origin::Screen;
+    }
+};
+
+// A key event crosses as its key fields.
+template <>
+struct Pass<Event> {
+    using Plain = const LoquarnKeyEvent*;
+    struct Out {
+        explicit Out(const Event& from)
+            : plain_{from.type == Event::Type::KeyDown ? 1 : 0, from.keysym, from.keycode,
+                     from.modifiers} {}
+        Plain plain() const { return &plain_; }
+        LoquarnKeyEvent plain_;
+    };
+    struct In {
+        explicit In(Plain from) {
+            value_.type = from->down != 0 ? Event::Type::KeyDown : Event::Type::KeyUp;
+            value_.keysym = from->keysym;
+            value_.keycode = from->keycode;
+            value_.modifiers = from->modifiers;
+        }
+        const Event& get() const { return value_; }
+        Event value_;
+    };
+};
+
+}  // namespace boundary
+}  // namespace platform
+
+// The names the lists use, for the tables below.
+#define LOQUARN_A11Y_NAMES                 \
+    using NodeId = platform::a11y::NodeId; \
+    using Role = platform::a11y::Role;     \
+    using State = platform::a11y::State;   \
+    using Origin = platform::a11y::Origin; \
+    using Rect = platform::Rect;           \
+    using Event = platform::Event;
+
+extern "C" {
+
+// Every function returns normally: a failure inside one is reported on standard error and
+// answered as "nothing" (the call's fallback: 0, an empty text or rectangle).
+struct LoquarnAccessibleTree {
+    LOQUARN_A11Y_NAMES
+    void* context;
+#define TREE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    ::platform::boundary::Call<Result parameters>::Function<void> name;
+#include "tree_operations.h"
+#undef TREE_OPERATION
+    // Tells the bridge again where the user is, for a screen reader that starts listening.
+    void (*announceWhereFocusIs)(void* context) noexcept;
+};
 
 // What the program tells the bridge (platform::a11y::Bridge, call for call); texts are
 // copied. Its wait source is the bridge's own work, served from the program's wait.
 struct LoquarnAccessibilityBridge {
+    LOQUARN_A11Y_NAMES
     void* context;
-    void (*childAdded)(void* context, uint64_t parent, int index, uint64_t child) noexcept;
-    void (*childRemoved)(void* context, uint64_t parent, int index, uint64_t child) noexcept;
-    void (*stateChanged)(void* context, uint64_t node, uint32_t state, int on) noexcept;
-    void (*nameChanged)(void* context, uint64_t node) noexcept;
-    void (*textInserted)(void* context, uint64_t node, int offset, const char* text,
-                         size_t length) noexcept;
-    void (*textRemoved)(void* context, uint64_t node, int offset, const char* text,
-                        size_t length) noexcept;
-    void (*caretMoved)(void* context, uint64_t node, int offset) noexcept;
-    void (*selectionChanged)(void* context, uint64_t node) noexcept;
-    void (*childSelectionChanged)(void* context, uint64_t node) noexcept;
-    void (*windowActivated)(void* context, uint64_t node, int active) noexcept;
-    void (*descriptionChanged)(void* context, uint64_t node) noexcept;
-    int (*keyEvent)(void* context, const LoquarnKeyEvent* event) noexcept;  // 1: kept
-    void (*nodeGone)(void* context, uint64_t node) noexcept;
+#define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    ::platform::boundary::Call<Result parameters>::Function<void> name;
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
     LoquarnWaitSource waitSource;
 };
 

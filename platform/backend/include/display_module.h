@@ -2,7 +2,8 @@
 // each loaded at run time so that a session maps only its own display's libraries).
 // It is plain C: functions that throw nothing and data without constructors. The program
 // and every module each carry their own C++ runtime, so no C++ object, allocation or
-// exception may cross here; each side copies what it is given. The module's side is
+// exception may cross here; each side copies what it is given. The table is made from the
+// list of the Backend's operations (display_operations.h); the module's side is
 // display_export.h, the program's the start-up's module loader.
 #pragma once
 
@@ -11,7 +12,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "backend.h"
+#include "boundary_table.h"
 #include "geometry.h"
+
+// One plain field for each field of a C++ record, and the copies both ways.
+#define LOQUARN_PLAIN_FIELD(Record, field) \
+    ::platform::boundary::Crossing<decltype(Record::field)>::Plain field;
+#define LOQUARN_FIELD_OUT(from, to, field) \
+    to.field = ::platform::boundary::Crossing<decltype(from.field)>::out(from.field);
+#define LOQUARN_FIELD_IN(from, to, field) \
+    to.field = ::platform::boundary::Crossing<decltype(to.field)>::in(from.field);
+
+// The fields of platform::SurfaceSettings and of platform::Event that cross as they are;
+// an event's message is cut to a buffer of its own.
+#define LOQUARN_SURFACE_SETTINGS_FIELDS(X) \
+    X(kind) X(owner) X(frame) X(content) X(title) X(resizable) X(maximizable) X(minimizable)
+#define LOQUARN_EVENT_FIELDS(X)                                                                \
+    X(type)                                                                                    \
+    X(surface) X(area) X(content) X(x) X(y) X(button) X(key) X(character) X(keysym) X(keycode) \
+        X(modifiers) X(scale)
 
 extern "C" {
 
@@ -19,14 +39,9 @@ extern "C" {
 struct LoquarnDisplay;
 
 struct LoquarnSurfaceSettings {
-    int kind;        // platform::SurfaceKind
-    uint32_t owner;  // 0 for none
-    platform::Rect frame;
-    platform::Rect content;
-    const char* title;  // the layer's 8-bit characters, NUL-terminated
-    int resizable;
-    int maximizable;
-    int minimizable;
+#define LOQUARN_FIELD(field) LOQUARN_PLAIN_FIELD(platform::SurfaceSettings, field)
+    LOQUARN_SURFACE_SETTINGS_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
 };
 
 struct LoquarnIcon {
@@ -37,22 +52,10 @@ struct LoquarnIcon {
 
 constexpr size_t loquarnEventMessageSize = 256;
 
-// platform::Event field by field: a field added there is added here and in both copies
-// (display_export.cpp, display_import.cpp).
 struct LoquarnEvent {
-    int type;  // platform::Event::Type
-    uint32_t surface;
-    platform::Rect area;
-    platform::Rect content;
-    int x;
-    int y;
-    int button;
-    unsigned key;
-    unsigned char character;
-    unsigned keysym;
-    unsigned keycode;
-    unsigned modifiers;
-    int scale;
+#define LOQUARN_FIELD(field) LOQUARN_PLAIN_FIELD(platform::Event, field)
+    LOQUARN_EVENT_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
     char message[loquarnEventMessageSize];  // NUL-terminated, cut to fit
 };
 
@@ -63,41 +66,105 @@ struct LoquarnWaitSource {
     size_t (*prepare)(void* context, pollfd* fds, size_t capacity, int* timeoutMs) noexcept;
     int (*dispatch)(void* context, pollfd* fds, size_t count) noexcept;
 };
+}
 
-// Hands a selection's text to the program, which copies it.
-typedef void (*LoquarnReceiveText)(void* context, const char* text, size_t length) noexcept;
+namespace platform {
+namespace boundary {
+
+// A surface's settings cross as a LoquarnSurfaceSettings, its title pointing into the
+// caller's.
+template <>
+struct Pass<SurfaceSettings> {
+    using Plain = const LoquarnSurfaceSettings*;
+    struct Out {
+        explicit Out(const SurfaceSettings& from){
+#define LOQUARN_FIELD(field) LOQUARN_FIELD_OUT(from, plain_, field)
+            LOQUARN_SURFACE_SETTINGS_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
+        } Plain plain() const {
+            return &plain_;
+        }
+        LoquarnSurfaceSettings plain_;
+    };
+    struct In {
+        explicit In(Plain from) {
+#define LOQUARN_FIELD(field) LOQUARN_FIELD_IN((*from), value_, field)
+            LOQUARN_SURFACE_SETTINGS_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
+        }
+        const SurfaceSettings& get() const {
+            return value_;
+        }
+        SurfaceSettings value_;
+    };
+};
+
+// An icon crosses as a LoquarnIcon over the caller's pixels; none as null.
+template <>
+struct Pass<const IconImage*> {
+    using Plain = const LoquarnIcon*;
+    struct Out {
+        explicit Out(const IconImage* from)
+            : plain_{from ? from->width : 0, from ? from->height : 0,
+                     from ? from->argb.data() : nullptr},
+              none_(from == nullptr) {}
+        Plain plain() const { return none_ ? nullptr : &plain_; }
+        LoquarnIcon plain_;
+        bool none_;
+    };
+    struct In {
+        explicit In(Plain from) : none_(from == nullptr) {
+            if (none_) return;
+            value_.width = from->width;
+            value_.height = from->height;
+            value_.argb.assign(from->argb,
+                               from->argb + static_cast<size_t>(from->width) * from->height);
+        }
+        const IconImage* get() const { return none_ ? nullptr : &value_; }
+        IconImage value_;
+        bool none_;
+    };
+};
+
+// An event's copies, its message cut to fit.
+inline void copyEvent(const Event& from, LoquarnEvent& to) {
+#define LOQUARN_FIELD(field) LOQUARN_FIELD_OUT(from, to, field)
+    LOQUARN_EVENT_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
+    copyOut(from.message, to.message, sizeof to.message);
+}
+inline void copyEvent(LoquarnEvent& from, Event& to) {
+    to = Event{};
+#define LOQUARN_FIELD(field) LOQUARN_FIELD_IN(from, to, field)
+    LOQUARN_EVENT_FIELDS(LOQUARN_FIELD)
+#undef LOQUARN_FIELD
+    from.message[sizeof from.message - 1] = '\0';
+    to.message = from.message;
+}
+
+}  // namespace boundary
+}  // namespace platform
+
+extern "C" {
 
 // Every function returns normally: a module's failure inside one is reported on standard
-// error and answered as "nothing" (no surface, no event, no text).
+// error and answered as "nothing" (the operation's fallback: no surface, no text).
 struct LoquarnDisplayFunctions {
+    // The names the list uses.
+    using Rect = platform::Rect;
+    using SurfaceId = platform::SurfaceId;
+    using SurfaceSettings = platform::SurfaceSettings;
+    using IconImage = platform::IconImage;
+    using PixelView = platform::PixelView;
+    using PointerShape = platform::PointerShape;
+    using Selection = platform::Selection;
+#define DISPLAY_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    ::platform::boundary::Call<Result parameters>::Function<LoquarnDisplay> name;
+#include "display_operations.h"
+#undef DISPLAY_OPERATION
     void (*close)(LoquarnDisplay* display) noexcept;
-    const char* (*name)(LoquarnDisplay* display) noexcept;  // lives as long as the display
-    platform::Rect (*screen)(LoquarnDisplay* display) noexcept;
-    int (*locateSurface)(LoquarnDisplay* display, uint32_t surface,
-                         platform::Rect* content) noexcept;
-    int (*deviceScale)(LoquarnDisplay* display) noexcept;
-    uint32_t (*createSurface)(LoquarnDisplay* display,
-                              const LoquarnSurfaceSettings* settings) noexcept;
-    void (*destroySurface)(LoquarnDisplay* display, uint32_t surface) noexcept;
-    void (*setTitle)(LoquarnDisplay* display, uint32_t surface, const char* title) noexcept;
-    void (*setIcon)(LoquarnDisplay* display, uint32_t surface, const LoquarnIcon* icon) noexcept;
-    void (*setGeometry)(LoquarnDisplay* display, uint32_t surface, platform::Rect frame,
-                        platform::Rect content) noexcept;
-    void (*setMaximizable)(LoquarnDisplay* display, uint32_t surface, int maximizable) noexcept;
-    void (*setVisible)(LoquarnDisplay* display, uint32_t surface, int visible) noexcept;
-    // The pixels stay valid and unchanged until the next present or destroy of the surface.
-    void (*present)(LoquarnDisplay* display, uint32_t surface, platform::PixelView pixels,
-                    const platform::Rect* dirty, size_t count) noexcept;
+    // A failure inside the module's wait is an event of its own: the display is lost.
     int (*nextEvent)(LoquarnDisplay* display, LoquarnEvent* event, int timeoutMs) noexcept;
-    int (*firstFrameShown)(LoquarnDisplay* display) noexcept;
-    // Copies the address into `address` (NUL-terminated, at most `size` bytes); 0 for none.
-    int (*accessibilityBusAddress)(LoquarnDisplay* display, char* address, size_t size) noexcept;
-    void (*beep)(LoquarnDisplay* display) noexcept;
-    void (*setPointerShape)(LoquarnDisplay* display, uint32_t surface, int shape) noexcept;
-    void (*setSelectionText)(LoquarnDisplay* display, int which, const char* text,
-                             size_t length) noexcept;
-    int (*selectionText)(LoquarnDisplay* display, int which, LoquarnReceiveText receive,
-                         void* context) noexcept;
     // Null for none; the program keeps `source` alive until it sets another.
     void (*setWaitSource)(LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept;
 };
