@@ -224,7 +224,7 @@ class ProgramOnX11 : public ::testing::Test {
     void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
         platform::Rect bar;
         headless_.onGui(
-            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
+            [&] { bar = platform::menuBarItemRect(main_, barItem); });
         ASSERT_FALSE(bar.empty());
         clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
                      (bar.top + bar.bottom) / 2 * scale_);

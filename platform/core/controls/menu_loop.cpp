@@ -143,11 +143,7 @@ class MenuLoop {
     }
 
     void showBar() {
-        Menu* menu = bar();
-        if (menu == nullptr) return;
-        menu->highlighted = barItem_;
-        menu->highlightOpen = open_;
-        DrawMenuBar(owner_);
+        if (bar() != nullptr) showMenuBarItem(owner_, bar_, barItem_, open_);
     }
 
     void closePopup() {
@@ -401,11 +397,7 @@ class MenuLoop {
     void finish() {
         closePopup();
         if (!IsWindow(owner_)) return;
-        if (Menu* menu = findMenu(bar_)) {
-            menu->highlighted = -1;
-            menu->highlightOpen = false;
-            DrawMenuBar(owner_);
-        }
+        if (findMenu(bar_) != nullptr) showMenuBarItem(owner_, bar_, -1, false);
         if (GetCapture() == owner_) ReleaseCapture();
         if (bar_ != nullptr)
             sendToOwner(WM_EXITMENULOOP, FALSE, 0);
@@ -441,7 +433,8 @@ bool chooseOpenMenuItem(HWND popup, int item) {
 
 void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     HMENU bar = GetMenu(window);
-    if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
+    const Menu* menu = findMenu(bar);
+    if (runningLoop() != nullptr || menu == nullptr || menu->items.empty()) return;
     MenuLoop loop(window, bar, 0);
     runningLoop() = &loop;
     loop.runBar(firstItem, byMouse);

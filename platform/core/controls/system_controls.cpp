@@ -13,9 +13,12 @@ void registerClasses() {
     registerMessageBoxClasses();
 }
 
-constexpr SystemControls controls{
-    registerClasses, resetControls,      trackMenuBar, isPopupMenuWindow, menuOfPopup,
-    hotItemOfPopup,  chooseOpenMenuItem, editView,     editCharacterBox,  editPositionAt};
+bool isMenu(HMENU menu) {
+    return findMenu(menu) != nullptr;
+}
+
+constexpr SystemControls controls{registerClasses, resetControls, trackMenuBar, isMenu,
+                                  paintMenuBar,    menuBarItemAt, hoverMenuBar, destroyMenuTree};
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "focus.h"
 #include "input.h"
 #include "layer_state.h"
-#include "menus.h"
+#include "menu_bar_owner.h"
 #include "messages.h"
 #include "painting.h"
 #include "screen.h"
