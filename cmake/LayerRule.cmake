@@ -108,3 +108,29 @@ set(directories \"$<TARGET_PROPERTY:${target},${seen_directories}>\")
     set_property(TARGET ${linked} PROPERTY RULE_LAUNCH_LINK
                  "sh ${LOQUARN_LAYER_RULE_DIR}/link.sh ${target} ${below_word}")
 endfunction()
+
+# loquarn_no_climbing(<name> <folder>...): the code outside the layers (the program, the
+# tools, the tests and benchmarks) names no header by climbing out of a folder either. Their
+# folders are read whole, subfolders included.
+function(loquarn_no_climbing name)
+    set(files)
+    foreach(folder ${ARGN})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/*.h)
+        list(APPEND files ${found})
+    endforeach()
+    set(list_file ${CMAKE_BINARY_DIR}/layer-rule/${name}.cmake)
+    file(GENERATE OUTPUT ${list_file} CONTENT
+"set(layer \"${name}\")
+set(files \"${files}\")
+set(climbing_only TRUE)
+")
+    set(stamp ${CMAKE_BINARY_DIR}/layer-rule/${name}.includes)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
+                -DSOURCE_ROOT=${LOQUARN_LAYER_SOURCE_ROOT}
+                -P ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
+        DEPENDS ${files} ${list_file} ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
+        COMMENT "Checking that the includes of ${name} climb out of no folder"
+        VERBATIM)
+    add_custom_target(${name}-no-climbing ALL DEPENDS ${stamp})
+endfunction()

@@ -39,7 +39,7 @@ foreach(file IN LISTS files)
                 break()
             endif()
         endforeach()
-        if(seen)
+        if(seen OR climbing_only)
             continue()
         endif()
         # Not visible: broken when the header is one of the layer's neighbours', and left to
