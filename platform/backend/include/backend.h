@@ -1,7 +1,7 @@
 // The display backend: what the device-independent core needs from a display.
 // A surface is one top-level window on the display; its pixels are what the core
 // draws for that window inside its frame (the menu bar and the client area).
-// Frame and caption belong to the display: a window manager on X11, nothing headless.
+// Frame and caption belong to the display: a frame manager on X11, nothing headless.
 // A backend speaks device pixels only: surface geometry, the pixels it presents and the
 // positions in its events. The core works in 96-dpi units and converts at its calls.
 #pragma once

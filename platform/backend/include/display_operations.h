@@ -11,8 +11,8 @@ DISPLAY_OPERATION(required, const char*, name, (), (), const, "display")
 // The size of the screen in pixels.
 DISPLAY_OPERATION(required, Rect, screen, (), (), const, Rect{})
 
-// Where the surface's drawn area is on the screen now, asked of the display. A window
-// manager may move a window without saying so; false when the display cannot tell.
+// Where the surface's drawn area is on the screen now, asked of the display. A frame manager
+// may move a window without saying so; false when the display cannot tell.
 DISPLAY_OPERATION(optional, bool, locateSurface, (SurfaceId surface, Rect& content),
                   (surface, content), , false)
 

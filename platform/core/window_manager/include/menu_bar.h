@@ -20,7 +20,7 @@ void menuBarChanged(HMENU menu);
 // Windows that show `menu` show none any more: it is being destroyed.
 void menuDestroyed(HMENU menu);
 // The window's content (menu bar and client) on the screen; `askDisplay` first takes the
-// place the display says the window is at, since a window manager may move it unasked.
+// place the display says the window is at, since a frame manager may move it unasked.
 Rect contentOnScreen(HWND window, bool askDisplay);
 // Drawing in the bar's strip of a top-level window's surface, in 96-dpi surface units.
 void fillMenuBar(HWND window, const Rect& area, Pixel colour);
