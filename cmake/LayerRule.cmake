@@ -8,8 +8,26 @@
 #     undefined reference there.
 # Either failure says which rule it broke and what the layer may use.
 
+# Linking a library whole ($<LINK_LIBRARY:WHOLE_ARCHIVE,...>) came with CMake 3.24.
+if(CMAKE_VERSION VERSION_LESS 3.24)
+    message(FATAL_ERROR "The layers' checks need CMake 3.24 or later")
+endif()
+
 set(LOQUARN_LAYER_RULE_DIR ${CMAKE_CURRENT_LIST_DIR}/layer-rule)
 get_filename_component(LOQUARN_LAYER_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+
+# Runs includes.cmake over the files `list_file` names, as the target <name>-includes.
+function(loquarn_check_includes name list_file files comment)
+    set(stamp ${CMAKE_BINARY_DIR}/layer-rule/${name}.includes)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
+                -DSOURCE_ROOT=${LOQUARN_LAYER_SOURCE_ROOT}
+                -P ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
+        DEPENDS ${files} ${list_file} ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
+        COMMENT "${comment}"
+        VERBATIM)
+    add_custom_target(${name}-includes ALL DEPENDS ${stamp})
+endfunction()
 
 # The platform targets a target links, at any depth: the layers below it.
 function(loquarn_layers_below target result)
@@ -33,12 +51,11 @@ function(loquarn_layers_below target result)
     set(${result} "${joined}" PARENT_SCOPE)
 endfunction()
 
-# loquarn_layer(<target> FOLDER <folder> [HEADERS_ONLY] [NO_LINK_CHECK] [SCAN <folder>...])
-# Gives <target> its folder's include/ as PUBLIC and the folder itself as PRIVATE, offers
-# the private folder to tests through <target>-internals-for-tests, and adds the two
-# checks. SCAN names further folders whose files the include check reads as this layer's.
+# loquarn_layer(<target> FOLDER <folder>): gives <target> its folder's include/ as PUBLIC
+# and the folder itself as PRIVATE, offers the private folder to tests through
+# <target>-internals-for-tests, and adds the two checks.
 function(loquarn_layer target)
-    cmake_parse_arguments(PARSE_ARGV 1 layer "NO_LINK_CHECK" "FOLDER" "SCAN")
+    cmake_parse_arguments(PARSE_ARGV 1 layer "" "FOLDER" "")
     get_filename_component(folder ${layer_FOLDER} ABSOLUTE)
     if(EXISTS ${folder}/include)
         target_include_directories(${target} PUBLIC ${folder}/include)
@@ -57,13 +74,8 @@ function(loquarn_layer target)
     target_link_libraries(${target}-internals-for-tests INTERFACE ${target})
 
     loquarn_layers_below(${target} below)
-    set(files)
-    foreach(scanned ${folder} ${layer_SCAN})
-        get_filename_component(scanned ${scanned} ABSOLUTE)
-        file(GLOB own CONFIGURE_DEPENDS ${scanned}/*.cpp ${scanned}/*.c ${scanned}/*.h
-             ${scanned}/include/*.h)
-        list(APPEND files ${own})
-    endforeach()
+    file(GLOB files CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/*.h
+         ${folder}/include/*.h)
     set(seen_directories INCLUDE_DIRECTORIES)
     if(type STREQUAL "INTERFACE_LIBRARY")
         set(seen_directories INTERFACE_INCLUDE_DIRECTORIES)
@@ -75,18 +87,11 @@ set(below \"${below}\")
 set(files \"${files}\")
 set(directories \"$<TARGET_PROPERTY:${target},${seen_directories}>\")
 ")
-    set(stamp ${CMAKE_BINARY_DIR}/layer-rule/${target}.includes)
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
-                -DSOURCE_ROOT=${LOQUARN_LAYER_SOURCE_ROOT}
-                -P ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
-        DEPENDS ${files} ${list_file} ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
-        COMMENT "Checking the includes of ${target} against the layer rule"
-        VERBATIM)
-    add_custom_target(${target}-layer-includes DEPENDS ${stamp})
+    loquarn_check_includes(${target}-layer "${list_file}" "${files}"
+                           "Checking the includes of ${target} against the layer rule")
     add_dependencies(${target} ${target}-layer-includes)
 
-    if(layer_NO_LINK_CHECK OR type STREQUAL "INTERFACE_LIBRARY")
+    if(type STREQUAL "INTERFACE_LIBRARY")
         return()
     endif()
     if(type STREQUAL "STATIC_LIBRARY")
@@ -103,9 +108,8 @@ set(directories \"$<TARGET_PROPERTY:${target},${seen_directories}>\")
     endif()
     set_target_properties(${target}-layer-calls PROPERTIES
                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-rule)
-    set(linked ${target}-layer-calls)
     string(REPLACE " " "" below_word "${below}")
-    set_property(TARGET ${linked} PROPERTY RULE_LAUNCH_LINK
+    set_property(TARGET ${target}-layer-calls PROPERTY RULE_LAUNCH_LINK
                  "sh ${LOQUARN_LAYER_RULE_DIR}/link.sh ${target} ${below_word}")
 endfunction()
 
@@ -124,13 +128,6 @@ function(loquarn_no_climbing name)
 set(files \"${files}\")
 set(climbing_only TRUE)
 ")
-    set(stamp ${CMAKE_BINARY_DIR}/layer-rule/${name}.includes)
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
-                -DSOURCE_ROOT=${LOQUARN_LAYER_SOURCE_ROOT}
-                -P ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
-        DEPENDS ${files} ${list_file} ${LOQUARN_LAYER_RULE_DIR}/includes.cmake
-        COMMENT "Checking that the includes of ${name} climb out of no folder"
-        VERBATIM)
-    add_custom_target(${name}-no-climbing ALL DEPENDS ${stamp})
+    loquarn_check_includes(${name} "${list_file}" "${files}"
+                           "Checking that the includes of ${name} climb out of no folder")
 endfunction()
