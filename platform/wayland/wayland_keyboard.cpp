@@ -117,19 +117,38 @@ unsigned WaylandBackend::modifiers() const {
 
 namespace {
 
-// The virtual key of a key: its keysym's, or for shifted symbols (! over 1) the one of
-// its unshifted level.
-unsigned virtualKeyOf(xkb_state* state, xkb_keymap* keymap, xkb_keycode_t keycode,
-                      xkb_keysym_t keysym) {
-    unsigned key = keys::virtualKeyForKeysym(keysym);
-    if (key != 0) return key;
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(
-        keymap, keycode, xkb_state_key_get_layout(state, keycode), 0, &syms);
-    return count > 0 ? keys::virtualKeyForKeysym(syms[0]) : 0;
-}
+// The compositor's keymap as the shared key rules read it.
+class CompositorKeyboardMap : public keys::KeyboardMap {
+  public:
+    explicit CompositorKeyboardMap(xkb_keymap* keymap) : keymap_(keymap) {}
+
+    unsigned minKeycode() const override { return xkb_keymap_min_keycode(keymap_); }
+    unsigned maxKeycode() const override { return xkb_keymap_max_keycode(keymap_); }
+    unsigned layouts(unsigned keycode) const override {
+        return xkb_keymap_num_layouts_for_key(keymap_, keycode);
+    }
+    unsigned long keysym(unsigned keycode, unsigned layout, unsigned level) const override {
+        const xkb_keysym_t* syms = nullptr;
+        return xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, level, &syms) > 0
+                   ? syms[0]
+                   : XKB_KEY_NoSymbol;
+    }
+    std::string name(unsigned keycode) const override {
+        const char* name = xkb_keymap_key_get_name(keymap_, keycode);
+        return name ? name : "";
+    }
+
+  private:
+    xkb_keymap* keymap_;
+};
 
 }  // namespace
+
+unsigned WaylandBackend::virtualKeyOf(xkb_keycode_t keycode, xkb_keysym_t keysym) const {
+    return keys::virtualKeyForKey(CompositorKeyboardMap(keymap_), keycode,
+                                  xkb_state_serialize_layout(keyState_, XKB_STATE_LAYOUT_EFFECTIVE),
+                                  keysym);
+}
 
 // One key press: the characters it types after the compose table had its say, each
 // as its own key press, as the X11 backend gives them.
@@ -189,10 +208,14 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     Event event;
     event.type = Event::Type::KeyDown;
     event.surface = keyboardFocus_;
-    event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.key = virtualKeyOf(keycode, keysym);
     event.keysym = keysym;
     event.keycode = keycode;
     event.modifiers = modifiers();
+    // Ctrl with a letter types its control character in every layout, as on Windows.
+    if ((event.modifiers & (ControlKey | AltKey)) == ControlKey &&
+        keys::controlCharacterFor(event.key) != 0)
+        characters.assign(1, keys::controlCharacterFor(event.key));
     if (characters.empty()) {
         push(event);
         return;
@@ -222,7 +245,7 @@ void WaylandBackend::keyChanged(uint32_t serial, uint32_t key, uint32_t state) {
     event.type = Event::Type::KeyUp;
     event.surface = keyboardFocus_;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_, keycode);
-    event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.key = virtualKeyOf(keycode, keysym);
     event.keysym = keysym;
     event.keycode = keycode;
     event.modifiers = modifiers();

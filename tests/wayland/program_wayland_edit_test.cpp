@@ -2,6 +2,8 @@
 // served in every type, the shortcut menu, Shift+Delete and the pointer's shapes.
 #include "program_wayland.h"
 
+#include "layout_shortcuts.h"
+
 namespace waylandprogram {
 namespace {
 
@@ -125,6 +127,43 @@ TEST_F(ProgramOnSway, RightClickThenPastePastesTheClipboard) {
 // The pointer is the I-beam over the entry field and the arrow elsewhere, as the core
 // asks. sway draws the cursor into the output: a cursor's shape is where the pixels around
 // the pointer differ from the same pixels with the pointer away.
+// Presses keys by their place from a keyboard of `layout`, as a person whose keyboard is set
+// to that layout.
+void pressUnder(const wltest::Compositor& sway, const layouttest::LayoutShortcuts& layout,
+                const std::vector<std::string>& keys) {
+    std::string command = std::string("timeout 10 " LOQUARN_LAYOUT_KEYBOARD " ") + layout.layout +
+                          " '" + layout.variant + "'";
+    for (const std::string& key : keys) command += " " + key;
+    ASSERT_EQ(sway.run(command), 0);
+}
+
+// The field's shortcuts on the keys each layout gives their letters, while letters are typed
+// as the layout has them.
+TEST_F(ProgramOnSway, ShortcutsWorkUnderEveryLayout) {
+    click(edit_, 5, 5);
+    for (const layouttest::LayoutShortcuts& layout : layouttest::layoutShortcuts) {
+        SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
+        const std::string ctrl = "ctrl+";
+        // All of it replaced by a digit, which is then copied and pasted after itself.
+        pressUnder(sway_, layout,
+                   {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01", ctrl + layout.a,
+                    ctrl + layout.c, "RGHT", ctrl + layout.v});
+        headless_.key('A', platform::ControlKey);
+        headless_.type("1");
+        headless_.key('A', platform::ControlKey);
+        headless_.key('C', platform::ControlKey);
+        headless_.key(VK_RIGHT);
+        headless_.key('V', platform::ControlKey);
+        EXPECT_EQ(entryText(), "11");
+        expectSameWindow(main_window_.place, main_, "pasted");
+        // The paste undone, and a letter typed.
+        pressUnder(sway_, layout, {ctrl + layout.z, layout.letter});
+        headless_.key('Z', platform::ControlKey);
+        if (layout.typed != 0) headless_.type(std::string(1, layout.typed));
+        expectSameWindow(main_window_.place, main_, "undone");
+    }
+}
+
 TEST_F(ProgramOnSway, ThePointerIsAnIBeamOverTheFieldAndAnArrowElsewhere) {
     // The changed pixels within their bounding box: the compositor may draw the cursor a
     // pixel off from one place to the next.

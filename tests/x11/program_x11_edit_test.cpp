@@ -6,6 +6,7 @@
 #include "program_x11.h"
 
 #include "layout_keys.h"
+#include "layout_shortcuts.h"
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
