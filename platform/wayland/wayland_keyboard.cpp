@@ -10,6 +10,7 @@
 
 #include "../backend/keys.h"
 #include "wayland_display.h"
+#include "wayland_keymap.h"
 
 namespace platform {
 namespace wayland {
@@ -114,35 +115,6 @@ unsigned WaylandBackend::modifiers() const {
     if (active(XKB_MOD_NAME_ALT)) bits |= AltKey;
     return bits;
 }
-
-namespace {
-
-// The compositor's keymap as the shared key rules read it.
-class CompositorKeyboardMap : public keys::KeyboardMap {
-  public:
-    explicit CompositorKeyboardMap(xkb_keymap* keymap) : keymap_(keymap) {}
-
-    unsigned minKeycode() const override { return xkb_keymap_min_keycode(keymap_); }
-    unsigned maxKeycode() const override { return xkb_keymap_max_keycode(keymap_); }
-    unsigned layouts(unsigned keycode) const override {
-        return xkb_keymap_num_layouts_for_key(keymap_, keycode);
-    }
-    unsigned long keysym(unsigned keycode, unsigned layout, unsigned level) const override {
-        const xkb_keysym_t* syms = nullptr;
-        return xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, level, &syms) > 0
-                   ? syms[0]
-                   : XKB_KEY_NoSymbol;
-    }
-    std::string name(unsigned keycode) const override {
-        const char* name = xkb_keymap_key_get_name(keymap_, keycode);
-        return name ? name : "";
-    }
-
-  private:
-    xkb_keymap* keymap_;
-};
-
-}  // namespace
 
 unsigned WaylandBackend::virtualKeyOf(xkb_keycode_t keycode, xkb_keysym_t keysym) const {
     return keys::virtualKeyForKey(CompositorKeyboardMap(keymap_), keycode,
