@@ -160,7 +160,8 @@ unsigned virtualKeyForKey(const KeyboardMap& map, unsigned keycode, unsigned lay
     const unsigned own = layoutOfKey(map, keycode, layout);
     // Shifted symbols (! over 1) take the key of their unshifted level.
     const unsigned ofKeysym = virtualKeyForKeysym(keysym);
-    const unsigned key = ofKeysym != 0 ? ofKeysym : virtualKeyForKeysym(map.keysym(keycode, own, 0));
+    const unsigned key =
+        ofKeysym != 0 ? ofKeysym : virtualKeyForKeysym(map.keysym(keycode, own, 0));
     if (writesLatin(map, layout)) return key;
 
     unsigned letter = latinLetterOf(map, keycode, own);

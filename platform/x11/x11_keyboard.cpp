@@ -77,9 +77,9 @@ unsigned X11Backend::virtualKeyOf(const XKeyEvent& key, KeySym keysym) {
     if (!keyboardMap_) {
         // Without XKB: the keysym's key, or for shifted symbols their unshifted level's.
         const unsigned virtualKey = keys::virtualKeyForKeysym(keysym);
-        return virtualKey != 0 ? virtualKey
-                               : keys::virtualKeyForKeysym(
-                                     XLookupKeysym(const_cast<XKeyEvent*>(&key), 0));
+        return virtualKey != 0
+                   ? virtualKey
+                   : keys::virtualKeyForKeysym(XLookupKeysym(const_cast<XKeyEvent*>(&key), 0));
     }
     return keys::virtualKeyForKey(ServerKeyboardMap(keyboardMap_), key.keycode,
                                   XkbGroupForCoreState(key.state), keysym);

@@ -90,8 +90,8 @@ xkb_keymap* keymapOf(const std::string& layout, const std::string& variant) {
 struct PlaceCase {
     const char* layout;  // "us,ru" gives two
     const char* variant;
-    unsigned group;      // the layout in use
-    const char* place;   // the key's name in the keymap: "AC01" is where US has A
+    unsigned group;     // the layout in use
+    const char* place;  // the key's name in the keymap: "AC01" is where US has A
     bool shifted;
     unsigned key;
 };

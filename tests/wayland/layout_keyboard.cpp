@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         std::string key = argv[i];
         uint32_t held = 0;
-        for (const auto& modifier : {std::make_pair("ctrl+", ctrl), std::make_pair("shift+", shift)})
+        for (const auto& modifier :
+             {std::make_pair("ctrl+", ctrl), std::make_pair("shift+", shift)})
             if (key.compare(0, std::strlen(modifier.first), modifier.first) == 0) {
                 held |= modifier.second;
                 key.erase(0, std::strlen(modifier.first));

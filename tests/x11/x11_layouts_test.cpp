@@ -13,19 +13,18 @@ constexpr unsigned control = platform::ControlKey;
 constexpr unsigned shift = platform::ShiftKey;
 
 struct LayoutKey {
-    const char* layout;   // as setxkbmap takes them: "us,ru" gives two
+    const char* layout;  // as setxkbmap takes them: "us,ru" gives two
     const char* variant;
-    unsigned group;       // the layout in use, of those given
-    const char* place;    // the key's name in the map: "AC01" is where US prints A
+    unsigned group;     // the layout in use, of those given
+    const char* place;  // the key's name in the map: "AC01" is where US prints A
     unsigned modifiers;
-    unsigned key;              // the virtual key the press must carry
-    unsigned char character;   // and the character it types
+    unsigned key;             // the virtual key the press must carry
+    unsigned char character;  // and the character it types
 };
 
-// Why each case is there: Ctrl with a letter is a shortcut under every layout, on the
-// letter a Latin layout prints there and else on the US letter of that place, while the
-// text typed follows the layout (Cyrillic, Greek and Hebrew letters have no Windows-1252
-// byte and are refused).
+// Ctrl with a letter is a shortcut under every layout: on the letter a Latin layout prints on
+// the key, else on the US letter of its place. The text typed follows the layout (Cyrillic,
+// Greek and Hebrew letters have no Windows-1252 byte and are refused).
 const LayoutKey layoutKeys[] = {
     {"ru", "", 0, "AC01", control, 'A', 0x01},
     {"ru", "", 0, "AB03", control, 'C', 0x03},
@@ -48,7 +47,7 @@ const LayoutKey layoutKeys[] = {
     {"il", "", 0, "AB04", control, 'V', 0x16},
     {"il", "", 0, "AD01", control, 'Q', 0x11},  // a slash where US has Q
     {"il", "", 0, "AC01", 0, 'A', 0},
-    {"il", "", 0, "AC01", shift, 'A', 'A'},     // Hebrew's Shift level is Latin
+    {"il", "", 0, "AC01", shift, 'A', 'A'},  // Hebrew's Shift level is Latin
     // A Latin layout beside, in use or not.
     {"us,ru", "", 1, "AC01", control, 'A', 0x01},
     {"us,ru", "", 1, "AB04", control, 'V', 0x16},
@@ -75,7 +74,8 @@ const LayoutKey layoutKeys[] = {
 };
 
 void PrintTo(const LayoutKey& c, std::ostream* os) {
-    *os << c.layout << "(" << c.variant << ") group " << c.group << " " << c.place << " modifiers " << c.modifiers;
+    *os << c.layout << "(" << c.variant << ") group " << c.group << " " << c.place << " modifiers "
+        << c.modifiers;
 }
 
 class X11BackendUnderLayouts : public X11Backend {
