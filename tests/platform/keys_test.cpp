@@ -74,18 +74,31 @@ TEST(VirtualKeyForKeysym, MapsTheKeysAPersonUses) {
         EXPECT_EQ(virtualKeyForKeysym(c.keysym), c.key) << std::hex << c.keysym;
 }
 
-// A layout's keymap as a compositor hands it over, compiled by xkbcommon from the system's
+// Layouts' keymaps as a compositor hands them over, compiled by xkbcommon from the system's
 // layouts, one for each layout and variant.
-xkb_keymap* keymapOf(const std::string& layout, const std::string& variant) {
-    static xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    static std::map<std::string, xkb_keymap*> keymaps;
-    xkb_keymap*& keymap = keymaps[layout + "(" + variant + ")"];
-    if (!keymap) {
-        const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
-        keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+class Keymaps {
+  public:
+    Keymaps() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+    Keymaps(const Keymaps&) = delete;
+    Keymaps& operator=(const Keymaps&) = delete;
+    ~Keymaps() {
+        for (auto& entry : keymaps_) xkb_keymap_unref(entry.second);
+        xkb_context_unref(context_);
     }
-    return keymap;
-}
+
+    xkb_keymap* of(const std::string& layout, const std::string& variant) {
+        xkb_keymap*& keymap = keymaps_[layout + "(" + variant + ")"];
+        if (!keymap && context_) {
+            const xkb_rule_names names{"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
+            keymap = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        }
+        return keymap;
+    }
+
+  private:
+    xkb_context* context_;
+    std::map<std::string, xkb_keymap*> keymaps_;
+};
 
 struct PlaceCase {
     const char* layout;  // "us,ru" gives two
@@ -136,10 +149,11 @@ TEST(VirtualKeyForKey, LatinLayoutsKeepTheirLettersAndOtherScriptsTakeTheUsPlace
         {"us", "dvorak", 0, "AC10", false, 'S'},
         {"fr,ru", "", 1, "AD01", false, 'A'},
     };
+    Keymaps keymaps;
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + "(" + c.variant + ") group " +
                      std::to_string(c.group) + " " + c.place + (c.shifted ? " shifted" : ""));
-        xkb_keymap* keymap = keymapOf(c.layout, c.variant);
+        xkb_keymap* keymap = keymaps.of(c.layout, c.variant);
         ASSERT_NE(keymap, nullptr);
         const xkb_keycode_t keycode = xkb_keymap_key_by_name(keymap, c.place);
         ASSERT_NE(keycode, XKB_KEYCODE_INVALID);

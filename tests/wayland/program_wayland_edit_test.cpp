@@ -145,11 +145,11 @@ TEST_F(ProgramOnSway, ShortcutsWorkUnderEveryLayout) {
         SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
         const std::string ctrl = "ctrl+";
         // All of it replaced by a digit, which is then copied and pasted after itself.
-        pressUnder(sway_, layout,
-                   {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01", ctrl + layout.a,
-                    ctrl + layout.c, "RGHT", ctrl + layout.v});
+        pressUnder(sway_, layout, {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01"});
         headless_.key('A', platform::ControlKey);
         headless_.type("1");
+        expectSameWindow(main_window_.place, main_, "replaced");
+        pressUnder(sway_, layout, {ctrl + layout.a, ctrl + layout.c, "RGHT", ctrl + layout.v});
         headless_.key('A', platform::ControlKey);
         headless_.key('C', platform::ControlKey);
         headless_.key(VK_RIGHT);

@@ -185,12 +185,13 @@ TEST_F(EntryFieldOnX11, ShortcutsWorkUnderEveryLayout) {
         // All of it replaced by a digit, which is then copied and pasted after itself.
         ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.a, true));
         ASSERT_TRUE(x11test::pressKeyAt(observer_, "AE01", false, layout.shiftedDigits));
+        headless_.key('A', platform::ControlKey);
+        headless_.type("1");
+        expectSameWindow(window_, main_, "replaced");
         for (const char* place : {layout.a, layout.c})
             ASSERT_TRUE(x11test::pressKeyAt(observer_, place, true));
         ASSERT_TRUE(x11test::pressKeyAt(observer_, "RGHT"));
         ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.v, true));
-        headless_.key('A', platform::ControlKey);
-        headless_.type("1");
         headless_.key('A', platform::ControlKey);
         headless_.key('C', platform::ControlKey);
         headless_.key(VK_RIGHT);
