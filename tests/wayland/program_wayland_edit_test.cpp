@@ -124,9 +124,6 @@ TEST_F(ProgramOnSway, RightClickThenPastePastesTheClipboard) {
     expectSameWindow(main_window_.place, main_, "pasted");
 }
 
-// The pointer is the I-beam over the entry field and the arrow elsewhere, as the core
-// asks. sway draws the cursor into the output: a cursor's shape is where the pixels around
-// the pointer differ from the same pixels with the pointer away.
 // Presses keys by their place from a keyboard of `layout`, as a person whose keyboard is set
 // to that layout.
 void pressUnder(const wltest::Compositor& sway, const layouttest::LayoutShortcuts& layout,
@@ -145,11 +142,13 @@ TEST_F(ProgramOnSway, ShortcutsWorkUnderEveryLayout) {
         SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
         const std::string ctrl = "ctrl+";
         // All of it replaced by a digit, which is then copied and pasted after itself.
-        pressUnder(sway_, layout, {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01"});
+        ASSERT_NO_FATAL_FAILURE(pressUnder(
+            sway_, layout, {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01"}));
         headless_.key('A', platform::ControlKey);
         headless_.type("1");
         expectSameWindow(main_window_.place, main_, "replaced");
-        pressUnder(sway_, layout, {ctrl + layout.a, ctrl + layout.c, "RGHT", ctrl + layout.v});
+        ASSERT_NO_FATAL_FAILURE(
+            pressUnder(sway_, layout, {ctrl + layout.a, ctrl + layout.c, "RGHT", ctrl + layout.v}));
         headless_.key('A', platform::ControlKey);
         headless_.key('C', platform::ControlKey);
         headless_.key(VK_RIGHT);
@@ -157,13 +156,16 @@ TEST_F(ProgramOnSway, ShortcutsWorkUnderEveryLayout) {
         EXPECT_EQ(entryText(), "11");
         expectSameWindow(main_window_.place, main_, "pasted");
         // The paste undone, and a letter typed.
-        pressUnder(sway_, layout, {ctrl + layout.z, layout.letter});
+        ASSERT_NO_FATAL_FAILURE(pressUnder(sway_, layout, {ctrl + layout.z, layout.letter}));
         headless_.key('Z', platform::ControlKey);
         if (layout.typed != 0) headless_.type(std::string(1, layout.typed));
         expectSameWindow(main_window_.place, main_, "undone");
     }
 }
 
+// The pointer is the I-beam over the entry field and the arrow elsewhere, as the core
+// asks. sway draws the cursor into the output: a cursor's shape is where the pixels around
+// the pointer differ from the same pixels with the pointer away.
 TEST_F(ProgramOnSway, ThePointerIsAnIBeamOverTheFieldAndAnArrowElsewhere) {
     // The changed pixels within their bounding box: the compositor may draw the cursor a
     // pixel off from one place to the next.

@@ -178,6 +178,11 @@ TEST_F(EntryFieldOnX11, DoubleClickThenADigitReplacesTheWord) {
 // The field's shortcuts on the keys each layout gives their letters, pressed by their place
 // on the keyboard, while letters are typed as the layout has them.
 TEST_F(EntryFieldOnX11, ShortcutsWorkUnderEveryLayout) {
+    // The server serves the suite's next tests too.
+    struct UsLayoutAfterwards {
+        std::string display;
+        ~UsLayoutAfterwards() { x11test::useLayout(display, "us", ""); }
+    } usLayoutAfterwards{server_->display()};
     click(window_, edit_, 5, 5);
     for (const layouttest::LayoutShortcuts& layout : layouttest::layoutShortcuts) {
         SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
@@ -205,7 +210,6 @@ TEST_F(EntryFieldOnX11, ShortcutsWorkUnderEveryLayout) {
         if (layout.typed != 0) headless_.type(std::string(1, layout.typed));
         expectSameWindow(window_, main_, "undone");
     }
-    x11test::useLayout(server_->display(), "us", "");
 }
 
 TEST_F(EntryFieldOnX11, ThePointerIsTheThemesIBeamOverTheField) {
