@@ -57,10 +57,10 @@ endfunction()
 function(loquarn_layer target)
     cmake_parse_arguments(PARSE_ARGV 1 layer "" "FOLDER" "")
     get_filename_component(folder ${layer_FOLDER} ABSOLUTE)
+    get_target_property(type ${target} TYPE)
     if(EXISTS ${folder}/include)
         target_include_directories(${target} PUBLIC ${folder}/include)
     endif()
-    get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
         set(private INTERFACE)
     else()
@@ -68,10 +68,13 @@ function(loquarn_layer target)
     endif()
     target_include_directories(${target} ${private} ${folder})
 
-    # Tests look inside a layer through this target only, so that no layer can.
+    # Tests look inside a layer through this target only, so that no layer can. A module is
+    # loaded, never linked: its tests get its headers alone.
     add_library(${target}-internals-for-tests INTERFACE)
     target_include_directories(${target}-internals-for-tests INTERFACE ${folder})
-    target_link_libraries(${target}-internals-for-tests INTERFACE ${target})
+    if(NOT type STREQUAL "MODULE_LIBRARY")
+        target_link_libraries(${target}-internals-for-tests INTERFACE ${target})
+    endif()
 
     loquarn_layers_below(${target} below)
     file(GLOB files CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/*.h
@@ -130,4 +133,29 @@ set(climbing_only TRUE)
 ")
     loquarn_check_includes(${name} "${list_file}" "${files}"
                            "Checking that the includes of ${name} climb out of no folder")
+endfunction()
+
+# loquarn_check_outside_targets(<directory>...): no target of these directories (the tests,
+# tools, benchmarks) names a folder of platform/ itself; it reaches a layer through the
+# layer's target, and a test inside one through <layer>-internals-for-tests.
+function(loquarn_check_outside_targets)
+    foreach(directory IN LISTS ARGN)
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            set(named)
+            foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+                get_target_property(folders ${target} ${property})
+                if(folders)
+                    list(APPEND named ${folders})
+                endif()
+            endforeach()
+            foreach(folder IN LISTS named)
+                if(folder MATCHES "^${LOQUARN_LAYER_SOURCE_ROOT}/platform/")
+                    message(FATAL_ERROR "layer rule: ${target} names ${folder}; code outside "
+                            "the layers reaches a layer through its target, and a test inside "
+                            "one through <layer>-internals-for-tests")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
 endfunction()
