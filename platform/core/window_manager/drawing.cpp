@@ -3,7 +3,6 @@
 #include "drawing.h"
 
 #include "accessibility_core.h"
-#include "font.h"
 #include "gdi.h"
 #include "painting.h"
 #include "scale.h"
