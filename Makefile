@@ -42,7 +42,7 @@ run: configured
 # build-package.
 package:
 	@scripts/install-deps build package
-	@scripts/build-package build-package
+	@JOBS=$(JOBS) scripts/build-package build-package
 
 # Takes away what cmake --install put under PREFIX: make uninstall PREFIX=~/.local
 uninstall:
