@@ -88,8 +88,8 @@ TEST_F(InstallDocs, ListTheInstallsFiles) {
 }
 
 TEST_F(InstallDocs, ReadmeNamesEveryInstalledFileAndNoOther) {
-    const std::set<std::string> named = namedPaths(
-        section(readFile(LOQUARN_SOURCE_DIR "/README.md"), "## Installing", "## "));
+    const std::set<std::string> named =
+        namedPaths(section(readFile(LOQUARN_SOURCE_DIR "/README.md"), "## Installing", "## "));
     std::set<std::string> installedFolders;
     for (const std::string& file : files_) {
         EXPECT_EQ(named.count(withSizesAsN(file)), 1u) << "the README does not name " << file;
@@ -106,8 +106,8 @@ TEST_F(InstallDocs, ReadmeNamesEveryInstalledFileAndNoOther) {
 }
 
 TEST_F(InstallDocs, ManualPageNamesEveryModule) {
-    const std::string files = section(readFile(LOQUARN_SOURCE_DIR "/packaging/loQuarn.1"),
-                                      ".SH FILES", ".SH EXIT");
+    const std::string files =
+        section(readFile(LOQUARN_SOURCE_DIR "/packaging/loQuarn.1"), ".SH FILES", ".SH EXIT");
     std::set<std::string> modules;
     for (const std::string& file : files_) {
         if (file.rfind("libexec/", 0) != 0) continue;
@@ -147,7 +147,8 @@ TEST_F(InstallDocs, ReadmeNamesEveryLibraryTheProgramAndItsModulesLink) {
     for (const std::string& file : files_) {
         if (file.rfind("bin/", 0) != 0 && file.rfind("libexec/", 0) != 0) continue;
         if (fs::is_symlink(prefix_ / file)) continue;
-        for (const std::string& library : neededLibraries(prefix_ / file)) libraries.insert(library);
+        for (const std::string& library : neededLibraries(prefix_ / file))
+            libraries.insert(library);
     }
     // The program, the X11 and the Wayland modules at least.
     EXPECT_TRUE(libraries.count("libX11") && libraries.count("libwayland-client"));

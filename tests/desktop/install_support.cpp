@@ -26,8 +26,8 @@ std::string readFile(const std::filesystem::path& file) {
 std::string asUser(uid_t user, const std::filesystem::path& home) {
     if (user == geteuid()) return "";
     const std::string id = std::to_string(user);
-    return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups env HOME=" +
-           quoted(home.string()) + " ";
+    return "setpriv --reuid=" + id + " --regid=" + id +
+           " --clear-groups env HOME=" + quoted(home.string()) + " ";
 }
 
 bool readsBuildTree(uid_t user) {

@@ -25,8 +25,8 @@ std::map<std::string, std::string> listing(const fs::path& root) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         struct stat status {};
         lstat(entry.path().c_str(), &status);
-        std::string description = std::to_string(status.st_mode) + " " +
-                                  std::to_string(status.st_uid) + " ";
+        std::string description =
+            std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + " ";
         if (entry.is_symlink())
             description += "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file())
