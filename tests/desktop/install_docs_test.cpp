@@ -140,6 +140,10 @@ std::set<std::string> neededLibraries(const fs::path& file) {
 }
 
 TEST_F(InstallDocs, ReadmeNamesEveryLibraryTheProgramAndItsModulesLink) {
+#ifdef LOQUARN_ASAN
+    GTEST_SKIP()
+        << "the sanitizers' build links their runtimes, and libraries a release leaves out";
+#endif
     const std::string needs = section(readFile(LOQUARN_SOURCE_DIR "/README.md"),
                                       "What the program needs at run time", "Keys go through");
     ASSERT_FALSE(needs.empty());
