@@ -199,6 +199,7 @@ bool connectAtkBridge(Bridge&, std::string& error) {
 // it can connect again to the next bus.
 void disconnectAtkBridge(Bridge&) {
     atk_bridge_adaptor_cleanup();
+    forgetBusIds();
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ constexpr std::chrono::milliseconds connectPatience{5000};
 // display, which serves the watch's descriptor and, while connected, the bridge's own.
 class BusLink final : public Bridge {
   public:
-    explicit BusLink(AccessibilityBusWatch& watch) : watch_(watch) {}
+    BusLink(AccessibilityBusWatch& watch, std::string published)
+        : watch_(watch), published_(std::move(published)) {}
 
     void childAdded(NodeId parent, int index, NodeId child) override {
         module_->childAdded(parent, index, child);
@@ -179,8 +180,10 @@ class BusLink final : public Bridge {
             case BusNews::Kind::Up:
                 return up(news.address);
             case BusNews::Kind::Down:
+                lookAtDisplay();
                 return down();
             case BusNews::Kind::Failed:
+                lookAtDisplay();
                 say(news.message);
                 return false;
             case BusNews::Kind::Connected:
@@ -194,6 +197,15 @@ class BusLink final : public Bridge {
                 return false;
         }
         return false;
+    }
+
+    // The address the display publishes is asked of it again whenever a bus went or failed:
+    // a new bus launcher publishes its own there.
+    void lookAtDisplay() {
+        const std::string published = backend().accessibilityBusAddress();
+        if (published == published_) return;
+        published_ = published;
+        watch_.displayAddressChanged(published);
     }
 
     bool up(const std::string& address) {
@@ -244,6 +256,7 @@ class BusLink final : public Bridge {
     AccessibilityBusWatch& watch_;
     std::unique_ptr<LoadedBridge> module_;
     std::string address_;
+    std::string published_;  // the address the display published when last asked
     bool broken_ = false;      // the module cannot be loaded: no screen reader for good
     bool connecting_ = false;  // the watch's thread is connecting the bridge
     bool overdue_ = false;     // and has taken longer than it may
@@ -256,10 +269,11 @@ class BusLink final : public Bridge {
 }  // namespace
 
 void startAccessibility() {
-    AccessibilityBusWatch* watch = AccessibilityBusWatch::start(backend().accessibilityBusAddress());
+    const std::string published = backend().accessibilityBusAddress();
+    AccessibilityBusWatch* watch = AccessibilityBusWatch::start(published);
     if (watch == nullptr) return;
     // For good: the module keeps the tree's table, and the watch's thread this link's bridge.
-    static BusLink* link = new BusLink(*watch);
+    static BusLink* link = new BusLink(*watch, published);
     backend().setWaitSource(link);
 }
 
