@@ -8,25 +8,10 @@
 
 #include <cstdio>
 
+#include "peer_process.h"
 #include "program_x11.h"
 
 namespace {
-
-// A temporary folder, gone with its contents at the end.
-class Folder {
-  public:
-    Folder() {
-        char pattern[] = "/tmp/loquarn-bus-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~Folder() {
-        if (!path_.empty()) x11program::run("rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // A Unix socket that takes connections into its queue and never reads a byte of them.
 class SilentSocket {
@@ -46,52 +31,6 @@ class SilentSocket {
   private:
     std::string path_;
     int socket_ = -1;
-};
-
-// A child process, killed at the end; what it prints comes through `output`.
-class Helper {
-  public:
-    explicit Helper(const std::vector<std::string>& command) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(out[1], STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        output_ = out[0];
-    }
-    ~Helper() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) close(output_);
-    }
-    // Waits for the helper to print a line holding `word`.
-    bool says(const std::string& word) {
-        std::string printed;
-        const auto deadline = x11program::Clock::now() + x11program::patience;
-        while (printed.find(word) == std::string::npos && x11program::Clock::now() < deadline) {
-            pollfd readable{output_, POLLIN, 0};
-            if (poll(&readable, 1, 50) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(output_, buffer, sizeof buffer);
-            if (got <= 0) return false;
-            printed.append(buffer, static_cast<size_t>(got));
-        }
-        return printed.find(word) != std::string::npos;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int output_ = -1;
 };
 
 enum class Peer { SilentBusInEnvironment, SilentBusOnRootWindow, MuteLauncher };
@@ -167,20 +106,18 @@ class ProgramBesideMuteBus : public x11program::ProgramOnX11,
     }
 
     void startMuteLauncher() {
-        const std::string session = "unix:path=" + folder_.path() + "/session";
-        daemon_ = std::make_unique<Helper>(std::vector<std::string>{
-            "dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=" + session});
-        ASSERT_TRUE(daemon_->says("unix:")) << "the session bus did not start";
-        owner_ = std::make_unique<Helper>(std::vector<std::string>{
-            "/usr/bin/python3", LOQUARN_MUTE_OWNER, session});
+        session_ = std::make_unique<x11test::PrivateBus>(folder_.path() + "/session");
+        ASSERT_FALSE(session_->address().empty()) << "the session bus did not start";
+        owner_ = std::make_unique<x11test::PeerProcess>(std::vector<std::string>{
+            "/usr/bin/python3", LOQUARN_MUTE_OWNER, session_->address()});
         ASSERT_TRUE(owner_->says("owned")) << "the mute owner did not take org.a11y.Bus";
-        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + session);
+        environment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_->address());
     }
 
-    Folder folder_;
+    x11test::TemporaryFolder folder_;
     SilentSocket silent_{folder_.path() + "/silent"};
-    std::unique_ptr<Helper> daemon_;
-    std::unique_ptr<Helper> owner_;
+    std::unique_ptr<x11test::PrivateBus> session_;
+    std::unique_ptr<x11test::PeerProcess> owner_;
     std::vector<std::string> environment_;
 };
 
