@@ -8,7 +8,9 @@ reader starts it again: it finds the program again and works it again.
 Run inside a private session bus (private_bus.sh), on which the accessibility bus starts on
 demand:
 
-    late_bus.py x11|wayland PROGRAM RESOURCE_DIR
+    late_bus.py x11|wayland PROGRAM RESOURCE_DIR [orca]
+
+With "orca", Orca is started last and must say the window and the field with the focus.
 """
 
 import os
@@ -23,6 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "orca"))
 import orca_session  # noqa: E402  (the private displays)
 
 PATIENCE = 15  # seconds; a bound against hanging only, nothing here measures speed
+PROMPT = "Display the highest prime less than or equal to"
 BRIDGE = ("loquarn-accessibility", "libatk", "libglib", "libdbus")
 
 
@@ -122,6 +125,7 @@ def reader(pid):
 
 def main():
     kind, program, resources = sys.argv[1:4]
+    with_orca = sys.argv[4:] == ["orca"]
     signal.alarm(100)  # the last resort against a hang
     session = orca_session.Session()
     failures = []
@@ -148,6 +152,14 @@ def main():
             print("%s:\n%s" % (step, report), flush=True)
             if not passed:
                 failures.append(step + ": the reader failed")
+        if with_orca:
+            # Orca, started last, hears the window and the focus as it comes.
+            session.start_orca()
+            for phrase in ("loQuarn frame", PROMPT + ": entry"):
+                try:
+                    session.wait_said(phrase, 0)
+                except TimeoutError as error:
+                    failures.append(str(error))
         if process.poll() is not None:
             failures.append("the program ended with %d" % process.returncode)
     finally:
