@@ -40,6 +40,20 @@ def union(boxes):
     return (left, top, right - left, bottom - top)
 
 
+def bounded_ranges(accessible, x, y, width, height):
+    """Text.GetBoundedRanges in screen coordinates, asked on the bus itself: libatspi's own
+    reading of the answer does not survive it."""
+    bus = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                          "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                         capture_output=True, text=True, timeout=5).stdout.strip()
+    answer = subprocess.run(
+        ["gdbus", "call", "--address", bus[2:-3], "--dest", accessible.app.bus_name,
+         "--object-path", accessible.path, "--method", "org.a11y.atspi.Text.GetBoundedRanges",
+         str(x), str(y), str(width), str(height), "0", "0", "0"],
+        capture_output=True, text=True, timeout=10)
+    return answer.stdout.strip() or answer.stderr.strip()
+
+
 def check_text_calls(entry):
     text = entry.queryText()
     editable = entry.queryEditableText()
@@ -56,6 +70,8 @@ def check_text_calls(entry):
          lambda: box(text.getRangeExtents(BIG - 1, BIG, pyatspi.DESKTOP_COORDS))[2] <= 0, True),
         ("the text of 0 to the largest offset", lambda: text.getText(0, BIG), "100"),
         ("the character at the largest offset", lambda: text.getCharacterAtOffset(BIG), 0),
+        ("the ranges inside the largest rectangle",
+         lambda: bounded_ranges(entry, 0, 0, BIG, BIG), "([(0, 3, '100', <0>)],)"),
     ]
     for what, call, expected in cases:
         try:
