@@ -174,6 +174,15 @@ class BusLink final : public Bridge {
         return worked;
     }
 
+    // The address the display publishes is asked of it again whenever it says it published
+    // another, and whenever a bus went or failed: a new bus launcher publishes its own there.
+    void lookAtDisplay() {
+        const std::string published = backend().accessibilityBusAddress();
+        if (published == published_) return;
+        published_ = published;
+        watch_.displayAddressChanged(published);
+    }
+
   private:
     bool hear(const BusNews& news) {
         switch (news.kind) {
@@ -197,15 +206,6 @@ class BusLink final : public Bridge {
                 return false;
         }
         return false;
-    }
-
-    // The address the display publishes is asked of it again whenever a bus went or failed:
-    // a new bus launcher publishes its own there.
-    void lookAtDisplay() {
-        const std::string published = backend().accessibilityBusAddress();
-        if (published == published_) return;
-        published_ = published;
-        watch_.displayAddressChanged(published);
     }
 
     bool up(const std::string& address) {
@@ -275,6 +275,7 @@ void startAccessibility() {
     // For good: the module keeps the tree's table, and the watch's thread this link's bridge.
     static BusLink* link = new BusLink(*watch, published);
     backend().setWaitSource(link);
+    onAccessibilityBusPublished([] { link->lookAtDisplay(); });
 }
 
 }  // namespace a11y

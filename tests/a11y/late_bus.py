@@ -8,9 +8,11 @@ reader starts it again: it finds the program again and works it again.
 Run inside a private session bus (private_bus.sh), on which the accessibility bus starts on
 demand:
 
-    late_bus.py x11|wayland PROGRAM RESOURCE_DIR [orca]
+    late_bus.py x11|wayland|x11-root-window PROGRAM RESOURCE_DIR [orca]
 
-With "orca", Orca is started last and must say the window and the field with the focus.
+With x11-root-window there is no session bus: the bus is a bus daemon of the test's own whose
+address goes on the root window's AT_SPI_BUS, and the second is another one. With "orca", Orca
+is started last and must say the window and the field with the focus.
 """
 
 import os
@@ -82,6 +84,29 @@ def kill_accessibility_bus(env):
                        timeout=PATIENCE)
 
 
+class PublishedBus:
+    """An accessibility bus of its own whose address goes on the root window's AT_SPI_BUS, as a
+    desktop without a session bus publishes it; stop() ends it as a crash would and takes the
+    address off."""
+
+    def __init__(self, session, name):
+        socket = os.path.join(session.folder, name)
+        self.daemon = session.spawn(
+            ["dbus-daemon", "--config-file=/usr/share/defaults/at-spi2/accessibility.conf",
+             "--nofork", "--print-address=1", "--address=unix:path=" + socket],
+            stdout=subprocess.PIPE, text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        self.env = session.env
+        subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                        self.address], env=self.env, check=True, timeout=PATIENCE)
+
+    def stop(self):
+        self.daemon.kill()
+        self.daemon.wait()
+        subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], env=self.env, check=True,
+                       timeout=PATIENCE)
+
+
 def read_program(env, pid):
     """A new screen reader, in a process of its own: starts the bus if it is not up, finds the
     program and works it. Returns what it reported, and whether every check passed."""
@@ -136,6 +161,11 @@ def main():
             session.start_x11()
         if launcher_running(session.env):
             raise RuntimeError("the accessibility bus is up before the test starts it")
+        published = kind == "x11-root-window"
+        if published:
+            # No session bus: the program and the readers find the bus on the root window.
+            session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(
+                session.folder, "no-session-bus")
         process = session.spawn([program], cwd=resources)
         wait_for(lambda: polling(process.pid) and polling(process.pid), "the program to start")
         loaded = bridge_libraries(process.pid)
@@ -145,10 +175,18 @@ def main():
         time.sleep(2)
         steps = [("the bus started after the program", None),
                  ("the bus killed and started again", kill_accessibility_bus)]
+        buses = []
+        if published:
+            def start_bus(env):
+                if buses:
+                    buses[-1].stop()
+                buses.append(PublishedBus(session, "bus-%d" % len(buses)))
+                return dict(env, AT_SPI_BUS_ADDRESS=buses[-1].address)
+            steps = [("the bus published after the program", start_bus),
+                     ("the bus killed and another published", start_bus)]
         for step, before in steps:
-            if before is not None:
-                before(session.env)
-            report, passed = read_program(session.env, process.pid)
+            reader_env = (before(session.env) if before is not None else None) or session.env
+            report, passed = read_program(reader_env, process.pid)
             print("%s:\n%s" % (step, report), flush=True)
             if not passed:
                 failures.append(step + ": the reader failed")
