@@ -132,6 +132,12 @@ TEST_P(ProgramBesideMuteBus, AnswersAtOnceAndNamesTheBusOnce) {
     EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
     EXPECT_NE(errors.find(GetParam().said), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    if (owner_) {
+        // A screen reader turning org.a11y.Status on has the program ask for the address again.
+        ASSERT_TRUE(owner_->says("asked 1"));
+        owner_->signal(SIGUSR1);
+        EXPECT_TRUE(owner_->says("asked 2"));
+    }
     x11test::sendDeleteWindow(observer_, window_);
     expectExitCodeZero();
 }

@@ -60,6 +60,10 @@ bool PeerProcess::says(const std::string& word) {
     return printed_.find(word) != std::string::npos;
 }
 
+void PeerProcess::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+}
+
 PrivateBus::PrivateBus(const std::string& socket)
     : daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1",
                "--address=unix:path=" + socket}) {

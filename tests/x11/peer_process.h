@@ -32,6 +32,7 @@ class PeerProcess {
     PeerProcess& operator=(const PeerProcess&) = delete;
     // Waits up to 15 s for the process to print `word`; false when it did not.
     bool says(const std::string& word);
+    void signal(int number);
 
   private:
     pid_t pid_ = -1;

@@ -93,13 +93,14 @@ class Watch final : public AccessibilityBusWatch {
     }
 
     void run() {
-        if (fixed_.empty() && session_.open(sessionAddress_, steady_clock::now() + sessionPatience))
-            session_.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "AddMatch",
-                          {std::string("type='signal',sender='org.freedesktop.DBus',"
-                                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                                       "arg0='") +
-                           launcher + "'"});
+        if (fixed_.empty() && session_.open(sessionAddress_, steady_clock::now() + sessionPatience)) {
+            listen(std::string("type='signal',sender='org.freedesktop.DBus',"
+                               "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+                   launcher + "'");
+            // A screen reader turning org.a11y.Status on, as Qt watches for.
+            listen("type='signal',interface='org.freedesktop.DBus.Properties',"
+                   "member='PropertiesChanged',path='/org/a11y/bus',arg0='org.a11y.Status'");
+        }
         for (;;) {
             std::string failure;
             const std::string address = findAddress(failure);
@@ -144,17 +145,25 @@ class Watch final : public AccessibilityBusWatch {
         return reply.strings[0];
     }
 
+    void listen(const std::string& rule) {
+        session_.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                      "AddMatch", {rule});
+    }
+
     static bool usable(const BusSocket& bus) { return bus.descriptor() >= 0 && !bus.gone(); }
 
-    // Whether a message of the session bus says org.a11y.Bus has a new owner.
+    // Whether a message of the session bus says org.a11y.Bus has a new owner, or that its
+    // status changed (a screen reader turned on).
     static bool launcherStarted(const BusMessage& message) {
-        return message.type == BusMessage::Signal && message.member == "NameOwnerChanged" &&
-               message.strings.size() == 3 && message.strings[0] == launcher &&
-               !message.strings[2].empty();
+        if (message.type != BusMessage::Signal) return false;
+        if (message.member == "PropertiesChanged")
+            return !message.strings.empty() && message.strings[0] == "org.a11y.Status";
+        return message.member == "NameOwnerChanged" && message.strings.size() == 3 &&
+               message.strings[0] == launcher && !message.strings[2].empty();
     }
 
     // Waits, for as long as it takes, until the answer may have changed: org.a11y.Bus has a
-    // new owner, or the display publishes another address. Work handed over meanwhile finds
+    // new owner or a new status, or the display publishes another address. Work handed over meanwhile finds
     // no bus.
     void awaitChange() {
         const std::string display = displayAddress();
