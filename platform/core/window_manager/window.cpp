@@ -402,6 +402,8 @@ BOOL WINAPI DestroyWindow(HWND handle) {
             invalidate(window->parent, window->rect, true, true);
         }
     }
+    withdrawFocus(window);
+    if (findWindow(handle) == nullptr) return TRUE;
     sendDestroy(window);
     if (findWindow(handle) != nullptr) finishDestroy(window);
     return TRUE;
@@ -458,7 +460,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
             backend().setVisible(window->surface, false);
         else
             invalidate(window->parent, window->rect, true, true);
-        forgetWindow(window);
+        withdrawFocus(window);
+        if (findWindow(handle) != nullptr) forgetWindow(window);
         return TRUE;
     }
     if (!wasVisible) {
