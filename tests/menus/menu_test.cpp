@@ -210,12 +210,52 @@ void expectMenuClosedWithoutCommand(harness::Session& session, HWND main, HWND e
     EXPECT_EQ(menus::textOf(edit), "42");
 }
 
-TEST_F(ProgramMenus, EscapeClosesAnOpenMenuWithoutACommand) {
-    menus::clickBarItem(session, main, helpMenu);
-    menus::hoverPopupItem(session, 1);
+struct EscapeCase {
+    const char* name;
+    bool byClick;       // Help opened with a click, else with F10, Right and Down
+    unsigned reopen;    // the key that opens it again from the bar
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EscapeFromAMenu : public ProgramMenus, public ::testing::WithParamInterface<EscapeCase> {};
+
+// However the menu was opened, Escape closes it and leaves its bar item selected for the
+// keyboard, as on Windows: Down or Return opens it again, and a second Escape leaves.
+TEST_P(EscapeFromAMenu, BacksOutToTheBarThenLeaves) {
+    if (GetParam().byClick) {
+        menus::clickBarItem(session, main, helpMenu);
+        menus::hoverPopupItem(session, 1);
+    } else {
+        for (unsigned key : {VK_F10, VK_RIGHT, VK_DOWN}) session.key(key);
+    }
+    ASSERT_NE(openPopup(session), nullptr);
+    session.key(VK_ESCAPE);
+    EXPECT_EQ(openPopup(session), nullptr);
+    EXPECT_EQ(GetCapture(), main);
+    platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
+    platform::Rect help = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+    EXPECT_GT(harness::countPixels(bar, help, barHot), 0);
+    EXPECT_EQ(harness::countPixels(bar, help, barOpenBorder), 0);
+
+    session.key(GetParam().reopen);
+    HWND popup = openPopup(session);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(menus::hotPopupItem(session, popup), 0);
+    EXPECT_EQ(menus::popupMenuShown(popup)->items.front().text, "Help");
+    session.key(VK_ESCAPE);
     session.key(VK_ESCAPE);
     expectMenuClosedWithoutCommand(session, main, edit);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenedEitherWay, EscapeFromAMenu,
+    ::testing::Values(EscapeCase{"ClickThenDown", true, VK_DOWN},
+                      EscapeCase{"ClickThenReturn", true, VK_RETURN},
+                      EscapeCase{"KeysThenDown", false, VK_DOWN}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramMenus, AClickElsewhereClosesTheMenuAndGoesNoFurther) {
     menus::clickBarItem(session, main, fileMenu);

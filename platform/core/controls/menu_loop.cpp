@@ -318,8 +318,9 @@ class MenuLoop {
                 done_ = true;
                 return;
             case VK_ESCAPE:
-                // From the keyboard Escape backs out to the bar; a popup opened by a click closes.
-                if (bar_ != nullptr && open_ && popup_ != nullptr && !openedByMouse_)
+                // Escape backs out to the bar, its item kept selected for the keyboard,
+                // however the popup was opened; on the bar, or in a menu of its own, it leaves.
+                if (bar_ != nullptr && open_ && popup_ != nullptr)
                     selectItem(barItem_);
                 else
                     done_ = true;
