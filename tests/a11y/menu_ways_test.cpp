@@ -1,6 +1,7 @@
 // Every way of choosing a menu item gives the same result in every menu of the program:
 // the bar's Help menu and the entry field's shortcut menu, each chosen with the mouse, with
-// the arrow keys, with an item's letter and with a screen reader's click.
+// the arrow keys, with a screen reader's click and, in the shortcut menu, whose items have
+// access keys, with an item's letter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,11 +79,7 @@ class MenuWays : public ::testing::TestWithParam<Case> {
                 for (unsigned key : {VK_F10, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN})
                     session.key(key);
                 return;
-            case Way::Letter:
-                for (unsigned key : {unsigned{VK_F10}, unsigned{'H'}, unsigned{'A'}})
-                    session.key(key);
-                return;
-            case Way::ScreenReader:
+            default:  // a screen reader's clicks
                 ASSERT_TRUE(screenReaderClick(Role::Menu, "Help"));
                 ASSERT_NE(menus::openPopup(session), nullptr);
                 ASSERT_TRUE(screenReaderClick(Role::MenuItem, "About", Role::PopupMenu, "Help"));
@@ -138,7 +135,7 @@ TEST_P(MenuWays, TheItemIsChosenAndTheMenuCloses) {
 INSTANTIATE_TEST_SUITE_P(
     EveryMenuEveryWay, MenuWays,
     ::testing::Values(Case{Source::BarMenu, Way::Mouse}, Case{Source::BarMenu, Way::Keys},
-                      Case{Source::BarMenu, Way::Letter}, Case{Source::BarMenu, Way::ScreenReader},
+                      Case{Source::BarMenu, Way::ScreenReader},
                       Case{Source::ShortcutMenu, Way::Mouse}, Case{Source::ShortcutMenu, Way::Keys},
                       Case{Source::ShortcutMenu, Way::Letter},
                       Case{Source::ShortcutMenu, Way::ScreenReader}),

@@ -296,6 +296,64 @@ TEST_F(ProgramMenus, F10ThenArrowsAndEnterReachTheAboutBox) {
     EXPECT_EQ(menus::textOf(box), "About");
 }
 
+struct LetterCase {
+    const char* name;
+    bool fieldMenu;               // the field's shortcut menu, opened with the Menu key
+    std::vector<unsigned> opens;  // the keys before the letter, for the bar's menus
+    unsigned letter;
+    unsigned modifiers;
+    bool chosen;     // Select All chosen, else the letter refused with one beep
+    bool popupOpen;  // a popup still open after the letter
+};
+
+void PrintTo(const LetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuLetters : public ProgramMenus, public ::testing::WithParamInterface<LetterCase> {};
+
+// The program's menu texts mark no access key, so on Windows a letter picks nothing in them:
+// it goes to the window as WM_MENUCHAR, whose default answer beeps. The field's shortcut menu
+// has access keys, which choose with or without Alt.
+TEST_P(MenuLetters, ChooseByAccessKeyOrBeep) {
+    const LetterCase& given = GetParam();
+    session.type("123");
+    if (given.fieldMenu) session.key(VK_APPS);
+    for (unsigned key : given.opens) session.key(key);
+    int beeps = session.display().beeps();
+    session.key(given.letter, given.modifiers);
+    EXPECT_EQ(session.display().beeps() - beeps, given.chosen ? 0 : 1);
+    EXPECT_EQ(openPopup(session) != nullptr, given.popupOpen);
+    EXPECT_EQ(session.findTopLevel(menus::boxClass), nullptr);
+    EXPECT_FALSE(session.finished());
+    DWORD start = 0, end = 0;
+    session.onGui([&] {
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+    });
+    EXPECT_EQ(end - start, given.chosen ? 3u : 0u);
+    // Escape, twice at most, leaves whatever stayed open.
+    session.key(VK_ESCAPE);
+    session.key(VK_ESCAPE);
+    EXPECT_EQ(openPopup(session), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(session.display().beeps() - beeps, given.chosen ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMenu, MenuLetters,
+    ::testing::Values(
+        LetterCase{"BarLetter", false, {VK_F10}, 'H', 0, false, false},
+        LetterCase{"BarMenuLetter", false, {VK_F10, VK_DOWN}, 'E', 0, false, true},
+        LetterCase{"BarMenuAltLetter", false, {VK_F10, VK_DOWN}, 'E', platform::AltKey, false,
+                   true},
+        LetterCase{"AltLetterOnTheWindow", false, {}, 'H', platform::AltKey, false, false},
+        LetterCase{"FieldMenuAccessKey", true, {}, 'A', 0, true, false},
+        LetterCase{"FieldMenuOtherLetter", true, {}, 'Q', 0, false, true},
+        LetterCase{"FieldMenuAltAccessKey", true, {}, 'A', platform::AltKey, true, false},
+        LetterCase{"FieldMenuAltOtherLetter", true, {}, 'Q', platform::AltKey, false, true}),
+    [](const ::testing::TestParamInfo<LetterCase>& info) { return std::string(info.param.name); });
+
 // A window of our own, to see the messages the menu sends and what it does with input.
 struct Journal {
     std::vector<MSG> messages;

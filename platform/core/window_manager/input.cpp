@@ -177,6 +177,10 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
 
 }  // namespace
 
+bool lastPressByKey() {
+    return inputState().lastPressByKey;
+}
+
 void endHoverWithin(Window* window) {
     if (!isWithin(findWindow(inputState().hoverWindow), window)) return;
     postMessage(inputState().hoverWindow, WM_MOUSELEAVE, 0, 0);
@@ -200,6 +204,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             if (const a11y::Hooks* hooks = a11y::hooks())
                 if (hooks->keyEvent(event)) return;
             setKeyState(event.key, event.type == Event::Type::KeyDown);
+            if (event.type == Event::Type::KeyDown) inputState().lastPressByKey = true;
             translateKey(event, event.type == Event::Type::KeyDown, input);
             return;
         default:
@@ -250,6 +255,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         case Event::Type::ButtonDown:
         case Event::Type::ButtonUp:
         case Event::Type::Motion:
+            if (event.type == Event::Type::ButtonDown) inputState().lastPressByKey = false;
             translateMouse(top, event, input);
             return;
         case Event::Type::PointerLeft:
