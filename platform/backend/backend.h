@@ -149,6 +149,9 @@ class Backend {
         (void)surface;
         (void)operation;
     }
+    // Asks the display to make the surface the active one, with the keyboard: the answer
+    // to input the user gave another surface of the program, which cannot take it.
+    virtual void activateSurface(SurfaceId surface) { (void)surface; }
 
     // Shows the given rectangles of the surface's pixels. `pixels` covers the whole
     // content area and stays valid, unchanged, until the next present or destroy.

@@ -210,6 +210,12 @@ const LoquarnDisplayFunctions functions = {
             return 0;
         });
     },
+    [](LoquarnDisplay* display, uint32_t surface) noexcept {
+        guarded(module, "activateSurface", 0, [&] {
+            of(display).activateSurface(surface);
+            return 0;
+        });
+    },
 };
 
 }  // namespace

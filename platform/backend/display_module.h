@@ -105,6 +105,7 @@ struct LoquarnDisplayFunctions {
     // `operation` is a platform::WindowOperation.
     void (*startWindowOperation)(LoquarnDisplay* display, uint32_t surface,
                                  int operation) noexcept;
+    void (*activateSurface)(LoquarnDisplay* display, uint32_t surface) noexcept;
 };
 
 // A display module's one entry point. On success returns its functions and sets `display`;

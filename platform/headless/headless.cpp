@@ -121,6 +121,12 @@ void HeadlessBackend::startWindowOperation(SurfaceId surface, WindowOperation op
     pushLocked(minimized);
 }
 
+void HeadlessBackend::activateSurface(SurfaceId surface) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = surfaces_.find(surface);
+    if (found != surfaces_.end()) ++found->second.activationsAsked;
+}
+
 void HeadlessBackend::present(SurfaceId surface, const PixelView& pixels,
                               const std::vector<Rect>& dirty) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -28,6 +28,7 @@ class HeadlessBackend : public Backend {
         // The operations the window menu started, in order. A minimize is carried out at
         // once, as a window manager would, and the layer hears of it.
         std::vector<WindowOperation> operations;
+        int activationsAsked = 0;  // how often the layer asked to make it the active one
     };
 
     // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
@@ -50,6 +51,7 @@ class HeadlessBackend : public Backend {
     void setVisible(SurfaceId surface, bool visible) override;
     void setMinimumSize(SurfaceId surface, int width, int height) override;
     void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
+    void activateSurface(SurfaceId surface) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;

@@ -76,6 +76,15 @@ typedef struct tagRECT {
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
+
+// WM_GETMINMAXINFO's lParam: the sizes a window may take, which its procedure may change.
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO, *LPMINMAXINFO;
 typedef const RECT* LPCRECT;
 
 typedef struct tagMSG {

@@ -75,6 +75,7 @@ class ModuleBackend : public Backend {
     void startWindowOperation(SurfaceId surface, WindowOperation operation) override {
         f_.startWindowOperation(display_, surface, static_cast<int>(operation));
     }
+    void activateSurface(SurfaceId surface) override { f_.activateSurface(display_, surface); }
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override {
         f_.present(display_, surface, pixels, dirty.data(), dirty.size());

@@ -141,9 +141,13 @@ void WaylandBackend::applySizeHints(Surface& surface) {
     if (!surface.resizable) {
         minWidth = maxWidth = toSurface(surface.content.width());
         minHeight = maxHeight = toSurface(surface.content.height());
-    } else if (!surface.maximizable) {
-        maxWidth = std::max(1, toSurface(screen().width()) - 1);
-        maxHeight = std::max(1, toSurface(screen().height()) - 1);
+    } else {
+        minWidth = toSurface(surface.minWidth);
+        minHeight = toSurface(surface.minHeight);
+        if (!surface.maximizable) {
+            maxWidth = std::max(1, toSurface(screen().width()) - 1);
+            maxHeight = std::max(1, toSurface(screen().height()) - 1);
+        }
     }
     if (surface.toplevel) {
         xdg_toplevel_set_min_size(surface.toplevel, minWidth, minHeight);

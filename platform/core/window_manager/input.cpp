@@ -175,6 +175,20 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
         makeMessage(target->handle, mouseMessage, mouseKeys(event.modifiers), MAKELPARAM(x, y)));
 }
 
+// The display made a disabled window the active one, as a window manager does when it is
+// clicked while its message box is up. As on Windows, the enabled popup it owns takes the
+// activation back, so that the box answers the keyboard again.
+void passActivationToPopup(Window* top) {
+    for (Window* popup : allWindows()) {
+        if (popup->parent != nullptr || popup->owner != top || !popup->visible() ||
+            !acceptsInput(popup) || popup->destroying || popup->surface == 0)
+            continue;
+        activate(popup);
+        backend().activateSurface(popup->surface);
+        return;
+    }
+}
+
 }  // namespace
 
 bool lastPressByKey() {
@@ -264,7 +278,11 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             leaveHoverIn(top, input);
             return;
         case Event::Type::FocusIn:
-            if (activeWindow() != top && acceptsInput(top) && top->visible()) activate(top);
+            if (!acceptsInput(top)) {
+                passActivationToPopup(top);
+                return;
+            }
+            if (activeWindow() != top && top->visible()) activate(top);
             return;
         case Event::Type::FocusOut:
             // Another program's window became the active one.
