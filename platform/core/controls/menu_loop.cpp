@@ -371,8 +371,12 @@ class MenuLoop {
 
     // The keys that move in the menus; false for any other, which may type a character.
     bool keyPressed(WPARAM key) {
+        // Alt leaves the menus when it comes up with no key pressed while it was held, so
+        // that Alt and a letter work as the letter.
+        altAlone_ = key == VK_MENU;
         switch (key) {
             case VK_MENU:
+                return true;
             case VK_F10:
                 done_ = true;
                 return true;
@@ -454,6 +458,7 @@ class MenuLoop {
                 return true;
             case WM_KEYUP:
             case WM_SYSKEYUP:
+                if (message.wParam == VK_MENU && altAlone_) done_ = true;
                 return true;
             default:
                 return false;
@@ -481,6 +486,7 @@ class MenuLoop {
     int barItem_ = -1;
     bool open_ = false;
     bool windowMenu_ = false;
+    bool altAlone_ = false;
     HWND popup_ = nullptr;
     bool done_ = false;
     bool chosen_ = false;
