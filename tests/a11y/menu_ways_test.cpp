@@ -141,4 +141,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{Source::ShortcutMenu, Way::ScreenReader}),
     caseName);
 
+// The window menu reaches a screen reader as the other menus do: a popup menu with its items,
+// the greyed ones not enabled, each chosen by the screen reader's click.
+TEST(WindowMenuForAScreenReader, ShowsItsItemsAndChoosesThem) {
+    SilentBridge bridge;
+    Attached attached{&bridge};
+    harness::Session session;
+    HWND main = session.mainWindow();
+    session.key(VK_SPACE, platform::AltKey);
+    ASSERT_NE(menus::openPopup(session), nullptr);
+    Tree& tree = platform::a11y::accessibleTree();
+    std::vector<std::string> names;
+    std::vector<bool> enabled;
+    NodeId minimize = 0;
+    session.onGui([&] {
+        NodeId popup = 0;
+        for (NodeId window : tree.children(tree.root()))
+            if (tree.role(window) == Role::PopupMenu) popup = window;
+        for (NodeId item : popup != 0 ? tree.children(popup) : std::vector<NodeId>{}) {
+            names.push_back(tree.name(item));
+            enabled.push_back((tree.states(item) & platform::a11y::Enabled) != 0);
+            if (tree.name(item) == "Minimize") minimize = item;
+        }
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Restore", "Move", "Size", "Minimize", "Maximize",
+                                               "", "Close"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, false, false, true}));
+    ASSERT_NE(minimize, 0u);
+    bool done = false;
+    session.onGui([&] { done = tree.doAction(minimize); });
+    session.idle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(menus::openPopup(session), nullptr);
+    EXPECT_TRUE(IsIconic(main));
+}
+
 }  // namespace
