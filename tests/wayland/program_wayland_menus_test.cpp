@@ -27,6 +27,23 @@ TEST_F(MenusOnSway, LettersPickNothingInTheBarsMenus) {
     expectSameWindow(main_window_.place, main_, "left");
 }
 
+// The field's shortcut menu keeps its access keys: Q picks nothing and the menu stays, A
+// chooses Select All, and another program pastes the whole field once it is copied.
+TEST_F(MenusOnSway, TheFieldsMenuChoosesByAccessKey) {
+    click(edit_, 5, 5);
+    keys("97 -M shift -k F10 -m shift -k q");
+    headless_.type("97");
+    headless_.key(VK_F10, platform::ShiftKey);
+    const int beeps = headless_.display().beeps();
+    headless_.key('Q');
+    EXPECT_EQ(headless_.display().beeps() - beeps, 1);
+    const platform::SurfaceId popup = surfaceOfKind(platform::SurfaceKind::Popup);
+    ASSERT_NE(popup, 0u);
+    expectSamePixels(placeOf(popup), headless_.surfacePixels(popup), "field-menu");
+    keys("-k a -M ctrl -k c -m ctrl");
+    EXPECT_EQ(pasted("text/plain"), "97");
+}
+
 // Alt+Space shows the window menu as the headless display draws it; Close ends with 0.
 TEST_F(MenusOnSway, AltSpaceShowsTheWindowMenuAndCloseEndsWithZero) {
     keys("-M alt -k space -m alt");
