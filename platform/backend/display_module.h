@@ -103,8 +103,7 @@ struct LoquarnDisplayFunctions {
     void (*setMinimumSize)(LoquarnDisplay* display, uint32_t surface, int width,
                            int height) noexcept;
     // `operation` is a platform::WindowOperation.
-    void (*startWindowOperation)(LoquarnDisplay* display, uint32_t surface,
-                                 int operation) noexcept;
+    void (*startWindowOperation)(LoquarnDisplay* display, uint32_t surface, int operation) noexcept;
     void (*activateSurface)(LoquarnDisplay* display, uint32_t surface) noexcept;
 };
 

@@ -54,7 +54,8 @@ void X11Backend::startWindowOperation(SurfaceId id, WindowOperation operation) {
     message.xclient.format = 32;
     message.xclient.data.l[0] = rootX;
     message.xclient.data.l[1] = rootY;
-    message.xclient.data.l[2] = operation == WindowOperation::Move ? moveByKeyboard : sizeByKeyboard;
+    message.xclient.data.l[2] =
+        operation == WindowOperation::Move ? moveByKeyboard : sizeByKeyboard;
     message.xclient.data.l[3] = 0;  // no button: the keyboard drives it
     message.xclient.data.l[4] = fromApplication;
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);

@@ -132,14 +132,15 @@ TEST_P(MenuWays, TheItemIsChosenAndTheMenuCloses) {
     EXPECT_EQ(menus::openPopup(session), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryMenuEveryWay, MenuWays,
-    ::testing::Values(Case{Source::BarMenu, Way::Mouse}, Case{Source::BarMenu, Way::Keys},
-                      Case{Source::BarMenu, Way::ScreenReader},
-                      Case{Source::ShortcutMenu, Way::Mouse}, Case{Source::ShortcutMenu, Way::Keys},
-                      Case{Source::ShortcutMenu, Way::Letter},
-                      Case{Source::ShortcutMenu, Way::ScreenReader}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(EveryMenuEveryWay, MenuWays,
+                         ::testing::Values(Case{Source::BarMenu, Way::Mouse},
+                                           Case{Source::BarMenu, Way::Keys},
+                                           Case{Source::BarMenu, Way::ScreenReader},
+                                           Case{Source::ShortcutMenu, Way::Mouse},
+                                           Case{Source::ShortcutMenu, Way::Keys},
+                                           Case{Source::ShortcutMenu, Way::Letter},
+                                           Case{Source::ShortcutMenu, Way::ScreenReader}),
+                         caseName);
 
 // The window menu reaches a screen reader as the other menus do: a popup menu with its items,
 // the greyed ones not enabled, each chosen by the screen reader's click.

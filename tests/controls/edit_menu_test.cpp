@@ -301,14 +301,14 @@ TEST(EditMenu, AccessKeysAreUnderlinedWhenOpenedFromTheKeyboard) {
         int underline = textTop + font.metrics().ascent + 1;
         int textRight = platform::popupTextLeft + host.textWidth("Select All");
         platform::Pixmap pixels = session.clientPixels(openMenu(session));
-        int marked = darkerThanGrey(pixels, {platform::popupTextLeft, underline, textRight,
-                                             underline + 1});
+        int marked =
+            darkerThanGrey(pixels, {platform::popupTextLeft, underline, textRight, underline + 1});
         EXPECT_EQ(marked > 0, opener.underlined) << marked;
         // The line stands under the A alone.
         int beforeA = platform::popupTextLeft + host.textWidth("Select ");
-        EXPECT_EQ(darkerThanGrey(pixels, {platform::popupTextLeft, underline, beforeA,
-                                          underline + 1}),
-                  0);
+        EXPECT_EQ(
+            darkerThanGrey(pixels, {platform::popupTextLeft, underline, beforeA, underline + 1}),
+            0);
         session.key(VK_ESCAPE);
     }
 }

@@ -201,8 +201,7 @@ TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
 
 // An unknown backend is named, and the display chosen as without one: here none opens.
 TEST(ProgramWithoutADisplay, UnknownBackend) {
-    const Outcome outcome =
-        runProgram({"LOQUARN_BACKEND=quartz"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    const Outcome outcome = runProgram({"LOQUARN_BACKEND=quartz"}, {"DISPLAY", "WAYLAND_DISPLAY"});
     expectClearFailure(outcome, "no display could be opened");
     EXPECT_NE(outcome.errors.find("LOQUARN_BACKEND=quartz is not"), std::string::npos)
         << outcome.errors;

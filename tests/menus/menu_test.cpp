@@ -212,8 +212,8 @@ void expectMenuClosedWithoutCommand(harness::Session& session, HWND main, HWND e
 
 struct EscapeCase {
     const char* name;
-    bool byClick;       // Help opened with a click, else with F10, Right and Down
-    unsigned reopen;    // the key that opens it again from the bar
+    bool byClick;     // Help opened with a click, else with F10, Right and Down
+    unsigned reopen;  // the key that opens it again from the bar
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* os) {
@@ -250,12 +250,13 @@ TEST_P(EscapeFromAMenu, BacksOutToTheBarThenLeaves) {
     expectMenuClosedWithoutCommand(session, main, edit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OpenedEitherWay, EscapeFromAMenu,
-    ::testing::Values(EscapeCase{"ClickThenDown", true, VK_DOWN},
-                      EscapeCase{"ClickThenReturn", true, VK_RETURN},
-                      EscapeCase{"KeysThenDown", false, VK_DOWN}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OpenedEitherWay, EscapeFromAMenu,
+                         ::testing::Values(EscapeCase{"ClickThenDown", true, VK_DOWN},
+                                           EscapeCase{"ClickThenReturn", true, VK_RETURN},
+                                           EscapeCase{"KeysThenDown", false, VK_DOWN}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProgramMenus, AClickElsewhereClosesTheMenuAndGoesNoFurther) {
     menus::clickBarItem(session, main, fileMenu);
@@ -345,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LetterCase{"BarLetter", false, {VK_F10}, 'H', 0, false, false},
         LetterCase{"BarMenuLetter", false, {VK_F10, VK_DOWN}, 'E', 0, false, true},
-        LetterCase{"BarMenuAltLetter", false, {VK_F10, VK_DOWN}, 'E', platform::AltKey, false,
-                   true},
+        LetterCase{
+            "BarMenuAltLetter", false, {VK_F10, VK_DOWN}, 'E', platform::AltKey, false, true},
         LetterCase{"AltLetterOnTheWindow", false, {}, 'H', platform::AltKey, false, false},
         LetterCase{"FieldMenuAccessKey", true, {}, 'A', 0, true, false},
         LetterCase{"FieldMenuOtherLetter", true, {}, 'Q', 0, false, true},

@@ -118,8 +118,13 @@ TEST_P(WindowMenuItems, StartWhatTheySay) {
 INSTANTIATE_TEST_SUITE_P(
     EveryItem, WindowMenuItems,
     ::testing::Values(
-        ItemCase{"MoveByKeys", {VK_DOWN, VK_DOWN, VK_RETURN}, false, 0, {WindowOperation::Move},
-                 false, 0},
+        ItemCase{"MoveByKeys",
+                 {VK_DOWN, VK_DOWN, VK_RETURN},
+                 false,
+                 0,
+                 {WindowOperation::Move},
+                 false,
+                 0},
         ItemCase{"SizeByClick", {}, true, Size, {WindowOperation::Size}, false, 0},
         ItemCase{"SizeByAccessKey", {'S'}, false, 0, {WindowOperation::Size}, false, 0},
         ItemCase{"MinimizeByAccessKey", {'N'}, false, 0, {WindowOperation::Minimize}, false, 0},
@@ -266,9 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
     Styles, WindowMenuStyles,
     ::testing::Values(
         StyleCase{"Overlapped", WS_OVERLAPPEDWINDOW, true, {false, true, true, true, true}},
-        StyleCase{"FixedWithoutBoxes", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, true,
+        StyleCase{"FixedWithoutBoxes",
+                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                  true,
                   {false, true, false, false, false}},
-        StyleCase{"Maximized", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, true,
+        StyleCase{"Maximized",
+                  WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
+                  true,
                   {true, false, false, true, false}},
         StyleCase{"WithoutSystemMenu", WS_OVERLAPPED | WS_CAPTION, false, {}}),
     [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });

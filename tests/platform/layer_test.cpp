@@ -187,8 +187,8 @@ struct Named {
 
 std::vector<std::string> lifecycleOf(const Record& seen, const std::vector<Named>& windows) {
     static const std::pair<UINT, const char*> names[] = {
-        {WM_NCACTIVATE, "NCACTIVATE"}, {WM_ACTIVATE, "ACTIVATE"},   {WM_KILLFOCUS, "KILLFOCUS"},
-        {WM_SETFOCUS, "SETFOCUS"},     {WM_DESTROY, "DESTROY"},     {WM_NCDESTROY, "NCDESTROY"}};
+        {WM_NCACTIVATE, "NCACTIVATE"}, {WM_ACTIVATE, "ACTIVATE"}, {WM_KILLFOCUS, "KILLFOCUS"},
+        {WM_SETFOCUS, "SETFOCUS"},     {WM_DESTROY, "DESTROY"},   {WM_NCDESTROY, "NCDESTROY"}};
     std::vector<std::string> seenAs;
     for (const auto& [window, message] : seen.lifecycle) {
         std::string entry = "?";
@@ -232,14 +232,14 @@ TEST_F(Layer, DestroyingAnOwnedPopupGivesTheActivationBackFirst) {
     ASSERT_EQ(GetActiveWindow(), popup);
     seen = Record{};
     session.onGui([&] { DestroyWindow(popup); });
-    EXPECT_EQ(lifecycleOf(seen, {{plainWindow, "main"},
-                                 {plainChild, "child"},
-                                 {popup, "popup"},
-                                 {button, "button"}}),
-              (std::vector<std::string>{"popup NCACTIVATE", "popup ACTIVATE", "main NCACTIVATE",
-                                        "main ACTIVATE", "button KILLFOCUS", "child SETFOCUS",
-                                        "popup DESTROY", "button DESTROY", "button NCDESTROY",
-                                        "popup NCDESTROY"}));
+    EXPECT_EQ(
+        lifecycleOf(
+            seen,
+            {{plainWindow, "main"}, {plainChild, "child"}, {popup, "popup"}, {button, "button"}}),
+        (std::vector<std::string>{"popup NCACTIVATE", "popup ACTIVATE", "main NCACTIVATE",
+                                  "main ACTIVATE", "button KILLFOCUS", "child SETFOCUS",
+                                  "popup DESTROY", "button DESTROY", "button NCDESTROY",
+                                  "popup NCDESTROY"}));
     EXPECT_EQ(GetActiveWindow(), plainWindow);
     EXPECT_EQ(GetFocus(), plainChild);
 }

@@ -92,12 +92,12 @@ TEST_F(MenusOnX11, LettersRingTheBellOrChooseByAccessKey) {
     BellCounter bells(server_->display());
     ASSERT_TRUE(bells.ready());
     const LetterStep barSteps[] = {
-        {"F10 h", 1, false},        // the bar selected, Help has no access key
-        {"Down", 1, true},          // File opens: the bar had kept the keyboard
-        {"e", 2, true},             // Exit has none either: the menu stays
-        {"alt+e", 3, true},         // nor with Alt
+        {"F10 h", 1, false},  // the bar selected, Help has no access key
+        {"Down", 1, true},    // File opens: the bar had kept the keyboard
+        {"e", 2, true},       // Exit has none either: the menu stays
+        {"alt+e", 3, true},   // nor with Alt
         {"Escape Escape", 3, false},
-        {"alt+h", 4, false},        // Alt and a letter on the window
+        {"alt+h", 4, false},  // Alt and a letter on the window
     };
     for (const LetterStep& step : barSteps) {
         SCOPED_TRACE(step.keys);
@@ -111,9 +111,9 @@ TEST_F(MenusOnX11, LettersRingTheBellOrChooseByAccessKey) {
     click(window_, edit_, 5, 5);
     ASSERT_EQ(run("xdotool type 97"), 0);
     const LetterStep fieldSteps[] = {
-        {"shift+F10 q", 5, true},   // no item's access key
-        {"a", 5, false},            // Select &All
-        {"End", 5, false},          // nothing selected: Select All can apply again
+        {"shift+F10 q", 5, true},  // no item's access key
+        {"a", 5, false},           // Select &All
+        {"End", 5, false},         // nothing selected: Select All can apply again
         {"shift+F10 alt+q", 6, true},
         {"alt+a", 6, false},
     };
@@ -210,9 +210,9 @@ class BoxUnderManager : public MenusOnX11 {
         ASSERT_NE(box, 0u);
         waitForWindowCount(2);
         // The click lands on the main window beside the box, which sits over its middle.
-        ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window_) +
-                      " 10 60 click 1"),
-                  0);
+        ASSERT_EQ(
+            run("xdotool mousemove --sync --window " + std::to_string(window_) + " 10 60 click 1"),
+            0);
         ASSERT_EQ(run("xdotool key Return"), 0);
         waitForWindowCount(1);
         EXPECT_TRUE(programRuns());

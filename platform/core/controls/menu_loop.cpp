@@ -352,8 +352,8 @@ class MenuLoop {
             pick(nextOf(items, current), items.size() == 1);
             return;
         }
-        WORD kind = static_cast<WORD>((popup_ != nullptr ? MF_POPUP : 0) |
-                                      (windowMenu_ ? MF_SYSMENU : 0));
+        WORD kind =
+            static_cast<WORD>((popup_ != nullptr ? MF_POPUP : 0) | (windowMenu_ ? MF_SYSMENU : 0));
         HMENU active = popup_ != nullptr ? menuOfPopup(popup_) : bar_;
         LRESULT answer = askOwnerAboutCharacter(owner_, character, kind, active);
         switch (HIWORD(answer)) {

@@ -79,7 +79,9 @@ void paintPopup(HWND popup) {
         if (!shortcut.empty())
             TextOutA(dc, popupShortcutLeft(menu), textTop, shortcut.data(),
                      static_cast<int>(shortcut.size()));
-        if (accessKeys) underlineAccessKey(dc, entry, popupTextLeft, textTop, isUsable(entry) ? text : greyedText);
+        if (accessKeys)
+            underlineAccessKey(dc, entry, popupTextLeft, textTop,
+                               isUsable(entry) ? text : greyedText);
     }
     DeleteObject(background);
     DeleteObject(border);

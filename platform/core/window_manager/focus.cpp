@@ -69,7 +69,8 @@ void withdrawFocus(Window* window) {
         else
             deactivate(window);
     }
-    if ((window = findWindow(handle)) != nullptr && isWithin(focusWindow(), window)) SetFocus(nullptr);
+    if ((window = findWindow(handle)) != nullptr && isWithin(focusWindow(), window))
+        SetFocus(nullptr);
 }
 
 void forgetWindow(Window* window) {
