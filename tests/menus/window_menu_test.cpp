@@ -198,13 +198,6 @@ int ownWindowMain() {
     return static_cast<int>(message.wParam);
 }
 
-std::vector<UINT> seenOf(UINT message) {
-    std::vector<UINT> found;
-    for (const MSG& entry : seen.messages)
-        if (entry.message == message) found.push_back(static_cast<UINT>(entry.wParam));
-    return found;
-}
-
 TEST(OwnWindowMenu, TellsTheWindowAsWindowsDoes) {
     ownStyle = WS_OVERLAPPEDWINDOW;
     harness::Session session{ownWindowMain};
