@@ -195,7 +195,7 @@ TEST_F(MenusOnX11, TheManagerIsToldTheMinimumSize) {
 
 // Under a window manager a click on the main window while a box is open makes the manager
 // activate it; the box takes the activation back and answers Return.
-class BoxUnderManager : public MenusOnX11 {
+class UnderAManager : public MenusOnX11 {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(launch());
@@ -219,29 +219,65 @@ class BoxUnderManager : public MenusOnX11 {
     }
 };
 
-class BoxUnderIceWm : public BoxUnderManager {
+class MenusUnderIceWm : public UnderAManager {
   protected:
     static void SetUpTestSuite() { startServer("1280x1024x24", true); }
 };
 
-class BoxUnderOpenbox : public BoxUnderManager {
+class MenusUnderOpenbox : public UnderAManager {
   protected:
     static void SetUpTestSuite() {
         startServer("1280x1024x24", true, x11test::WindowManager::Kind::Openbox);
     }
 };
 
-TEST_F(BoxUnderIceWm, TakesTheActivationBackAndAnswersReturn) {
+TEST_F(MenusUnderIceWm, TheBoxTakesTheActivationBackAndAnswersReturn) {
     clickTheOwnerThenReturn();
 }
 
-TEST_F(BoxUnderOpenbox, TakesTheActivationBackAndAnswersReturn) {
+TEST_F(MenusUnderOpenbox, TheBoxTakesTheActivationBackAndAnswersReturn) {
     clickTheOwnerThenReturn();
+}
+
+// IceWM keeps Alt+Space for its own window menu: the key never reaches the program, whose
+// window menu stays shut while IceWM's is up.
+TEST_F(MenusUnderIceWm, AManagerThatBindsAltSpaceKeepsIt) {
+    auto viewable = [&] {
+        std::vector<Window> shown;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children,
+                        &count))
+            return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(observer_, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.override_redirect)
+                shown.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return shown;
+    };
+    const std::vector<Window> before = viewable();
+    ASSERT_EQ(run("xdotool key alt+space"), 0);
+    Window managersMenu = 0;
+    const auto deadline = Clock::now() + patience;
+    while (managersMenu == 0 && Clock::now() < deadline) {
+        for (Window window : viewable())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                managersMenu = window;
+        if (managersMenu == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(managersMenu, 0u) << "IceWM showed no menu of its own";
+    EXPECT_EQ(popupWindow(), 0u);
+    ASSERT_EQ(run("xdotool key Escape"), 0);
+    waitForWindowCount(1);
+    EXPECT_EQ(popupWindow(), 0u);
 }
 
 // Under IceWM, dragging the frame's corner to make the window smaller than its minimum
 // size stops at it.
-TEST_F(BoxUnderIceWm, DraggingTheFrameStopsAtTheMinimumSize) {
+TEST_F(MenusUnderIceWm, DraggingTheFrameStopsAtTheMinimumSize) {
     const platform::Rect content = x11test::placeOnScreen(observer_, window_);
     // The corner of the frame, just outside the drawn area, dragged far up and left.
     const std::string corner =
