@@ -131,6 +131,29 @@ TEST_F(MenusOnX11, LettersRingTheBellOrChooseByAccessKey) {
     EXPECT_EQ(bells.heard(), 6);
 }
 
+// Escape in a menu opened by a click backs out to its bar item, which keeps the keyboard:
+// Down opens the menu again, and a second Escape leaves.
+TEST_F(MenusOnX11, EscapeAfterAClickBacksOutToTheBar) {
+    platform::SurfaceId popup = 0;
+    Window shown = 0;
+    ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, shown));
+    ASSERT_EQ(run("xdotool key Escape"), 0);
+    headless_.key(VK_ESCAPE);
+    EXPECT_TRUE(waitForPopup(false));
+    expectSameWindow(window_, main_, "bar-selected");
+    ASSERT_EQ(run("xdotool key Down"), 0);
+    headless_.key(VK_DOWN);
+    ASSERT_TRUE(waitForPopup(true));
+    popup = surfaceOfKind(platform::SurfaceKind::Popup);
+    ASSERT_NE(popup, 0u);
+    expectSamePixels(popupWindow(), headless_.surfacePixels(popup), "reopened");
+    ASSERT_EQ(run("xdotool key Escape Escape"), 0);
+    headless_.key(VK_ESCAPE);
+    headless_.key(VK_ESCAPE);
+    EXPECT_TRUE(waitForPopup(false));
+    expectSameWindow(window_, main_, "left");
+}
+
 // Alt+Space shows the window menu as the headless display draws it; Close ends with 0.
 TEST_F(MenusOnX11, AltSpaceShowsTheWindowMenuAndCloseEndsWithZero) {
     ASSERT_EQ(run("xdotool key alt+space"), 0);
