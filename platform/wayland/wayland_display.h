@@ -273,6 +273,8 @@ class WaylandBackend : public Backend {
     std::deque<Event> queue_;
     // The serial of the latest input event: grabs and selections must name one.
     uint32_t inputSerial_ = 0;
+    // The serial of the latest button event, which compositors want for a move or resize.
+    uint32_t buttonSerial_ = 0;
 
     wl_keyboard* keyboard_ = nullptr;
     xkb_context* xkb_ = nullptr;
