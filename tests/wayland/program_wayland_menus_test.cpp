@@ -1,5 +1,6 @@
 // The program's menus under sway: letters, the window menu on Alt+Space, and the box taking
 // the activation back after a click on its owner.
+#include "../menus/menu_driver.h"
 #include "program_wayland.h"
 
 namespace {
@@ -44,14 +45,21 @@ TEST_F(MenusOnSway, TheFieldsMenuChoosesByAccessKey) {
     EXPECT_EQ(pasted("text/plain"), "97");
 }
 
-// Alt+Space shows the window menu as the headless display draws it; Close ends with 0.
+// Alt+Space shows the window menu as the headless display draws it; Close, clicked, ends
+// with 0.
 TEST_F(MenusOnSway, AltSpaceShowsTheWindowMenuAndCloseEndsWithZero) {
     keys("-M alt -k space -m alt");
     headless_.key(VK_SPACE, platform::AltKey);
     const platform::SurfaceId popup = surfaceOfKind(platform::SurfaceKind::Popup);
     ASSERT_NE(popup, 0u);
-    expectSamePixels(placeOf(popup), headless_.surfacePixels(popup), "window-menu");
-    keys("-k Up -k Return");
+    const platform::Rect place = placeOf(popup);
+    expectSamePixels(place, headless_.surfacePixels(popup), "window-menu");
+    // Close, clicked: the last item.
+    HWND popupWindow = nullptr;
+    headless_.onGui([&] { popupWindow = platform::windowOfSurface(popup)->handle; });
+    const platform::Rect close = menus::popupItemBand(popupWindow, 6);
+    pointerClick(place.left + (close.left + close.right) / 2,
+                 place.top + (close.top + close.bottom) / 2);
     expectExit(*program_, 0);
 }
 

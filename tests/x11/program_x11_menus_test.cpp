@@ -269,8 +269,7 @@ TEST_F(MenusUnderIceWm, AManagerThatBindsAltSpaceKeepsIt) {
         std::vector<Window> shown;
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children,
-                        &count))
+        if (!XQueryTree(observer_, DefaultRootWindow(observer_), &root, &parent, &children, &count))
             return shown;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
