@@ -106,7 +106,9 @@ X11Backend::X11Backend(Display* display)
                                {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
                                {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
-                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_},
+                               {"_NET_WM_MOVERESIZE", &netWmMoveResize_},
+                               {"_NET_ACTIVE_WINDOW", &netActiveWindow_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
     char* names[atomCount];
     Atom values[atomCount] = {};
