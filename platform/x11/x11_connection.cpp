@@ -106,7 +106,9 @@ X11Backend::X11Backend(Display* display)
                                {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
                                {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
-                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_},
+                               {"_NET_WM_MOVERESIZE", &netWmMoveResize_},
+                               {"_NET_ACTIVE_WINDOW", &netActiveWindow_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
     char* names[atomCount];
     Atom values[atomCount] = {};
@@ -143,6 +145,7 @@ void X11Backend::finishStartUp() {
 X11Backend::~X11Backend() {
     while (!surfaces_.empty()) destroySurface(surfaces_.begin()->first);
     freeCursors();
+    releaseKeyboardMap();
     if (inputMethod_) XCloseIM(inputMethod_);
     XDestroyWindow(display_, selectionWindow_);
     XFreeGC(display_, gc_);
@@ -345,7 +348,7 @@ void X11Backend::handle(XEvent& xevent) {
             return;
         case MappingNotify:
             // Layout switches, and tools that borrow a key for a character, change the map.
-            XRefreshKeyboardMapping(&xevent.xmapping);
+            keyboardMapChanged(xevent.xmapping);
             return;
         default:
             break;

@@ -9,6 +9,7 @@
 // The backend interface comes first: Xlib defines macros that clash with its names.
 #include "../backend/backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -46,6 +47,9 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool minimizable = false;
+    // The smallest drawn area the user may size it to; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
     // Whether the core wants the surface shown, and whether the window manager shows it
     // minimized, as last reported to the core.
     bool wantVisible = false;
@@ -88,6 +92,9 @@ class X11Backend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
+    void setMinimumSize(SurfaceId surface, int width, int height) override;
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
+    void activateSurface(SurfaceId surface) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
@@ -160,6 +167,9 @@ class X11Backend : public Backend {
     void handleKeyRelease(Surface& surface, XKeyEvent& key);
     void handleFocus(Surface& surface, const XFocusChangeEvent& focus);
     unsigned modifiersOf(unsigned state) const;
+    unsigned virtualKeyOf(const XKeyEvent& key, KeySym keysym);
+    void keyboardMapChanged(XMappingEvent& mapping);
+    void releaseKeyboardMap();
 
     // Pointer.
     void handleButton(Surface& surface, const XButtonEvent& button);
@@ -197,6 +207,9 @@ class X11Backend : public Backend {
     int minKeycode_ = 8;
     int maxKeycode_ = 255;
     std::bitset<256> keysDown_;
+    // The server's keyboard map with its key names, read at the first key that needs it
+    // and again after the map changes.
+    XkbDescPtr keyboardMap_ = nullptr;
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;
@@ -231,6 +244,7 @@ class X11Backend : public Backend {
     Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
     Atom netWmStateMaximizedVert_, netWmStateMaximizedHorz_;
+    Atom netWmMoveResize_, netActiveWindow_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;
