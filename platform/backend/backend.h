@@ -71,6 +71,8 @@ struct Event {
         // The device scale is now `scale`. The backend's deviceScale() says so from the
         // moment nextEvent hands this out, and every later event is in the new scale.
         ScaleChanged,
+        // The display publishes another accessibility bus address, or none any more.
+        AccessibilityBusPublished,
     };
     Type type = Type::Close;
     SurfaceId surface = 0;

@@ -240,6 +240,7 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom atSpiBus_ = None;  // AT_SPI_BUS, once the accessibility bus was looked for
     Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
     Atom netWmStateMaximizedVert_, netWmStateMaximizedHorz_;

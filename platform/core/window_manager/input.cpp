@@ -8,6 +8,8 @@
 #include "clock.h"
 #include "focus.h"
 #include "input.h"
+
+#include "accessibility_bus.h"
 #include "layer_state.h"
 #include "menus.h"
 #include "messages.h"
@@ -208,6 +210,10 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
     }
     if (event.type == Event::Type::ScreenChanged) {
         screenChanged();
+        return;
+    }
+    if (event.type == Event::Type::AccessibilityBusPublished) {
+        a11y::accessibilityBusPublished();
         return;
     }
     Window* top = windowOfSurface(event.surface);
