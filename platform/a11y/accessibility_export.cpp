@@ -22,6 +22,8 @@ struct Opened {
     std::unique_ptr<Bridge> bridge;
     std::unique_ptr<ExportedWaitSource> wait;
     LoquarnAccessibilityBridge table{};
+    ConnectModuleBridge connect = nullptr;
+    DisconnectModuleBridge disconnect = nullptr;
 };
 
 std::vector<std::unique_ptr<Opened>>& opened() {
@@ -29,13 +31,17 @@ std::vector<std::unique_ptr<Opened>>& opened() {
     return kept;
 }
 
-Bridge& of(void* context) {
-    return *static_cast<Bridge*>(context);
+Opened& openedOf(void* context) {
+    return *static_cast<Opened*>(context);
 }
 
-LoquarnAccessibilityBridge tableOf(Bridge& bridge, const LoquarnWaitSource& wait) {
+Bridge& of(void* context) {
+    return *openedOf(context).bridge;
+}
+
+LoquarnAccessibilityBridge tableOf(Opened& opened) {
     LoquarnAccessibilityBridge table{};
-    table.context = &bridge;
+    table.context = &opened;
 #define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback)       \
     table.name = [](void* context, auto... plain) noexcept {                                   \
         return boundary::Call<Result parameters>::serve<&Bridge::name>(                        \
@@ -44,15 +50,33 @@ LoquarnAccessibilityBridge tableOf(Bridge& bridge, const LoquarnWaitSource& wait
     };
 #include "bridge_operations.h"
 #undef BRIDGE_OPERATION
-    table.waitSource = wait;
+    table.waitSource = opened.wait->table();
+    table.connect = [](void* context, char* error, size_t size) noexcept {
+        std::string failure;
+        const int connected = guarded(module, "connect", 0, [&] {
+            Opened& kept = openedOf(context);
+            return kept.connect == nullptr || kept.connect(*kept.bridge, failure) ? 1 : 0;
+        });
+        if (connected == 0)
+            copyOut(failure.empty() ? "the accessibility bus cannot be reached" : failure, error,
+                    size);
+        return connected;
+    };
+    table.disconnect = [](void* context) noexcept {
+        guarded(module, "disconnect", 0, [&] {
+            Opened& kept = openedOf(context);
+            if (kept.disconnect != nullptr) kept.disconnect(*kept.bridge);
+            return 0;
+        });
+    };
     return table;
 }
 
 }  // namespace
 
 int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree,
-                        const LoquarnAccessibilityBridge** bridge, char* error,
-                        size_t size) noexcept {
+                        const LoquarnAccessibilityBridge** bridge, char* error, size_t size,
+                        ConnectModuleBridge connect, DisconnectModuleBridge disconnect) noexcept {
     *bridge = nullptr;
     std::string failure;
     try {
@@ -62,7 +86,9 @@ int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree
         kept.bridge = open(kept.tree, failure);
         if (kept.bridge) {
             kept.wait = std::make_unique<ExportedWaitSource>(*kept.bridge, module);
-            kept.table = tableOf(*kept.bridge, kept.wait->table());
+            kept.connect = connect;
+            kept.disconnect = disconnect;
+            kept.table = tableOf(kept);
             *bridge = &kept.table;
             return 1;
         }

@@ -40,6 +40,10 @@ struct SurfaceSettings {
     bool minimizable = false;
 };
 
+// What the window menu asks the display to do with a top-level surface: minimize it, or
+// let the user move or size it, as its window manager does when its own menu is used.
+enum class WindowOperation { Minimize, Move, Size };
+
 // The pointer shapes the core asks for: the arrow, and the I-beam over text.
 enum class PointerShape { Arrow, IBeam };
 
@@ -68,6 +72,8 @@ struct Event {
         // The device scale is now `scale`. The backend's deviceScale() says so from the
         // moment nextEvent hands this out, and every later event is in the new scale.
         ScaleChanged,
+        // The display publishes another accessibility bus address, or none any more.
+        AccessibilityBusPublished,
     };
     Type type = Type::Close;
     SurfaceId surface = 0;

@@ -158,6 +158,7 @@ struct LoquarnDisplayFunctions {
     using PixelView = platform::PixelView;
     using PointerShape = platform::PointerShape;
     using Selection = platform::Selection;
+    using WindowOperation = platform::WindowOperation;
 #define DISPLAY_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
     ::platform::boundary::Call<Result parameters>::Function<LoquarnDisplay> name;
 #include "display_operations.h"

@@ -37,6 +37,15 @@ DISPLAY_OPERATION(required, void, setMaximizable, (SurfaceId surface, bool maxim
                   (surface, maximizable), , )
 DISPLAY_OPERATION(required, void, setVisible, (SurfaceId surface, bool visible), (surface, visible),
                   , )
+// The smallest drawn area the user may size a resizable surface to.
+DISPLAY_OPERATION(optional, void, setMinimumSize, (SurfaceId surface, int width, int height),
+                  (surface, width, height), , )
+// Starts the operation; a display without a frame manager to do it does nothing.
+DISPLAY_OPERATION(optional, void, startWindowOperation,
+                  (SurfaceId surface, WindowOperation operation), (surface, operation), , )
+// Asks the display to make the surface the active one, with the keyboard: the answer to input
+// the user gave another surface of the program, which cannot take it.
+DISPLAY_OPERATION(optional, void, activateSurface, (SurfaceId surface), (surface), , )
 
 // Shows the given rectangles of the surface's pixels. `pixels` covers the whole content
 // area and stays valid, unchanged, until the next present or destroy.

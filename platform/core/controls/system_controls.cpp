@@ -17,8 +17,9 @@ bool isMenu(HMENU menu) {
     return findMenu(menu) != nullptr;
 }
 
-constexpr SystemControls controls{registerClasses, resetControls, trackMenuBar, isMenu,
-                                  paintMenuBar,    menuBarItemAt, hoverMenuBar, destroyMenuTree};
+constexpr SystemControls controls{registerClasses, resetControls, trackMenuBar, trackMenuKey,
+                                  isMenu,          paintMenuBar,  menuBarItemAt, hoverMenuBar,
+                                  destroyMenuTree};
 
 }  // namespace
 

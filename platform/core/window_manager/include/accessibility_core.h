@@ -38,5 +38,11 @@ struct Hooks {
 void setHooks(const Hooks* hooks);
 const Hooks* hooks();
 
+// Who hears that the display published another accessibility bus address: the start-up's
+// watch of the bus, which asks the display again. Null for no one.
+void onAccessibilityBusPublished(void (*listener)());
+// The display said so.
+void accessibilityBusPublished();
+
 }  // namespace a11y
 }  // namespace platform

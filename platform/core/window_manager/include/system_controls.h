@@ -14,6 +14,8 @@ struct SystemControls {
     // Tracks a window's menu bar from one of its items until the menu closes: opened from
     // a click, or selected from the keyboard. Nothing happens for a bar without items.
     void (*trackMenuBar)(HWND window, int firstItem, bool byMouse);
+    // Alt and a key: Space opens the window menu, a letter the bar item of that access key.
+    void (*trackMenuKey)(HWND window, unsigned char key);
 
     // The menus own the menu bar's items, drawing and highlight (menus.h); the window
     // manager asks them. Coordinates are in the window's surface, 96-dpi units.
