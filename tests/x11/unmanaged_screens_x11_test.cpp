@@ -1,0 +1,145 @@
+// The program's own process on X servers that no window manager runs on, of the kinds
+// people have: deep colour, small screens and screens that shrink, and a pointer another
+// client holds while a menu opens. Its window must look right, stay where it can be used,
+// and its menus must never stay over other programs.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "menu.h"
+#include "program_process.h"
+#include "window.h"
+#include "x11_observer.h"
+#include "xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A bound against hanging only.
+constexpr auto patience = std::chrono::seconds(15);
+
+// One private server, bare, with the program on it.
+class UnmanagedServer {
+  public:
+    // The server with a screen of `screen` ("WIDTHxHEIGHTxDEPTH"), the program on it at
+    // `dpi` (Xft.dpi; none when 96).
+    bool start(const std::string& screen, int dpi = 96) {
+        if (!server_.start(error_, screen)) return false;
+        return connectAndLaunch(dpi);
+    }
+    // The same on a server whose screen RandR can resize (Xephyr on a host Xvfb).
+    bool startResizable(int dpi = 96) {
+        if (!host_.start(error_) || !server_.startResizable(host_.display(), error_)) return false;
+        return connectAndLaunch(dpi);
+    }
+    ~UnmanagedServer() {
+        program_.reset();
+        if (observer_) x11test::closeObserver(observer_);
+    }
+
+    const std::string& error() const { return error_; }
+    Display* observer() const { return observer_; }
+    x11test::ProgramProcess& program() { return *program_; }
+    Window window() const { return window_; }
+    std::string on() const { return "DISPLAY=" + server_.display() + " timeout 30 "; }
+
+    Window waitForWindow(const std::function<bool(Window)>& accept) {
+        return x11test::waitForWindowOf(observer_, program_->pid(), accept, patience);
+    }
+
+    // Waits until the program's window has been placed at `wanted` (or the time is up)
+    // and gives where it is.
+    platform::Rect awaitPlace(const platform::Rect& wanted) {
+        const auto deadline = Clock::now() + patience;
+        platform::Rect place = x11test::placeOnScreen(observer_, window_);
+        while (!(place == wanted) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            place = x11test::placeOnScreen(observer_, window_);
+        }
+        return place;
+    }
+
+  private:
+    bool connectAndLaunch(int dpi) {
+        observer_ = x11test::openObserver(server_.display());
+        if (!observer_) {
+            error_ = "no connection to " + server_.display();
+            return false;
+        }
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        x11test::setResources(observer_, dpi == 96 ? nullptr : resources.c_str());
+        program_ = std::make_unique<x11test::ProgramProcess>(
+            LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server_.display(),
+            x11test::ProgramProcess::Options{{"LOQUARN_CARET_BLINK_TIME=off"}});
+        window_ = waitForWindow(nullptr);
+        if (window_ == 0) error_ = "no window came; " + program_->errorOutput();
+        return window_ != 0;
+    }
+
+    x11test::Xvfb host_;
+    x11test::Xvfb server_;
+    std::string error_;
+    Display* observer_ = nullptr;
+    std::unique_ptr<x11test::ProgramProcess> program_;
+    Window window_ = 0;
+};
+
+// A 10-bit pixel as the 8-bit colour it reads as: each channel to the nearest of 256
+// levels. A channel widened by a shift reads darker (0xFF as 0xFE, 0xBD as 0xBC).
+platform::Pixel eightBitReading(unsigned long pixel) {
+    auto narrow = [](unsigned long channel) {
+        return static_cast<platform::Pixel>((channel * 255 + 511) / 1023);
+    };
+    return narrow(pixel >> 20 & 0x3FF) << 16 | narrow(pixel >> 10 & 0x3FF) << 8 |
+           narrow(pixel & 0x3FF);
+}
+
+// At depth 30 every pixel of the window reads as the headless one: the background as
+// #BDFCFB, white as white.
+TEST(ProgramOnADeepColourScreen, ShowsEachColourAsItsNearestTenBitLevel) {
+    UnmanagedServer server;
+    ASSERT_TRUE(server.start("1280x1024x30")) << server.error();
+    harness::Session headless;
+    const platform::Pixmap expected =
+        headless.surfacePixels(headless.surfaceOf(headless.mainWindow()));
+    Display* observer = server.observer();
+    auto firstDifference = [&]() -> std::string {
+        XImage* image =
+            XGetImage(observer, server.window(), 0, 0, static_cast<unsigned>(expected.width),
+                      static_cast<unsigned>(expected.height), AllPlanes, ZPixmap);
+        if (!image) return "the window could not be read";
+        std::string difference;
+        for (int y = 0; y < expected.height && difference.empty(); ++y)
+            for (int x = 0; x < expected.width && difference.empty(); ++x) {
+                const unsigned long shown = XGetPixel(image, x, y) & 0x3FFFFFFF;
+                if (eightBitReading(shown) != expected.at(x, y)) {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "pixel (%d, %d) is %08lx, read #%06X, not #%06X", x, y, shown,
+                                  static_cast<unsigned>(eightBitReading(shown)),
+                                  static_cast<unsigned>(expected.at(x, y)));
+                    difference = text;
+                }
+            }
+        XDestroyImage(image);
+        return difference;
+    };
+    const auto deadline = Clock::now() + patience;
+    std::string difference = firstDifference();
+    while (!difference.empty() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        difference = firstDifference();
+    }
+    EXPECT_EQ(difference, "");
+}
+
+}  // namespace
