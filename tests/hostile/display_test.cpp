@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +30,10 @@ struct Outcome {
 };
 
 // Runs the program with the environment this process has, changed by `set` and `unset`,
-// and collects its standard error until it ends or `patience` runs out.
-Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::string>& unset) {
+// and with at most `descriptors` open files when that is not 0, and collects its standard
+// error until it ends or `patience` runs out.
+Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::string>& unset,
+                   rlim_t descriptors = 0) {
     int errors[2];
     if (pipe(errors) != 0) return {};
     const pid_t child = fork();
@@ -45,6 +48,12 @@ Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::s
             setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
         }
         if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
+        if (descriptors != 0) {
+            // Only standard input, output and error count against the limit, as from a shell.
+            close_range(3, ~0u, 0);
+            const rlimit limit{descriptors, descriptors};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execl(LOQUARN_PROGRAM, LOQUARN_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -214,6 +223,15 @@ TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
         runProgram({"LOQUARN_BACKEND=headless", "FONTCONFIG_FILE=" + config}, {});
     expectClearFailure(outcome, "fontconfig found neither DejaVu Sans");
     EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+}
+
+// With four descriptors (standard input, output and error, and one) fontconfig cannot
+// read its folders: the program says what it ran out of, not that a font is missing.
+TEST(ProgramWithoutAFont, SaysWhenItRanOutOfFileDescriptors) {
+    const Outcome outcome = runProgram({"LOQUARN_BACKEND=headless"}, {}, 4);
+    expectClearFailure(outcome, "ran out of file descriptors");
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+    EXPECT_EQ(outcome.errors.find("install"), std::string::npos) << outcome.errors;
 }
 
 }  // namespace
