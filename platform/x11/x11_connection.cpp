@@ -5,11 +5,18 @@
 #include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "x11_backend.h"
 
@@ -20,6 +27,9 @@ namespace {
 // How long a window the server has not exposed may keep back what waits for its first
 // frame.
 constexpr auto unexposedPatience = std::chrono::seconds(1);
+
+// How long the server may take to answer a new connection, as for a Wayland compositor.
+constexpr auto connectWait = std::chrono::seconds(5);
 
 int recordError(Display*, XErrorEvent* error) {
     lastX11Error = error->error_code;
@@ -63,6 +73,49 @@ double resourceDpi(Display* display) {
     }
     if (database != nullptr) XrmDestroyDatabase(database);
     return dpi;
+}
+
+// XOpenDisplay waits for the server's first answer without a limit: a socket that takes
+// the connection and never speaks would hold the program there for ever, saying nothing.
+// So it runs on a thread of its own, and the program waits for it a bounded time; a
+// display that opens after that is closed on that thread, unused.
+Display* openDisplayWithin(std::chrono::seconds limit, bool& answered) {
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        Display* display = nullptr;
+    };
+    auto opening = std::make_shared<Opening>();
+    try {
+        std::thread([opening] {
+            // A socket that hangs up before the client has written must not end the
+            // program with SIGPIPE: on this thread the write fails instead, and the
+            // signal goes with the thread.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            Display* display = XOpenDisplay(nullptr);
+            const std::lock_guard<std::mutex> lock(opening->mutex);
+            if (opening->abandoned) {
+                if (display) XCloseDisplay(display);
+                return;
+            }
+            opening->display = display;
+            opening->finished = true;
+            opening->done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the wait cannot be bounded, but the display still opens.
+        answered = true;
+        return XOpenDisplay(nullptr);
+    }
+    std::unique_lock<std::mutex> lock(opening->mutex);
+    answered = opening->done.wait_for(lock, limit, [&] { return opening->finished; });
+    if (!answered) opening->abandoned = true;
+    return opening->display;
 }
 
 }  // namespace
@@ -395,7 +448,13 @@ void X11Backend::handle(XEvent& xevent) {
 
 std::unique_ptr<Backend> openX11Backend(std::string& error) {
     const char* name = XDisplayName(nullptr);
-    Display* display = XOpenDisplay(nullptr);
+    bool answered = true;
+    Display* display = openDisplayWithin(connectWait, answered);
+    if (!answered) {
+        error = std::string("the X display \"") + name + "\" did not answer within " +
+                std::to_string(connectWait.count()) + " seconds";
+        return nullptr;
+    }
     if (!display) {
         error = name && *name ? std::string("cannot open display \"") + name + "\""
                               : "cannot open display: DISPLAY is not set";

@@ -6,11 +6,15 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -163,6 +167,75 @@ class GuardedServer {
     std::string display_;
 };
 
+// A socket where X clients look for a display, that takes their connections and then
+// says nothing, or answers as a web server would and hangs up. It takes the first display number no
+// server holds, as X servers choose theirs: the abstract socket name is the claim, so no two
+// servers can hold one number.
+class FalseXServer {
+  public:
+    explicit FalseXServer(bool junk) : junk_(junk) {
+        for (int number = 100; number < 1000 && display_.empty(); ++number) {
+            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (listener < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                listen(listener, 8) == 0) {
+                listener_ = listener;
+                display_ = ":" + std::to_string(number);
+            } else {
+                close(listener);
+            }
+        }
+        if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0)
+            thread_ = std::thread([this] { serve(); });
+    }
+    FalseXServer(const FalseXServer&) = delete;
+    FalseXServer& operator=(const FalseXServer&) = delete;
+    ~FalseXServer() {
+        if (thread_.joinable()) {
+            const char stop = 's';
+            (void)!write(stop_[1], &stop, 1);
+            thread_.join();
+        }
+        for (int fd : {listener_, stop_[0], stop_[1]})
+            if (fd >= 0) close(fd);
+        for (int client : clients_) close(client);
+    }
+
+    // ":N" once it listens, else empty.
+    const std::string& display() const { return display_; }
+
+  private:
+    void serve() {
+        const std::string junk = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+        for (;;) {
+            pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (fds[1].revents) return;
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            if (!junk_) {
+                clients_.push_back(client);
+                continue;
+            }
+            (void)!send(client, junk.data(), junk.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    bool junk_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::string display_;
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
 void expectClearFailure(const Outcome& outcome, const std::string& says) {
     ASSERT_TRUE(outcome.ended) << "the program still runs without a display";
     ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
@@ -206,6 +279,29 @@ TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
     expectClearFailure(runProgram({"DISPLAY=" + server.display(), "XAUTHORITY=/nonexistent"},
                                   {"WAYLAND_DISPLAY", "LOQUARN_BACKEND"}),
                        "cannot open display \"" + server.display() + "\"");
+}
+
+// A socket that never speaks gets a bounded wait, then is named like one that speaks no X.
+TEST(ProgramWithoutADisplay, NamesAnXSocketThatSaysNothingOrNoX) {
+    struct Case {
+        bool junk;
+        const char* says;
+    };
+    for (const Case c :
+         {Case{false, "did not answer within 5 seconds"}, Case{true, "cannot open display"}}) {
+        SCOPED_TRACE(c.says);
+        const FalseXServer server(c.junk);
+        ASSERT_FALSE(server.display().empty()) << "no display number was free";
+        for (const char* backend : {"", "x11"}) {
+            const Outcome outcome = runProgram(
+                {"DISPLAY=" + server.display(), std::string("LOQUARN_BACKEND=") + backend},
+                {"WAYLAND_DISPLAY"});
+            expectClearFailure(outcome, c.says);
+            EXPECT_NE(outcome.errors.find("\"" + server.display() + "\""), std::string::npos)
+                << outcome.errors;
+            EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+        }
+    }
 }
 
 TEST(ProgramWithoutADisplay, UnknownBackend) {
