@@ -327,6 +327,16 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             wait = wait < 0 ? static_cast<int>(unseen.count()) + 1
                             : std::min(wait, static_cast<int>(unseen.count()) + 1);
         }
+        if (pointerGrab_ != 0 && !grabHeld_) {
+            const auto untilTry =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextGrabTry_ - Clock::now());
+            if (untilTry.count() <= 0) {
+                retryPointerGrab();
+                continue;
+            }
+            wait = wait < 0 ? static_cast<int>(untilTry.count()) + 1
+                            : std::min(wait, static_cast<int>(untilTry.count()) + 1);
+        }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         if (waitFor(&connection, 1, wait)) return false;
     }

@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 // A bound against hanging only.
 constexpr auto patience = std::chrono::seconds(15);
+
+int run(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+std::string id(Window window) {
+    return std::to_string(window);
+}
 
 // One private server, bare, with the program on it.
 class UnmanagedServer {
@@ -54,6 +63,25 @@ class UnmanagedServer {
 
     Window waitForWindow(const std::function<bool(Window)>& accept) {
         return x11test::waitForWindowOf(observer_, program_->pid(), accept, patience);
+    }
+
+    bool isMenu(Window window) {
+        return x11test::hasWindowType(observer_, window, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    }
+    Window waitForMenu() {
+        return waitForWindow([&](Window w) { return isMenu(w); });
+    }
+    // Waits until no menu of the program is on the screen; false when one still is.
+    bool waitForNoMenu() {
+        const auto deadline = Clock::now() + patience;
+        auto menuShown = [&] {
+            for (Window window : x11test::windowsOf(observer_, program_->pid()))
+                if (isMenu(window)) return true;
+            return false;
+        };
+        while (menuShown() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !menuShown();
     }
 
     // Waits until the program's window has been placed at `wanted` (or the time is up)
@@ -141,5 +169,89 @@ TEST(ProgramOnADeepColourScreen, ShowsEachColourAsItsNearestTenBitLevel) {
     }
     EXPECT_EQ(difference, "");
 }
+
+// Another program holds the pointer (a drag, a screenshot tool's selection) while F10 Down
+// opens the File menu from the keyboard. The menu waits a little for the pointer; once it
+// has it, a click on the other program closes the menu. Should the other program keep the
+// pointer, the menu closes by itself rather than stay over other programs without it, and
+// the next menu works as ever.
+class ProgramWhoseMenuCannotHaveThePointer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ProgramWhoseMenuCannotHaveThePointer, WaitsForItOrCloses) {
+    const bool releasedSoon = GetParam();
+    UnmanagedServer server;
+    ASSERT_TRUE(server.start("1280x1024x24")) << server.error();
+    Display* observer = server.observer();
+    const Window other =
+        XCreateSimpleWindow(observer, DefaultRootWindow(observer), 1000, 800, 100, 100, 0, 0, 0);
+    XSelectInput(observer, other, LeaveWindowMask);
+    XMapWindow(observer, other);
+    XSync(observer, False);
+    ASSERT_EQ(run(server.on() + "xdotool mousemove --sync 1050 850"), 0);
+    ASSERT_EQ(XGrabPointer(observer, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess);
+    XSync(observer, False);
+    ASSERT_EQ(run(server.on() + "xdotool windowfocus --sync " + id(server.window())), 0);
+
+    // The pointer leaves the other program's window for a grab only when the program
+    // takes it: then a click there is the program's, and closes the menu.
+    auto waitForTheProgramsGrab = [&] {
+        const auto deadline = Clock::now() + patience;
+        XEvent event;
+        while (Clock::now() < deadline) {
+            while (XCheckTypedWindowEvent(observer, other, LeaveNotify, &event))
+                if (event.xcrossing.mode == NotifyGrab) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    auto openCloseByClickingTheOtherProgram = [&] {
+        ASSERT_EQ(run(server.on() + "xdotool key F10 Down"), 0);
+        ASSERT_NE(server.waitForMenu(), 0u);
+        ASSERT_TRUE(waitForTheProgramsGrab()) << "the menu never took the pointer";
+        ASSERT_EQ(run(server.on() + "xdotool click 1"), 0);
+        EXPECT_TRUE(server.waitForNoMenu()) << "the menu stayed over the other program";
+    };
+
+    if (releasedSoon) {
+        // Let go the moment the server maps the menu, well within the while it waits.
+        XSelectInput(observer, DefaultRootWindow(observer), SubstructureNotifyMask);
+        XSync(observer, False);
+        ASSERT_EQ(run(server.on() + "xdotool key F10 Down"), 0);
+        const auto deadline = Clock::now() + patience;
+        XEvent event;
+        bool mapped = false;
+        while (!mapped && Clock::now() < deadline) {
+            pollfd readable{ConnectionNumber(observer), POLLIN, 0};
+            if (XPending(observer) == 0) poll(&readable, 1, 50);
+            while (!mapped && XCheckTypedEvent(observer, MapNotify, &event))
+                mapped = event.xmap.override_redirect;
+        }
+        ASSERT_TRUE(mapped) << "no menu came; " << server.program().errorOutput();
+        XUngrabPointer(observer, CurrentTime);
+        XSync(observer, False);
+        ASSERT_TRUE(waitForTheProgramsGrab()) << "the menu never took the pointer";
+        ASSERT_EQ(run(server.on() + "xdotool click 1"), 0);
+        EXPECT_TRUE(server.waitForNoMenu()) << "the menu stayed over the other program";
+    } else {
+        ASSERT_EQ(run(server.on() + "xdotool key F10 Down"), 0);
+        ASSERT_NE(server.waitForMenu(), 0u) << server.program().errorOutput();
+        EXPECT_TRUE(server.waitForNoMenu()) << "the menu stayed without the pointer";
+        XUngrabPointer(observer, CurrentTime);
+        XSync(observer, False);
+        openCloseByClickingTheOtherProgram();
+    }
+    int status = 0;
+    EXPECT_FALSE(server.program().waitExit(status, std::chrono::milliseconds(0)))
+        << server.program().errorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherProgram, ProgramWhoseMenuCannotHaveThePointer,
+                         ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ReleasesItOnceTheMenuShows"
+                                                           : "HoldsItForGood");
+                         });
 
 }  // namespace
