@@ -224,6 +224,7 @@ void X11Backend::readScreen() {
     event.type = Event::Type::ScreenChanged;
     event.area = area;
     push(event);
+    keepWindowsOnScreen();
 }
 
 std::string X11Backend::accessibilityBusAddress() {

@@ -123,7 +123,9 @@ class X11Backend : public Backend {
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
-    void place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    bool place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    void takePlace(Surface& surface, const Rect& content, int x, int y);
+    void keepWindowsOnScreen();
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);

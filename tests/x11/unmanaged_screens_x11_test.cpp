@@ -45,10 +45,11 @@ class UnmanagedServer {
         if (!server_.start(error_, screen)) return false;
         return connectAndLaunch(dpi);
     }
-    // The same on a server whose screen RandR can resize (Xephyr on a host Xvfb).
-    bool startResizable(int dpi = 96) {
+    // The same on a server whose 1280 x 1024 screen RandR can resize (Xephyr on a host
+    // Xvfb).
+    bool startResizable() {
         if (!host_.start(error_) || !server_.startResizable(host_.display(), error_)) return false;
-        return connectAndLaunch(dpi);
+        return connectAndLaunch(96);
     }
     ~UnmanagedServer() {
         program_.reset();
@@ -175,6 +176,85 @@ TEST(ProgramOnADeepColourScreen, ShowsEachColourAsItsNearestTenBitLevel) {
 // has it, a click on the other program closes the menu. Should the other program keep the
 // pointer, the menu closes by itself rather than stay over other programs without it, and
 // the next menu works as ever.
+std::string describe(const platform::Rect& place) {
+    return "(" + std::to_string(place.left) + ", " + std::to_string(place.top) + ")-(" +
+           std::to_string(place.right) + ", " + std::to_string(place.bottom) + ")";
+}
+
+// Where the window is, and that the program knows it: its Help menu opens right under its
+// bar item there.
+void expectWindowAt(UnmanagedServer& server, const platform::Rect& expected, int scale) {
+    const platform::Rect place = server.awaitPlace(expected);
+    EXPECT_EQ(place, expected) << "the window is at (" << place.left << ", " << place.top << ")-("
+                               << place.right << ", " << place.bottom << ")";
+    harness::Session headless;
+    platform::Rect help;
+    headless.onGui(
+        [&] { help = platform::menuBarItemRect(platform::findWindow(headless.mainWindow()), 1); });
+    ASSERT_EQ(run(server.on() + "xdotool mousemove --sync --window " + id(server.window()) + " " +
+                  std::to_string((help.left + help.right) / 2 * scale) + " " +
+                  std::to_string((help.top + help.bottom) / 2 * scale) + " click 1"),
+              0);
+    const Window menu = server.waitForMenu();
+    ASSERT_NE(menu, 0u) << server.program().errorOutput();
+    const platform::Rect menuPlace = x11test::placeOnScreen(server.observer(), menu);
+    EXPECT_EQ(menuPlace.left, place.left + help.left * scale);
+    EXPECT_EQ(menuPlace.top, place.top + platform::menuBarHeight * scale);
+    ASSERT_EQ(run(server.on() + "xdotool key Escape"), 0);
+    EXPECT_TRUE(server.waitForNoMenu());
+}
+
+struct UnmanagedScreen {
+    const char* name;
+    const char* screen;
+    int dpi;
+    int scale;
+    platform::Rect place;  // where the window's drawn area must be
+};
+
+void PrintTo(const UnmanagedScreen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+class ProgramOnAnUnmanagedScreen : public ::testing::TestWithParam<UnmanagedScreen> {};
+
+// Without a window manager no one keeps the window on the screen but the program: it goes
+// where MoveWindow(600, 300) puts it (its drawn area at 608, 331 at 96 dpi, twice that at
+// 192) as far as the screen allows, and no further. A window larger than the screen keeps
+// its top-left corner and menu bar on it.
+TEST_P(ProgramOnAnUnmanagedScreen, KeepsTheWindowOnIt) {
+    const UnmanagedScreen& screen = GetParam();
+    UnmanagedServer server;
+    ASSERT_TRUE(server.start(screen.screen, screen.dpi)) << server.error();
+    expectWindowAt(server, screen.place, screen.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ProgramOnAnUnmanagedScreen,
+    ::testing::Values(
+        UnmanagedScreen{"RoomyAt96Dpi", "1280x1024x24", 96, 1, {608, 331, 942, 567}},
+        UnmanagedScreen{"FullHdAt144Dpi", "1920x1080x24", 144, 2, {1216, 608, 1884, 1080}},
+        UnmanagedScreen{"FullHdAt192Dpi", "1920x1080x24", 192, 2, {1216, 608, 1884, 1080}},
+        UnmanagedScreen{"VgaAt96Dpi", "640x480x24", 96, 1, {306, 244, 640, 480}},
+        UnmanagedScreen{"VgaAt192Dpi", "640x480x24", 192, 2, {0, 8, 668, 480}}),
+    [](const ::testing::TestParamInfo<UnmanagedScreen>& info) {
+        return std::string(info.param.name);
+    });
+
+// The screen shrinks under the window (RandR): the window comes back on it.
+TEST(ProgramOnAShrinkingUnmanagedScreen, KeepsTheWindowOnIt) {
+    UnmanagedServer server;
+    ASSERT_TRUE(server.startResizable()) << server.error();
+    ASSERT_EQ(describe(server.awaitPlace({608, 331, 942, 567})), "(608, 331)-(942, 567)");
+    for (const auto& [size, place] :
+         {std::pair<const char*, platform::Rect>{"800x600", {466, 331, 800, 567}},
+          std::pair<const char*, platform::Rect>{"640x480", {306, 244, 640, 480}}}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(run(server.on() + "xrandr -s " + size), 0);
+        expectWindowAt(server, place, 1);
+    }
+}
+
 class ProgramWhoseMenuCannotHaveThePointer : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ProgramWhoseMenuCannotHaveThePointer, WaitsForItOrCloses) {
