@@ -324,6 +324,10 @@ TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
 // With four descriptors (standard input, output and error, and one) fontconfig cannot
 // read its folders: the program says what it ran out of, not that a font is missing.
 TEST(ProgramWithoutAFont, SaysWhenItRanOutOfFileDescriptors) {
+#if defined(LOQUARN_ASAN)
+    GTEST_SKIP() << "the sanitizers' runtime opens descriptors of its own to check memory, and "
+                    "takes its checks for failures without them";
+#endif
     const Outcome outcome = runProgram({"LOQUARN_BACKEND=headless"}, {}, 4);
     expectClearFailure(outcome, "ran out of file descriptors");
     EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
