@@ -310,6 +310,10 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             finishStartUp();
             continue;
         }
+        if (pointerGrab_ != 0 && !grabHeld_ && Clock::now() >= nextGrabTry_) {
+            retryPointerGrab();
+            continue;
+        }
         int wait = -1;
         if (timeoutMs >= 0) {
             const auto left =
@@ -331,10 +335,6 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
         if (pointerGrab_ != 0 && !grabHeld_) {
             const auto untilTry =
                 std::chrono::duration_cast<std::chrono::milliseconds>(nextGrabTry_ - Clock::now());
-            if (untilTry.count() <= 0) {
-                retryPointerGrab();
-                continue;
-            }
             wait = wait < 0 ? static_cast<int>(untilTry.count()) + 1
                             : std::min(wait, static_cast<int>(untilTry.count()) + 1);
         }
