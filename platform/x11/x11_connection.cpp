@@ -5,19 +5,17 @@
 #include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "../backend/pipe_signal.h"
 #include "x11_backend.h"
 
 namespace platform {
@@ -77,46 +75,45 @@ double resourceDpi(Display* display) {
 
 // XOpenDisplay waits for the server's first answer without a limit: a socket that takes
 // the connection and never speaks would hold the program there for ever, saying nothing.
-// So it runs on a thread of its own, and the program waits for it a bounded time; a
-// display that opens after that is closed on that thread, unused.
-Display* openDisplayWithin(std::chrono::seconds limit, bool& answered) {
-    struct Opening {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool abandoned = false;
-        Display* display = nullptr;
-    };
-    auto opening = std::make_shared<Opening>();
-    try {
-        std::thread([opening] {
-            // A socket that hangs up before the client has written must not end the
-            // program with SIGPIPE: on this thread the write fails instead, and the
-            // signal goes with the thread.
-            sigset_t pipeSignal;
-            sigemptyset(&pipeSignal);
-            sigaddset(&pipeSignal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            Display* display = XOpenDisplay(nullptr);
-            const std::lock_guard<std::mutex> lock(opening->mutex);
-            if (opening->abandoned) {
-                if (display) XCloseDisplay(display);
-                return;
-            }
-            opening->display = display;
-            opening->finished = true;
-            opening->done.notify_one();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the wait cannot be bounded, but the display still opens.
-        answered = true;
-        return XOpenDisplay(nullptr);
+// While it waits, a watch on a thread of its own ends the program once the server has had
+// its time, naming the display. The watch allocates nothing, so its thread costs no
+// memory of its own, and it ends as soon as the server answers.
+class ConnectionWatch {
+  public:
+    ConnectionWatch(const char* name, std::chrono::seconds limit)
+        : message_(std::string("loQuarn: the X display \"") + name + "\" did not answer within " +
+                   std::to_string(limit.count()) + " seconds\n") {
+        try {
+            thread_ = std::thread([this, limit] { watch(limit); });
+        } catch (const std::system_error&) {
+            // Without a thread the wait is not bounded, but the display still opens.
+        }
     }
-    std::unique_lock<std::mutex> lock(opening->mutex);
-    answered = opening->done.wait_for(lock, limit, [&] { return opening->finished; });
-    if (!answered) opening->abandoned = true;
-    return opening->display;
-}
+    ~ConnectionWatch() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            answered_ = true;
+        }
+        done_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+  private:
+    void watch(std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_.wait_for(lock, limit, [this] { return answered_; })) return;
+        (void)!write(STDERR_FILENO, message_.data(), message_.size());
+        _exit(1);
+    }
+
+    const std::string message_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool answered_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -460,12 +457,13 @@ void X11Backend::handle(XEvent& xevent) {
 
 std::unique_ptr<Backend> openX11Backend(std::string& error) {
     const char* name = XDisplayName(nullptr);
-    bool answered = true;
-    Display* display = openDisplayWithin(connectWait, answered);
-    if (!answered) {
-        error = std::string("the X display \"") + name + "\" did not answer within " +
-                std::to_string(connectWait.count()) + " seconds";
-        return nullptr;
+    Display* display = nullptr;
+    {
+        const ConnectionWatch watch(name, connectWait);
+        // A socket that hangs up before Xlib has written its greeting must not end the
+        // program with SIGPIPE: XOpenDisplay fails instead.
+        const PipeSignalHeld held;
+        display = XOpenDisplay(nullptr);
     }
     if (!display) {
         error = name && *name ? std::string("cannot open display \"") + name + "\""
