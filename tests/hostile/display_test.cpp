@@ -168,12 +168,14 @@ class GuardedServer {
 };
 
 // A socket where X clients look for a display, that takes their connections and then
-// says nothing, or answers as a web server would and hangs up. It takes the first display number no
-// server holds, as X servers choose theirs: the abstract socket name is the claim, so no two
-// servers can hold one number.
+// says nothing, or answers as a web server would and hangs up or keeps still. It takes the
+// first display number no server holds, as X servers choose theirs: the abstract socket
+// name is the claim, so no two servers can hold one number.
 class FalseXServer {
   public:
-    explicit FalseXServer(bool junk) : junk_(junk) {
+    enum class Answer { Nothing, JunkThenHangUp, JunkThenNothing };
+
+    explicit FalseXServer(Answer answer) : answer_(answer) {
         for (int number = 100; number < 1000 && display_.empty(); ++number) {
             const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (listener < 0) return;
@@ -219,16 +221,16 @@ class FalseXServer {
             if (fds[1].revents) return;
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
-            if (!junk_) {
+            if (answer_ != Answer::Nothing)
+                (void)!send(client, junk.data(), junk.size(), MSG_NOSIGNAL);
+            if (answer_ == Answer::JunkThenHangUp)
+                close(client);
+            else
                 clients_.push_back(client);
-                continue;
-            }
-            (void)!send(client, junk.data(), junk.size(), MSG_NOSIGNAL);
-            close(client);
         }
     }
 
-    bool junk_;
+    Answer answer_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::string display_;
@@ -281,26 +283,29 @@ TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
                        "cannot open display \"" + server.display() + "\"");
 }
 
-// A socket that never speaks gets a bounded wait, then is named like one that speaks no X.
+// A socket that never speaks, or never says enough, gets a bounded wait; one that hangs up
+// on junk is named at once. Junk as the greeting's reply reads as a long reply to come.
 TEST(ProgramWithoutADisplay, NamesAnXSocketThatSaysNothingOrNoX) {
+    using Answer = FalseXServer::Answer;
     struct Case {
-        bool junk;
+        Answer answer;
+        const char* backend;
         const char* says;
     };
-    for (const Case c :
-         {Case{false, "did not answer within 5 seconds"}, Case{true, "cannot open display"}}) {
+    for (const Case c : {Case{Answer::Nothing, "", "did not answer within 5 seconds"},
+                         Case{Answer::JunkThenNothing, "x11", "did not answer within 5 seconds"},
+                         Case{Answer::JunkThenHangUp, "", "cannot open display"},
+                         Case{Answer::JunkThenHangUp, "x11", "cannot open display"}}) {
         SCOPED_TRACE(c.says);
-        const FalseXServer server(c.junk);
+        const FalseXServer server(c.answer);
         ASSERT_FALSE(server.display().empty()) << "no display number was free";
-        for (const char* backend : {"", "x11"}) {
-            const Outcome outcome = runProgram(
-                {"DISPLAY=" + server.display(), std::string("LOQUARN_BACKEND=") + backend},
-                {"WAYLAND_DISPLAY"});
-            expectClearFailure(outcome, c.says);
-            EXPECT_NE(outcome.errors.find("\"" + server.display() + "\""), std::string::npos)
-                << outcome.errors;
-            EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
-        }
+        const Outcome outcome =
+            runProgram({"DISPLAY=" + server.display(), std::string("LOQUARN_BACKEND=") + c.backend},
+                       {"WAYLAND_DISPLAY"});
+        expectClearFailure(outcome, c.says);
+        EXPECT_NE(outcome.errors.find("\"" + server.display() + "\""), std::string::npos)
+            << outcome.errors;
+        EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
     }
 }
 
