@@ -156,7 +156,9 @@ X11Backend::X11Backend(Display* display)
                                {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
                                {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
-                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_},
+                               {"_NET_WM_MOVERESIZE", &netWmMoveResize_},
+                               {"_NET_ACTIVE_WINDOW", &netActiveWindow_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
     char* names[atomCount];
     Atom values[atomCount] = {};
@@ -225,9 +227,11 @@ void X11Backend::readScreen() {
     keepWindowsOnScreen();
 }
 
+// The atom is made on the first look, after the first frame, and changes of the property
+// are told from then on.
 std::string X11Backend::accessibilityBusAddress() {
-    const Atom property = XInternAtom(display_, "AT_SPI_BUS", True);
-    if (property == None) return {};
+    if (atSpiBus_ == None) atSpiBus_ = XInternAtom(display_, "AT_SPI_BUS", False);
+    const Atom property = atSpiBus_;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -383,6 +387,11 @@ void X11Backend::handle(XEvent& xevent) {
     }
     if (xevent.type == PropertyNotify && xevent.xproperty.window == root_) {
         if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
+        if (xevent.xproperty.atom == atSpiBus_ && atSpiBus_ != None) {
+            Event event;
+            event.type = Event::Type::AccessibilityBusPublished;
+            push(event);
+        }
         return;
     }
     openInputMethodOnFirstKey(xevent);

@@ -47,6 +47,9 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool minimizable = false;
+    // The smallest drawn area the user may size it to; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
     // Whether the core wants the surface shown, and whether the window manager shows it
     // minimized, as last reported to the core.
     bool wantVisible = false;
@@ -89,6 +92,9 @@ class X11Backend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
+    void setMinimumSize(SurfaceId surface, int width, int height) override;
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
+    void activateSurface(SurfaceId surface) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
@@ -244,9 +250,11 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom atSpiBus_ = None;  // AT_SPI_BUS, once the accessibility bus was looked for
     Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
     Atom netWmStateMaximizedVert_, netWmStateMaximizedHorz_;
+    Atom netWmMoveResize_, netActiveWindow_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

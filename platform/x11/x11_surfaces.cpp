@@ -136,6 +136,10 @@ void X11Backend::setSizeHints(const Surface& surface, int x, int y) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = hints->width;
         hints->min_height = hints->max_height = hints->height;
+    } else if (surface.minWidth > 0 && surface.minHeight > 0) {
+        hints->flags |= PMinSize;
+        hints->min_width = surface.minWidth;
+        hints->min_height = surface.minHeight;
     }
     XSetWMNormalHints(display_, surface.window, hints);
     XFree(hints);

@@ -309,9 +309,12 @@ TEST(ProgramWithoutADisplay, NamesAnXSocketThatSaysNothingOrNoX) {
     }
 }
 
+// An unknown backend is named, and the display chosen as without one: here none opens.
 TEST(ProgramWithoutADisplay, UnknownBackend) {
-    expectClearFailure(runProgram({"LOQUARN_BACKEND=quartz"}, {}),
-                       "unknown display backend \"quartz\"");
+    const Outcome outcome = runProgram({"LOQUARN_BACKEND=quartz"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    expectClearFailure(outcome, "no display could be opened");
+    EXPECT_NE(outcome.errors.find("LOQUARN_BACKEND=quartz is not"), std::string::npos)
+        << outcome.errors;
 }
 
 TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
