@@ -150,7 +150,8 @@ function(loquarn_check_outside_targets)
                 endif()
             endforeach()
             foreach(folder IN LISTS named)
-                if(folder MATCHES "^${LOQUARN_LAYER_SOURCE_ROOT}/platform/")
+                string(FIND "${folder}" "${LOQUARN_LAYER_SOURCE_ROOT}/platform/" at)
+                if(at EQUAL 0)
                     message(FATAL_ERROR "layer rule: ${target} names ${folder}; code outside "
                             "the layers reaches a layer through its target, and a test inside "
                             "one through <layer>-internals-for-tests")

@@ -5,7 +5,14 @@ include(${LIST})
 set(broken)
 # Only the project's folders count: a system header of the same name (ncurses has a menu.h)
 # does not make a layer's header visible.
-list(FILTER directories INCLUDE REGEX "^${SOURCE_ROOT}/")
+set(project_directories)
+foreach(directory IN LISTS directories)
+    string(FIND "${directory}" "${SOURCE_ROOT}/" at)
+    if(at EQUAL 0)
+        list(APPEND project_directories ${directory})
+    endif()
+endforeach()
+set(directories ${project_directories})
 
 # The line of `file` on which `text` first stands, for the report.
 function(line_of file text result)
