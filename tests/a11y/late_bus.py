@@ -32,13 +32,7 @@ BRIDGE = ("loquarn-accessibility", "libatk", "libglib", "libdbus")
 
 
 def wait_for(condition, what):
-    deadline = time.monotonic() + PATIENCE
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.02)
-    raise RuntimeError("timed out waiting for " + what)
+    return orca_session.wait_until(condition, what, PATIENCE)
 
 
 def polling(pid):
