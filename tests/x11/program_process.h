@@ -36,8 +36,11 @@ class ProgramProcess {
     // gives the same status again at once.
     bool waitExit(int& status, std::chrono::milliseconds limit);
 
-    // What the process has written to its standard error so far.
+    // What the process has written to its standard error since the last look.
     std::string errorOutput();
+    // Waits until the process has written a whole line to its standard error; gives all it
+    // wrote, which has no newline when `patience` ran out first.
+    std::string waitErrorLine(std::chrono::milliseconds patience);
 
     // Its resident memory now and at its peak, in KiB, or -1 once it is gone.
     long residentKiB() const;
