@@ -57,14 +57,10 @@ class HostilePeersOnSway : public ProgramOnSway {
         return peer;
     }
 
-    bool running() {
-        int status = 0;
-        return !program_->waitExit(status, std::chrono::milliseconds(0));
-    }
-
     // The program still does its job: 100 typed into the field gives 97, drawn.
     void expectAnswers(const char* step) {
-        ASSERT_TRUE(running()) << step << ": the program ended; " << program_->errorOutput();
+        ASSERT_TRUE(program_->running())
+            << step << ": the program ended; " << program_->errorOutput();
         click(edit_, 5, 5);
         keys("-M ctrl a -m ctrl -k BackSpace 100");
         headless_.key('A', platform::ControlKey);
@@ -125,7 +121,7 @@ TEST_P(HostileOwners, LeaveThePasteBoundedAndTheFieldSound) {
     keys("1");
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "after the paste");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
     if (owner.boundMemory) expectPeakResidentBelow(30 * 1024, owner.name);
 }
 
@@ -173,7 +169,7 @@ TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
     keys("1");
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "after the flood");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
     expectAnswers("after the flood");
 }
 
@@ -206,7 +202,7 @@ TEST_F(HostilePeersOnSway, AReaderThatNeverReadsHoldsNothingUp) {
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "typed");
     EXPECT_EQ(pasted("text/plain;charset=utf-8"), "97");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
 }
 
 // A Unix socket where WAYLAND_DISPLAY points that takes connections and then either says

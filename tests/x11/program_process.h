@@ -35,6 +35,11 @@ class ProgramProcess {
     // Waits for the process to end; false if it still runs after `limit`. Once it has ended,
     // gives the same status again at once.
     bool waitExit(int& status, std::chrono::milliseconds limit);
+    // Whether the process has not ended yet.
+    bool running() {
+        int status = 0;
+        return !waitExit(status, std::chrono::milliseconds(0));
+    }
 
     // What the process has written to its standard error since the last look.
     std::string errorOutput();
