@@ -123,7 +123,7 @@ def reader(pid):
             return None if os.path.exists("/proc/%d" % self.pid) else 1
 
     application = tree.find_application(Process(pid))
-    if application in (None, "ended"):
+    if application is None:
         tree.check(False, "the program shows up on the accessibility bus")
         return tree.verdict()
     frame = tree.wait_for(lambda: tree.find_role(application, tree.pyatspi.ROLE_PUSH_BUTTON,
