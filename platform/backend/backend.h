@@ -92,6 +92,24 @@ struct Event {
     std::string message;
 };
 
+// A click on another program while a menu is open, which the core takes to close the
+// menu: a press and release of the left button, given to the menu's surface `popup` (its
+// drawn area is `content`), left of and above `left`, `top`, the top-left corner of all
+// the display's surfaces. For a display that ends a menu's hold on the pointer.
+inline std::vector<Event> clickAwayFromSurfaces(SurfaceId popup, const Rect& content, int left,
+                                                int top) {
+    Event event;
+    event.surface = popup;
+    event.x = left - 1 - content.left;
+    event.y = top - 1 - content.top;
+    event.button = 1;
+    event.type = Event::Type::ButtonDown;
+    std::vector<Event> click{event};
+    event.type = Event::Type::ButtonUp;
+    click.push_back(event);
+    return click;
+}
+
 enum class Selection { Clipboard, Primary };
 
 // Work that must run on the layer's thread while it waits for the display: the accessibility

@@ -304,15 +304,8 @@ void WaylandBackend::popupDismissed(Surface& surface) {
         left = std::min(left, entry.second->content.left);
         top = std::min(top, entry.second->content.top);
     }
-    Event event;
-    event.surface = surface.id;
-    event.x = left - 1 - surface.content.left;
-    event.y = top - 1 - surface.content.top;
-    event.button = 1;
-    event.type = Event::Type::ButtonDown;
-    push(event);
-    event.type = Event::Type::ButtonUp;
-    push(event);
+    for (Event& event : clickAwayFromSurfaces(surface.id, surface.content, left, top))
+        push(std::move(event));
 }
 
 }  // namespace wayland

@@ -131,7 +131,9 @@ class X11Backend : public Backend {
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
-    void place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    bool place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    void takePlace(Surface& surface, const Rect& content, int x, int y);
+    void keepWindowsOnScreen();
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
@@ -179,6 +181,8 @@ class X11Backend : public Backend {
     void handleButton(Surface& surface, const XButtonEvent& button);
     void handleMotion(Surface& surface, XEvent& motion);
     void grabPointer(Surface& surface);
+    // Tries again for a grab another client kept from the open menu, or gives up on it.
+    void retryPointerGrab();
     void releasePointer(const Surface& surface);
     void handleLeave(Surface& surface, const XCrossingEvent& crossing);
     Cursor cursorFor(PointerShape shape);
@@ -224,8 +228,14 @@ class X11Backend : public Backend {
     bool startUpFinished_ = false;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
-    // The open menu that holds the pointer, if any.
+    // The open menu that holds the pointer, or wants it, if any; whether it holds it; and
+    // until when and how often it tries again while another client holds it.
     Window pointerGrab_ = 0;
+    bool grabHeld_ = false;
+    Clock::time_point grabGivenUp_;
+    Clock::time_point nextGrabTry_;
+    static constexpr auto grabPatience = std::chrono::seconds(1);
+    static constexpr auto grabRetryInterval = std::chrono::milliseconds(20);
     // The arrow and the I-beam, loaded from the cursor theme when first shown.
     Cursor cursors_[2] = {None, None};
     std::string ownedText_[2];
