@@ -3,12 +3,15 @@
 // session bus alone, and on Wayland (a headless sway). Each setting has its own floor, a
 // bare C program that maps a window of the program's size and fills one rectangle, run in
 // the same interleaved rounds. From the process's start to its first frame on the screen;
-// the watchers' own delay, taken off; the peak resident size at the first frame and once
-// started; the shared libraries; the shares of the font and the input method; the peak
-// after 10,000 Submits.
+// the watchers' own delay, taken off; the peak resident size and the shared libraries at the
+// first frame and once started, and on X11 the peak half a second after the start; the
+// shares of the font and the input method; the peak after 10,000 Submits.
+// LOQUARN_BENCH_COMPARE may name another build's loQuarn, run in the same rounds beside
+// this one, so that a change is measured before and after under the same load.
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,15 +35,21 @@ namespace {
 
 constexpr int startRounds = 20;
 constexpr auto patience = std::chrono::seconds(30);
+// The moment after the start at which the program's peak is held to its goal.
+constexpr auto settled = std::chrono::milliseconds(500);
+const char comparedName[] = "the compared build";
 
 // One program whose start-up is measured in one setting, and what each round showed.
 struct Contender {
     std::string name;
     const char* path;
     const char* folder;
+    bool readsSettledPeak = false;  // also reads the peak half a second after the start
     std::vector<double> seen;  // seconds from the fork to the first frame seen
     std::vector<double> atFrameMiB;
     std::vector<double> residentMiB;
+    std::vector<double> settledMiB;
+    std::vector<double> librariesAtFrame;
     std::vector<double> libraries;
 };
 
@@ -68,7 +77,8 @@ void enter(const Setting& setting) {
 
 // One round's figures for one contender, kept only if the whole round succeeds.
 struct Seen {
-    double seconds = 0, atFrame = 0, resident = 0, libraries = 0;
+    double seconds = 0, atFrame = 0, resident = 0, settled = 0, librariesAtFrame = 0,
+           libraries = 0;
 };
 
 bool runWatched(Setting& setting, const Contender& contender, Seen& seen) {
@@ -82,11 +92,16 @@ bool runWatched(Setting& setting, const Contender& contender, Seen& seen) {
     if (!came) return false;
     seen.seconds = secondsBetween(child.started(), shown);
     seen.atFrame = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    seen.librariesAtFrame = sharedLibraries(child.pid());
     // What the process holds once it is done starting, the work it put off past the first
     // frame included.
     waitAsleep(child.pid());
     seen.resident = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
     seen.libraries = sharedLibraries(child.pid());
+    if (contender.readsSettledPeak) {
+        std::this_thread::sleep_until(child.started() + settled);
+        seen.settled = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    }
     return true;
 }
 
@@ -142,6 +157,8 @@ void measureRounds(std::vector<Setting>& settings) {
             contender.seen.push_back(seen[i].seconds);
             contender.atFrameMiB.push_back(seen[i].atFrame);
             contender.residentMiB.push_back(seen[i].resident);
+            contender.settledMiB.push_back(seen[i].settled);
+            contender.librariesAtFrame.push_back(seen[i].librariesAtFrame);
             contender.libraries.push_back(seen[i].libraries);
         }
     }
@@ -175,9 +192,41 @@ double probe(const char* mode) {
     return microseconds * 1e-6;
 }
 
+std::string settledPeak(const Contender& contender) {
+    return contender.readsSettledPeak ? format("%8.1f MiB", median(contender.settledMiB))
+                                      : format("%12s", "");
+}
+
+// The program's figures of a setting for the summary, under `name`: its ratio to the floor
+// against `goal`, its memory and libraries.
+void summariseProgram(const Setting& setting, const Contender& program, const std::string& name,
+                      double goal) {
+    const Contender& floor = setting.contenders[0];
+    const std::vector<double> programRatios = ratios(program, floor, setting.delay);
+    summarise(setting.name + ": bare floor, " + name,
+              format("%.2f ms, %.2f ms", milliseconds(floor, setting.delay),
+                     milliseconds(program, setting.delay)));
+    summarise("  " + setting.name + ": " + name + " against the bare floor",
+              ratioWithSpread(programRatios),
+              median(programRatios) <= goal ? format("goal <= %.1f x: met", goal)
+                                            : format("goal <= %.1f x: NOT MET", goal));
+    const double atFrame = median(program.atFrameMiB);
+    summarise("  " + setting.name + ": " + name + "'s memory and libraries",
+              format("%.1f MiB and %.0f libraries at the first frame, %.1f MiB and %.0f started",
+                     atFrame, median(program.librariesAtFrame), median(program.residentMiB),
+                     median(program.libraries)),
+              atFrame <= 6 ? "goal <= 6 MiB at the frame: met"
+                           : "goal <= 6 MiB at the frame: NOT MET");
+    if (program.readsSettledPeak) {
+        const double peak = median(program.settledMiB);
+        summarise("  " + setting.name + ": " + name + "'s peak 0.5 s after the start",
+                  format("%.1f MiB", peak),
+                  peak <= 6.5 ? "goal <= 6.5 MiB: met" : "goal <= 6.5 MiB: NOT MET");
+    }
+}
+
 void reportSetting(Setting& setting, double goal, const Setting* compared) {
     const Contender& floor = setting.contenders[0];
-    const Contender& program = setting.contenders[1];
     // The watcher's delay where the floor timed itself; below zero it is noise.
     if (setting.timesItsFloorAlone)
         setting.delay = std::max(0.0, median(floor.seen) - median(setting.floorAlone));
@@ -185,39 +234,28 @@ void reportSetting(Setting& setting, double goal, const Setting* compared) {
     if (setting.timesItsFloorAlone)
         std::printf("    the watcher's delay: the floor watched %.2f ms, timing itself %.2f ms\n",
                     median(floor.seen) * 1e3, median(setting.floorAlone) * 1e3);
-    std::printf("    %-36s%12s%12s%12s%10s\n", "", "first frame", "VmHWM then", "started",
-                "libraries");
+    std::printf("    %-36s%12s%12s%10s%12s%10s%12s\n", "", "first frame", "VmHWM then",
+                "libraries", "started", "libraries", "at 0.5 s");
     for (const Contender& contender : setting.contenders) {
         std::string ratio;
         if (&contender != &floor)
             ratio = format("  %.2f x", median(ratios(contender, floor, setting.delay)));
-        std::printf("    %-36s%9.2f ms%8.1f MiB%8.1f MiB%10.0f%s\n", contender.name.c_str(),
-                    milliseconds(contender, setting.delay), median(contender.atFrameMiB),
-                    median(contender.residentMiB), median(contender.libraries), ratio.c_str());
+        std::printf("    %-36s%9.2f ms%8.1f MiB%10.0f%8.1f MiB%10.0f%s%s\n",
+                    contender.name.c_str(), milliseconds(contender, setting.delay),
+                    median(contender.atFrameMiB), median(contender.librariesAtFrame),
+                    median(contender.residentMiB), median(contender.libraries),
+                    settledPeak(contender).c_str(), ratio.c_str());
     }
-    const std::vector<double> programRatios = ratios(program, floor, setting.delay);
-    const double resident = median(program.atFrameMiB);
-    const std::string memory =
-        format("%.1f MiB at the first frame, %.1f MiB started, %.0f libraries", resident,
-               median(program.residentMiB), median(program.libraries));
-    const std::string memoryGoal = resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET";
-    if (compared == nullptr) {
-        summarise(setting.name + ": bare floor, loQuarn",
-                  format("%.2f ms, %.2f ms", milliseconds(floor, setting.delay),
-                         milliseconds(program, setting.delay)));
-        summarise("  " + setting.name + ": loQuarn against the bare floor",
-                  ratioWithSpread(programRatios),
-                  median(programRatios) <= goal ? format("goal <= %.1f x: met", goal)
-                                                : format("goal <= %.1f x: NOT MET", goal));
-    } else {
-        const double added = milliseconds(program, setting.delay) -
+    summariseProgram(setting, setting.contenders[1], "loQuarn", goal);
+    if (compared != nullptr) {
+        const double added = milliseconds(setting.contenders[1], setting.delay) -
                              milliseconds(compared->contenders[1], compared->delay);
-        summarise(setting.name + ": loQuarn",
-                  format("%.2f ms, %+.2f ms against %s (%s)", milliseconds(program, setting.delay),
-                         added, compared->name.c_str(), ratioWithSpread(programRatios).c_str()),
-                  added <= 1.0 ? "goal within 1 ms: met" : "goal within 1 ms: NOT MET");
+        summarise("  " + setting.name + ": loQuarn against " + compared->name,
+                  format("%+.2f ms", added));
     }
-    summarise("  " + setting.name + ": loQuarn's memory and libraries", memory, memoryGoal);
+    for (const Contender& contender : setting.contenders)
+        if (contender.name == comparedName)
+            summariseProgram(setting, contender, comparedName, goal);
 }
 
 void reportProbes() {
@@ -245,7 +283,11 @@ void reportProbes() {
 }
 
 Contender contender(const std::string& name, const char* path, const char* folder = "") {
-    return Contender{name, path, folder, {}, {}, {}, {}};
+    Contender result;
+    result.name = name;
+    result.path = path;
+    result.folder = folder;
+    return result;
 }
 
 // The environment every setting starts from: no display, bus or backend of the bench's own.
@@ -351,6 +393,18 @@ void measureStartUpAndMemory() {
     }
 #endif
 
+    // The program's contenders: this build, and another one to compare it with.
+    const char* comparedBuild = std::getenv("LOQUARN_BENCH_COMPARE");
+    for (Setting& setting : settings) {
+        if (comparedBuild != nullptr && *comparedBuild != '\0')
+            setting.contenders.insert(setting.contenders.begin() + 2,
+                                      contender(comparedName, comparedBuild, LOQUARN_RESOURCE_DIR));
+        if (setting.name.rfind("X11, no", 0) != 0) continue;
+        for (Contender& each : setting.contenders)
+            each.readsSettledPeak = each.path == std::string(LOQUARN_PROGRAM) ||
+                                    each.name == comparedName;
+    }
+
     measureRounds(settings);
     const Setting* noManager = &settings.front();
     for (Setting& setting : settings) {
@@ -367,7 +421,7 @@ void measureStartUpAndMemory() {
                 });
         // The bus settings run on the bare server: their watcher's delay is its.
         if (withBus) setting.delay = noManager->delay;
-        const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : 2.5;
+        const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : withBus ? 2.3 : 2.5;
         reportSetting(setting, goal, withBus ? noManager : nullptr);
     }
     enter(settings.front());

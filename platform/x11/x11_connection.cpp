@@ -1,15 +1,14 @@
 // The X11 backend's connection: opening the display, the event loop, and the dispatch of
 // each X event to the part of the backend that handles it.
 #include "x11_display.h"
+#include "x11_extensions.h"
 
 #include <X11/Xresource.h>
-#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iterator>
-#include <cstdlib>
 
 #include "x11_backend.h"
 
@@ -131,13 +130,14 @@ X11Backend::X11Backend(Display* display)
 void X11Backend::finishStartUp() {
     startUpFinished_ = true;
     int randrErrorBase = 0;
-    if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
-        XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+    const x11libraries::ScreenChanges* randr = x11libraries::screenChanges();
+    if (randr && randr->queryExtension(display_, &randrEventBase_, &randrErrorBase))
+        randr->selectInput(display_, root_, RRScreenChangeNotifyMask);
     else
         randrEventBase_ = -1;
     // A change before the watch began.
     readScreen();
-    openInputMethodNow();
+    if (focusWindow_ != 0) openInputMethodNow();
 }
 
 X11Backend::~X11Backend() {

@@ -3,7 +3,7 @@
 // their window-manager properties), x11_pixels.cpp (images and presenting),
 // x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
 // (buttons, motion, leaving, pointer shapes, grabs) and x11_selections.cpp (the clipboard and
-// the primary selection).
+// the primary selection); x11_extensions.cpp loads the X libraries needed only now and then.
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
@@ -29,6 +29,10 @@ constexpr int xFocusOut = FocusOut;
 #undef FocusOut
 
 namespace platform {
+
+namespace x11libraries {
+struct SharedMemory;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -108,8 +112,9 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
-    // What the first frame need not wait for: following screen changes and the input
-    // method, done once the frame is on the screen and nothing else waits.
+    // What the first frame need not wait for: following screen changes, and the input
+    // method where a window already has the keyboard focus, done once the frame is on
+    // the screen and nothing else waits.
     void finishStartUp();
     // A window the server never exposes (started on a workspace not shown, say) is taken
     // as shown a while after its first present, so that what waits for it does not wait
@@ -189,6 +194,9 @@ class X11Backend : public Backend {
     Visual* visual_;
     int depth_;
     GC gc_;
+    // Shared-memory images, loaded only where copies are made; a surface that uses them
+    // keeps them to the end.
+    const x11libraries::SharedMemory* sharedMemory_ = nullptr;
     bool shmAvailable_ = false;
     bool fastPixels_ = false;
     ChannelFormat red_, green_, blue_;
