@@ -258,6 +258,76 @@ void reportSetting(Setting& setting, double goal, const Setting* compared) {
             summariseProgram(setting, contender, comparedName, goal);
 }
 
+// The shared libraries of an X11 start, each after those it needs, and when it is loaded.
+struct LibraryCost {
+    const char* name;
+    const char* when;
+    std::vector<double> microseconds, kilobytes;
+};
+
+std::vector<LibraryCost> x11Libraries() {
+    const char* const program = "with the program";
+    const char* const module = "with the X11 module";
+    const char* const later = "when first used";
+    return {{"libm.so.6", program, {}, {}},
+            {"libz.so.1", program, {}, {}},
+            {"libbrotlicommon.so.1", program, {}, {}},
+            {"libbrotlidec.so.1", program, {}, {}},
+            {"libpng16.so.16", program, {}, {}},
+            {"libfreetype.so.6", program, {}, {}},
+            {"libexpat.so.1", program, {}, {}},
+            {"libfontconfig.so.1", program, {}, {}},
+            {"libmd.so.0", module, {}, {}},
+            {"libbsd.so.0", module, {}, {}},
+            {"libXdmcp.so.6", module, {}, {}},
+            {"libXau.so.6", module, {}, {}},
+            {"libxcb.so.1", module, {}, {}},
+            {"libX11.so.6", module, {}, {}},
+            {LOQUARN_X11_MODULE, "the X11 module itself", {}, {}},
+            {"libXext.so.6", later, {}, {}},
+            {"libXrender.so.1", later, {}, {}},
+            {"libXfixes.so.3", later, {}, {}},
+            {"libXcursor.so.1", later, {}, {}},
+            {"libXrandr.so.2", later, {}, {}}};
+}
+
+// Each library's own cost of loading, from fresh processes that load them all in order.
+void reportLibraries() {
+    std::vector<LibraryCost> libraries = x11Libraries();
+    std::string command = LOQUARN_LIBRARY_PROBE;
+    for (const LibraryCost& library : libraries) command += std::string(" ") + library.name;
+    for (int run = 0; run < 9; ++run) {
+        FILE* output = popen(command.c_str(), "r");
+        if (output == nullptr) return;
+        char name[4096];
+        double microseconds = 0, kilobytes = 0;
+        for (LibraryCost& library : libraries) {
+            if (std::fscanf(output, "%4095s %lf %lf", name, &microseconds, &kilobytes) != 3) break;
+            library.microseconds.push_back(microseconds);
+            library.kilobytes.push_back(kilobytes);
+        }
+        pclose(output);
+    }
+    std::printf("\n  each library's own cost of loading (medians of 9 fresh processes)\n");
+    std::printf("    %-24s%-24s%10s%12s\n", "library", "loaded", "time", "resident");
+    double before = 0, beforeKilobytes = 0, deferred = 0, deferredKilobytes = 0;
+    for (const LibraryCost& library : libraries) {
+        if (library.microseconds.empty()) continue;
+        std::string name = library.name;
+        name = name.substr(name.rfind('/') + 1);
+        const double microseconds = median(library.microseconds);
+        const double kilobytes = median(library.kilobytes);
+        std::printf("    %-24s%-24s%7.0f us%8.0f KiB\n", name.c_str(), library.when, microseconds,
+                    kilobytes);
+        const bool later = std::string(library.when) == "when first used";
+        (later ? deferred : before) += microseconds;
+        (later ? deferredKilobytes : beforeKilobytes) += kilobytes;
+    }
+    summarise("  X11 start: loading the libraries before the first frame, those put off",
+              format("%.0f us and %.0f KiB, %.0f us and %.0f KiB", before, beforeKilobytes,
+                     deferred, deferredKilobytes));
+}
+
 void reportProbes() {
     std::vector<double> face, whole, font, inputMethod, accessibility;
     for (int run = 0; run < 5; ++run) {
@@ -426,6 +496,7 @@ void measureStartUpAndMemory() {
     }
     enter(settings.front());
     reportProbes();
+    reportLibraries();
 
     enter(settings.front());
     MemoryRun memory = measureMemory(bareWatcher, LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR);
