@@ -302,7 +302,8 @@ bool X11Backend::admit(const XEvent& xevent) {
             keysDown_.reset();
             return true;
         case DestroyNotify:
-            // Only the server's own word says whether a window is gone.
+        case ReparentNotify:
+            // Only the server's own word says whether a window is gone, or framed.
             return !xevent.xany.send_event;
         default:
             return true;
@@ -321,6 +322,12 @@ void X11Backend::handle(XEvent& xevent) {
     }
     if (xevent.type == PropertyNotify && xevent.xproperty.window == root_) {
         if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
+        if (xevent.xproperty.atom == netSupportingWmCheck_) forgetWindowManager();
+        return;
+    }
+    if (xevent.type == DestroyNotify && managerCheck_ != 0 &&
+        xevent.xdestroywindow.window == managerCheck_) {
+        forgetWindowManager();
         return;
     }
     openInputMethodOnFirstKey(xevent);
@@ -372,6 +379,10 @@ void X11Backend::handle(XEvent& xevent) {
             break;
         case ConfigureNotify:
             handleConfigure(*surface, xevent.xconfigure);
+            break;
+        case ReparentNotify:
+            if (xevent.xreparent.window == surface->window)
+                surface->reparented = xevent.xreparent.parent != root_;
             break;
         case PropertyNotify:
             handleProperty(*surface, xevent.xproperty);

@@ -69,6 +69,9 @@ struct Surface {
     Rect presented;
     // The server has asked for the window's pixels: it is on the screen.
     bool exposed = false;
+    // Whether a window manager has put the window into a frame of its own; until then
+    // the server's configure events give its position on the screen.
+    bool reparented = false;
 };
 
 struct ChannelFormat {
@@ -128,6 +131,10 @@ class X11Backend : public Backend {
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
+    void forgetWindowManager() {
+        managerKnown_ = false;
+        managerCheck_ = 0;
+    }
     void place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
@@ -228,6 +235,11 @@ class X11Backend : public Backend {
     };
     PendingRequest pendingRequests_[2];
     bool waitingForSelection_ = false;
+    // Whether a window manager runs, as last asked, and the window whose destruction says
+    // that it ended; asked again when the root window's check property changes.
+    bool managerKnown_ = false;
+    bool managerRunning_ = false;
+    Window managerCheck_ = 0;
     // The screen's size, as the server last gave it, and the RandR events' base (or -1).
     Rect screenArea_;
     int randrEventBase_ = -1;
