@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <cstdlib>
 
 #include "x11_backend.h"
 
