@@ -7,7 +7,8 @@
 // first frame and once started, and on X11 the peak half a second after the start; the
 // shares of the font and the input method; the peak after 10,000 Submits.
 // LOQUARN_BENCH_COMPARE may name another build's loQuarn, run in the same rounds beside
-// this one, so that a change is measured before and after under the same load.
+// this one, so that a change is measured before and after under the same load; the
+// rounds are LOQUARN_BENCH_ROUNDS (20 without it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,12 @@ namespace bench {
 
 namespace {
 
-constexpr int startRounds = 20;
+// LOQUARN_BENCH_ROUNDS asks for more, where a small difference must stand out of the noise.
+int startRounds() {
+    const char* asked = std::getenv("LOQUARN_BENCH_ROUNDS");
+    const int rounds = asked != nullptr ? std::atoi(asked) : 0;
+    return rounds > 0 ? rounds : 20;
+}
 constexpr auto patience = std::chrono::seconds(30);
 // The moment after the start at which the program's peak is held to its goal.
 constexpr auto settled = std::chrono::milliseconds(500);
@@ -132,7 +138,8 @@ void measureRounds(std::vector<Setting>& settings) {
             steps.push_back({&setting, static_cast<int>(i)});
         if (setting.timesItsFloorAlone) steps.push_back({&setting, -1});
     }
-    for (int round = 0; round < startRounds; ++round) {
+    const int rounds = startRounds();
+    for (int round = 0; round < rounds; ++round) {
         std::vector<Seen> seen(steps.size());
         std::vector<double> alone(steps.size(), 0);
         bool complete = true;
