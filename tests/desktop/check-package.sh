@@ -52,11 +52,11 @@ names_of() {
 }
 depends=$(names_of Depends)
 recommends=$(names_of Recommends)
-# dpkg-shlibdeps finds the libraries the program and the Wayland module link; the font is
-# named by hand. The C++ runtime is linked into the program, the libraries a distribution
-# updates stay shared.
-for needed in libc6 libx11-6 libxext6 libfreetype6 libfontconfig1 libpng16-16 \
-    libwayland-client0 libxkbcommon0 fonts-dejavu-core; do
+# dpkg-shlibdeps finds the libraries the program and the Wayland module link; the font and
+# the X libraries the X11 module loads when it first needs them are named by hand. The C++
+# runtime is linked into the program, the libraries a distribution updates stay shared.
+for needed in libc6 libx11-6 libxext6 libxrandr2 libxcursor1 libfreetype6 libfontconfig1 \
+    libpng16-16 libwayland-client0 libxkbcommon0 fonts-dejavu-core; do
     grep -qxF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 # The accessibility module's libraries: the program starts and works without them.
