@@ -77,13 +77,12 @@ bool X11Backend::windowManagerRunning() {
         return found.size() == 1 ? found[0] : 0;
     };
     const Window check = supportingWindow(root_);
+    // Its end, should it come, is told as the check window's destruction: asked for before
+    // the window is read, so that an end between the two is not missed.
+    if (check != 0) XSelectInput(display_, check, StructureNotifyMask);
     managerRunning_ = check != 0 && supportingWindow(check) == check;
     managerKnown_ = true;
-    if (managerRunning_) {
-        managerCheck_ = check;
-        // Its end, should it come, is told as the check window's destruction.
-        XSelectInput(display_, check, StructureNotifyMask);
-    }
+    managerCheck_ = managerRunning_ ? check : 0;
     return managerRunning_;
 }
 
