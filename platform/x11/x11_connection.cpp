@@ -1,7 +1,7 @@
 // The X11 backend's connection: opening the display, the event loop, and the dispatch of
 // each X event to the part of the backend that handles it.
 #include "x11_display.h"
-#include "x11_extensions.h"
+#include "x11_libraries.h"
 
 #include <X11/Xresource.h>
 #include <poll.h>

@@ -3,7 +3,7 @@
 // their window-manager properties), x11_pixels.cpp (images and presenting),
 // x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
 // (buttons, motion, leaving, pointer shapes, grabs) and x11_selections.cpp (the clipboard and
-// the primary selection); x11_extensions.cpp loads the X libraries needed only now and then.
+// the primary selection); x11_libraries.cpp loads the X libraries needed only now and then.
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.

@@ -2,7 +2,7 @@
 // server's format, or else copied into an XImage in that format (through shared memory
 // where the server is on this machine).
 #include "x11_display.h"
-#include "x11_extensions.h"
+#include "x11_libraries.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

@@ -2,7 +2,7 @@
 // and the grab that an open menu holds.
 // The shared header first: it hides Xlib's FocusIn and FocusOut from the event names.
 #include "x11_display.h"
-#include "x11_extensions.h"
+#include "x11_libraries.h"
 
 #include <X11/cursorfont.h>
 

@@ -1,4 +1,4 @@
-#include "x11_extensions.h"
+#include "x11_libraries.h"
 
 #include <dlfcn.h>
 
