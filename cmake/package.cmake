@@ -46,7 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://loquarn.example.org)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # The X11 module loads libXext, libXrandr and libXcursor when it first needs them
 # (x11_libraries.cpp), so dpkg-shlibdeps does not see them: they are named here.
-set(CPACK_LOQUARN_DEPENDS "fonts-dejavu-core | fonts-freefont-ttf, libxext6, libxrandr2, libxcursor1")
+set(CPACK_LOQUARN_DEPENDS
+    "fonts-dejavu-core | fonts-freefont-ttf, libxext6, libxrandr2, libxcursor1")
 set(CPACK_LOQUARN_RECOMMENDED libexec/loquarn/loquarn-accessibility.so)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-strip.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/package-relations.cmake)
