@@ -6,7 +6,7 @@
 // the watchers' own delay, taken off; the peak resident size and the shared libraries at the
 // first frame and once started, and on X11 the peak half a second after the start; the
 // shares of the font and the input method; the peak after 10,000 Submits.
-// LOQUARN_BENCH_COMPARE may name another build's loQuarn, run in the same rounds beside
+// LOQUARN_BENCH_OTHER_PROGRAM may name another build's loQuarn, run in the same rounds beside
 // this one, so that a change is measured before and after under the same load; the
 // rounds are LOQUARN_BENCH_ROUNDS (20 without it).
 #include <unistd.h>
@@ -43,7 +43,7 @@ int startRounds() {
 constexpr auto patience = std::chrono::seconds(30);
 // The moment after the start at which the program's peak is held to its goal.
 constexpr auto settled = std::chrono::milliseconds(500);
-const char comparedName[] = "the compared build";
+const char comparedName[] = "loQuarn, the other build";
 
 // One program whose start-up is measured in one setting, and what each round showed.
 struct Contender {
@@ -367,13 +367,6 @@ Contender contender(const std::string& name, const char* path, const char* folde
     return result;
 }
 
-// Another build of the program, named by LOQUARN_BENCH_OTHER_PROGRAM, started in the same
-// rounds as this one where the two are compared: on X11 without a manager and on Wayland.
-void addOtherBuild(std::vector<Contender>& contenders) {
-    if (const char* other = std::getenv("LOQUARN_BENCH_OTHER_PROGRAM"))
-        contenders.push_back(contender("loQuarn, the other build", other, LOQUARN_RESOURCE_DIR));
-}
-
 // The environment every setting starts from: no display, bus or backend of the bench's own.
 std::vector<std::pair<std::string, std::string>> cleared() {
     std::vector<std::pair<std::string, std::string>> environment;
@@ -435,7 +428,6 @@ void measureStartUpAndMemory() {
     settings.back().contenders.push_back(
         contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
     settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
-    addOtherBuild(settings.back().contenders);
     if (withManager) {
         settings.push_back(
             x11Setting("X11 under IceWM", managedWatcher, managed.display(), noBus, ""));
@@ -466,7 +458,6 @@ void measureStartUpAndMemory() {
         setting.contenders = {
             contender("bare floor (C, one wl_shm buffer)", LOQUARN_BARE_FLOOR_WAYLAND),
             contender("loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR)};
-        addOtherBuild(setting.contenders);
         // A first window seen through the watcher: it has subscribed.
         Seen warmUp;
         if (swayWatcher->ready() && runWatched(setting, setting.contenders.front(), warmUp)) {
@@ -480,7 +471,7 @@ void measureStartUpAndMemory() {
 #endif
 
     // The program's contenders: this build, and another one to compare it with.
-    const char* comparedBuild = std::getenv("LOQUARN_BENCH_COMPARE");
+    const char* comparedBuild = std::getenv("LOQUARN_BENCH_OTHER_PROGRAM");
     for (Setting& setting : settings) {
         if (comparedBuild != nullptr && *comparedBuild != '\0')
             setting.contenders.insert(setting.contenders.begin() + 2,
