@@ -88,6 +88,8 @@ TEST_F(Settings, OutOfRangeAreNamedOnceAndTheDefaultIsUsed) {
          {"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"},
          1},
         {{"LOQUARN_SCALE=2", "LOQUARN_CARET_BLINK_TIME=off"}, {}, 2},
+        // The display chosen as without the setting: this server.
+        {{"LOQUARN_BACKEND=quartz", "LOQUARN_SCALE=2"}, {"LOQUARN_BACKEND=quartz"}, 2},
         {{"LOQUARN_SCALE=", "LOQUARN_CARET_BLINK_TIME=0"}, {}, 1},
     };
     for (const SettingCase& setting : cases) {

@@ -2,10 +2,14 @@
 // size, windows that other clients destroy, moves that nobody reports.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "input.h"
 #include "layer.h"
 #include "layer_state.h"
 #include "menus.h"
+#include "messages.h"
 #include "painting.h"
 #include "scale.h"
 #include "screen.h"
@@ -35,16 +39,44 @@ void screenChanged() {
 // line) stays; then everything that paints itself is painted again, crisp, over it.
 void deviceScaleChanged(int oldScale) {
     if (deviceScale() == oldScale) return;
+    std::vector<HWND> rescaled;
     for (Window* window : allWindows()) {
         // Without memory for the new size the old pixels stay, drawn clipped to them.
         if (window->parent != nullptr || !rescaleSurfacePixels(window)) continue;
-        if (window->surface != 0)
+        if (window->surface != 0) {
             backend().setGeometry(window->surface, toDevice(window->rect),
                                   toDevice(contentRect(window)));
+            rescaled.push_back(window->handle);
+        }
         window->dirty = Region(window->pixels.bounds());
         invalidateAll(window, false);
     }
+    // The smallest size in device pixels changes with them.
+    for (HWND handle : rescaled)
+        if (Window* window = findWindow(handle)) tellMinimumSize(window);
     screenChanged();
+}
+
+void tellMinimumSize(Window* window) {
+    if (window->parent != nullptr) return;
+    HWND handle = window->handle;
+    Rect screen = screenRect();
+    FrameMetrics m = frameMetrics(window);
+    // The defaults, as Windows fills them in: maximized, the frame lies just off the screen.
+    MINMAXINFO sizes{};
+    sizes.ptMaxSize = {screen.width() + m.left + m.right, screen.height() + m.top + m.bottom};
+    sizes.ptMaxPosition = {screen.left - m.left, screen.top - m.top};
+    sizes.ptMinTrackSize = {minimumTrackWidth, minimumTrackHeight};
+    sizes.ptMaxTrackSize = sizes.ptMaxSize;
+    sendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&sizes));
+    if ((window = findWindow(handle)) == nullptr || window->surface == 0 ||
+        (window->style & WS_THICKFRAME) == 0)
+        return;
+    m = frameMetrics(window);
+    int scale = deviceScale();
+    int width = std::max<int>(1, sizes.ptMinTrackSize.x - m.left - m.right);
+    int height = std::max<int>(1, sizes.ptMinTrackSize.y - m.top - m.bottom);
+    backend().setMinimumSize(window->surface, width * scale, height * scale);
 }
 
 void surfaceLost(Window* window) {
@@ -87,6 +119,10 @@ int WINAPI GetSystemMetrics(int index) {
         case SM_CXFRAME:
         case SM_CYFRAME:
             return sizingFrame;
+        case SM_CXMINTRACK:
+            return minimumTrackWidth;
+        case SM_CYMINTRACK:
+            return minimumTrackHeight;
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK:
             return doubleClickSize;
