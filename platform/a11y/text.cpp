@@ -111,13 +111,16 @@ gchar* getTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
     return getStringAtOffset(text, offset, granularityOf(boundary), start, end);
 }
 
+// Where the character boxes and points of a text count from: the window, else the screen.
+Origin originOf(AtkCoordType coords) {
+    return coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen;
+}
+
 void getCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
                          AtkCoordType coords) {
     NodeId node = nodeOfText(text);
     Rect box;
-    if (node != 0)
-        box = tree().characterExtents(node, offset,
-                                      coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen);
+    if (node != 0) box = tree().characterExtents(node, offset, originOf(coords));
     bool known = !box.empty();
     if (x) *x = known ? box.left : -1;
     if (y) *y = known ? box.top : -1;
@@ -135,8 +138,7 @@ void getRangeExtents(AtkText* text, gint start, gint end, AtkCoordType coords,
     Rect bounds;
     NodeId node = nodeOfText(text);
     for (int offset = start; node != 0 && offset < end; ++offset) {
-        Rect box = tree().characterExtents(
-            node, offset, coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen);
+        Rect box = tree().characterExtents(node, offset, originOf(coords));
         if (box.empty()) continue;
         bounds = bounds.empty() ? box
                                 : Rect{std::min(bounds.left, box.left), std::min(bounds.top, box.top),
@@ -167,8 +169,7 @@ AtkTextRange** getBoundedRanges(AtkText* text, AtkTextRectangle* rect, AtkCoordT
     int first = -1, last = -1;
     Rect bounds;
     for (int offset = 0; offset < static_cast<int>(content.size()); ++offset) {
-        Rect box = tree().characterExtents(
-            node, offset, coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen);
+        Rect box = tree().characterExtents(node, offset, originOf(coords));
         if (box.intersect(area).empty()) continue;
         if (first < 0) {
             first = offset;
@@ -190,9 +191,7 @@ AtkTextRange** getBoundedRanges(AtkText* text, AtkTextRectangle* rect, AtkCoordT
 
 gint getOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
     NodeId node = nodeOfText(text);
-    return node != 0 ? tree().offsetAt(node, x, y,
-                                       coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen)
-                     : -1;
+    return node != 0 ? tree().offsetAt(node, x, y, originOf(coords)) : -1;
 }
 
 gint getSelectionCount(AtkText* text) {

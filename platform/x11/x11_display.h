@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <array>
 #include <bitset>
 #include <chrono>
 #include <deque>
@@ -148,6 +149,9 @@ class X11Backend : public Backend {
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
+    // Sends the manager the request `type` about `window` (a client message to the root
+    // window), with its five data words.
+    void askManager(Window window, Atom type, const std::array<long, 5>& data);
     void setWmHints(const Surface& surface);
     void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);

@@ -215,6 +215,17 @@ void X11Backend::setUtf8Property(Window window, Atom property, const std::string
                     static_cast<int>(utf8.size()));
 }
 
+void X11Backend::askManager(Window window, Atom type, const std::array<long, 5>& data) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = type;
+    message.xclient.format = 32;
+    std::copy(data.begin(), data.end(), message.xclient.data.l);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(display_);
+}
+
 SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     Surface surface;
     surface.id = nextId_++;
@@ -447,17 +458,10 @@ void X11Backend::refuseMaximized(Surface& surface, const std::vector<Atom>& stat
     }
     if (surface.maximizable || surface.kind != SurfaceKind::Main || surface.unmaximizeAsked) return;
     surface.unmaximizeAsked = true;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = surface.window;
-    message.xclient.message_type = netWmState_;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = 0;  // remove
-    message.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
-    message.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
-    message.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-    XFlush(display_);
+    const long remove = 0, fromApplication = 1;
+    askManager(surface.window, netWmState_,
+               {remove, static_cast<long>(netWmStateMaximizedVert_),
+                static_cast<long>(netWmStateMaximizedHorz_), fromApplication, 0});
 }
 
 // The properties are read again rather than taken from the event, so a notification

@@ -47,19 +47,10 @@ void X11Backend::startWindowOperation(SurfaceId id, WindowOperation operation) {
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned buttons = 0;
     XQueryPointer(display_, surface->window, &root, &child, &rootX, &rootY, &x, &y, &buttons);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = surface->window;
-    message.xclient.message_type = netWmMoveResize_;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = rootX;
-    message.xclient.data.l[1] = rootY;
-    message.xclient.data.l[2] =
-        operation == WindowOperation::Move ? moveByKeyboard : sizeByKeyboard;
-    message.xclient.data.l[3] = 0;  // no button: the keyboard drives it
-    message.xclient.data.l[4] = fromApplication;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-    XFlush(display_);
+    const long noButton = 0;  // the keyboard drives it
+    askManager(surface->window, netWmMoveResize_,
+               {rootX, rootY, operation == WindowOperation::Move ? moveByKeyboard : sizeByKeyboard,
+                noButton, fromApplication});
 }
 
 // The manager is asked, with the time of the input that led here, so that a manager that
@@ -73,16 +64,8 @@ void X11Backend::activateSurface(SurfaceId id) {
         XFlush(display_);
         return;
     }
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = surface->window;
-    message.xclient.message_type = netActiveWindow_;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = fromApplication;
-    message.xclient.data.l[1] = static_cast<long>(lastTime_);
-    message.xclient.data.l[2] = 0;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-    XFlush(display_);
+    askManager(surface->window, netActiveWindow_,
+               {fromApplication, static_cast<long>(lastTime_), 0, 0, 0});
 }
 
 }  // namespace platform

@@ -124,11 +124,7 @@ class ProgramBesideMuteBus : public x11program::ProgramOnX11,
 TEST_P(ProgramBesideMuteBus, AnswersAtOnceAndNamesTheBusOnce) {
     // The bus is looked for once the first frame is out: the window must answer from then on.
     ASSERT_NO_FATAL_FAILURE(submitNumber("100"));
-    std::string errors;
-    const auto deadline = x11program::Clock::now() + x11program::patience;
-    while ((errors = program_->errorOutput()).find('\n') == std::string::npos &&
-           x11program::Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string errors = program_->waitErrorLine(x11program::patience);
     EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
     EXPECT_NE(errors.find(GetParam().said), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

@@ -110,7 +110,7 @@ def main():
         pyatspi.Registry.getDesktop(0)
         process = subprocess.Popen([program], cwd=resources)
         application = find_application(process)
-        if application is None or application == "ended":
+        if application is None:
             check(False, "the program runs and shows up on the accessibility bus")
             return verdict()
         wait_for(lambda: find_role(application, pyatspi.ROLE_PUSH_BUTTON, "Submit"),

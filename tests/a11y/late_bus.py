@@ -32,13 +32,7 @@ BRIDGE = ("loquarn-accessibility", "libatk", "libglib", "libdbus")
 
 
 def wait_for(condition, what):
-    deadline = time.monotonic() + PATIENCE
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.02)
-    raise RuntimeError("timed out waiting for " + what)
+    return orca_session.wait_until(condition, what, PATIENCE)
 
 
 def polling(pid):
@@ -129,7 +123,7 @@ def reader(pid):
             return None if os.path.exists("/proc/%d" % self.pid) else 1
 
     application = tree.find_application(Process(pid))
-    if application in (None, "ended"):
+    if application is None:
         tree.check(False, "the program shows up on the accessibility bus")
         return tree.verdict()
     frame = tree.wait_for(lambda: tree.find_role(application, tree.pyatspi.ROLE_PUSH_BUTTON,

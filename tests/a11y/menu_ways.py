@@ -178,7 +178,7 @@ class Program:
         self.session = session
         self.process = session.spawn([program], cwd=resources)
         self.application = tree.find_application(self.process)
-        if self.application in (None, "ended"):
+        if self.application is None:
             raise RuntimeError("the program did not come up on the accessibility bus")
         self.frame = wait_for(
             lambda: tree.find_role(self.application, pyatspi.ROLE_PUSH_BUTTON, "Submit") and

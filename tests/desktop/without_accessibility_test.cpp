@@ -36,11 +36,7 @@ class WithoutAtk : public x11program::ProgramOnX11 {
 
 TEST_F(WithoutAtk, StartsSaysSoOnceAndWorks) {
     // The module is looked for after the first frame.
-    std::string errors;
-    const auto deadline = x11program::Clock::now() + x11program::patience;
-    while ((errors = program_->errorOutput()).find('\n') == std::string::npos &&
-           x11program::Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string errors = program_->waitErrorLine(x11program::patience);
     EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
     // The bus answered: what failed is loading the module, not the bus.
     EXPECT_EQ(errors.find("accessibility bus"), std::string::npos) << errors;

@@ -421,12 +421,7 @@ int journalMain() {
                                   300, nullptr, journalBar, nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 std::vector<UINT> journalled(UINT message) {

@@ -329,12 +329,7 @@ int boxMain() {
     call.result = MessageBoxA(call.ownerWindow, call.text.c_str(), call.caption.c_str(), call.type);
     call.ownerEnabledAfter = IsWindowEnabled(call.ownerWindow) != FALSE;
     call.activeAfter = GetActiveWindow();
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 class OwnBox : public ::testing::Test {

@@ -190,12 +190,7 @@ int ownWindowMain() {
     HWND window = CreateWindowExA(0, "WindowMenuSeer", "seer", ownStyle, 100, 100, 300, 200,
                                   nullptr, nullptr, nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 TEST(OwnWindowMenu, TellsTheWindowAsWindowsDoes) {

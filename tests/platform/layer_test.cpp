@@ -64,12 +64,7 @@ int plainProgram() {
     plainChild = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, plainWindow,
                                  nullptr, nullptr, nullptr);
     ShowWindow(plainWindow, SW_SHOWDEFAULT);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 class Layer : public ::testing::Test {

@@ -21,13 +21,21 @@ TemporaryFolder::~TemporaryFolder() {
     if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
 }
 
-PeerProcess::PeerProcess(const std::vector<std::string>& command) {
+PeerProcess::PeerProcess(const std::vector<std::string>& command,
+                         const std::vector<std::string>& settings) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(out[1], STDOUT_FILENO);
+        for (const std::string& setting : settings) {
+            const size_t equals = setting.find('=');
+            if (equals == std::string::npos)
+                unsetenv(setting.c_str());
+            else
+                setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
+        }
         std::vector<char*> argv;
         for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
         argv.push_back(nullptr);
@@ -46,18 +54,36 @@ PeerProcess::~PeerProcess() {
     if (output_ >= 0) close(output_);
 }
 
+bool PeerProcess::read(std::chrono::milliseconds wait) {
+    pollfd readable{output_, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(wait.count())) <= 0) return true;
+    char buffer[256];
+    const ssize_t got = ::read(output_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    printed_.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
 bool PeerProcess::says(const std::string& word) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (printed_.find(word) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
-        pollfd readable{output_, POLLIN, 0};
-        if (poll(&readable, 1, 50) <= 0) continue;
-        char buffer[256];
-        const ssize_t got = read(output_, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        printed_.append(buffer, static_cast<size_t>(got));
+        if (!read(std::chrono::milliseconds(50))) return false;
     }
     return printed_.find(word) != std::string::npos;
+}
+
+bool PeerProcess::nextLine(std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    size_t end = printed_.find('\n', lineStart_);
+    while (end == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (!read(std::chrono::milliseconds(50))) return false;
+        end = printed_.find('\n', lineStart_);
+    }
+    if (end == std::string::npos) return false;
+    line = printed_.substr(lineStart_, end - lineStart_);
+    lineStart_ = end + 1;
+    return true;
 }
 
 void PeerProcess::signal(int number) {

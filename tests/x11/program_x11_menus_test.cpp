@@ -73,11 +73,6 @@ class MenusOnX11 : public ProgramOnX11 {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return (popupWindow() != 0) == shown;
     }
-
-    bool programRuns() {
-        int status = 0;
-        return !program_->waitExit(status, std::chrono::milliseconds(0));
-    }
 };
 
 struct LetterStep {
@@ -105,7 +100,7 @@ TEST_F(MenusOnX11, LettersRingTheBellOrChooseByAccessKey) {
         EXPECT_TRUE(waitForPopup(step.popupOpen));
         EXPECT_EQ(bells.waitFor(step.bells), step.bells);
     }
-    EXPECT_TRUE(programRuns());
+    EXPECT_TRUE(program_->running());
     waitForWindowCount(1);
 
     click(window_, edit_, 5, 5);
@@ -238,7 +233,7 @@ class UnderAManager : public MenusOnX11 {
             0);
         ASSERT_EQ(run("xdotool key Return"), 0);
         waitForWindowCount(1);
-        EXPECT_TRUE(programRuns());
+        EXPECT_TRUE(program_->running());
     }
 };
 

@@ -500,6 +500,17 @@ MenuLoop*& runningLoop() {
     return controlsState().runningMenu;
 }
 
+// The bar's menus tracked until they close (see MenuLoop::runBar). Like Windows, the
+// command chosen arrives through the queue once the menu has gone.
+void trackBar(HWND window, HMENU bar, int firstItem, bool byMouse, unsigned char letter) {
+    MenuLoop loop(window, bar, 0);
+    runningLoop() = &loop;
+    loop.runBar(firstItem, byMouse, letter);
+    runningLoop() = nullptr;
+    if (loop.chosen() && IsWindow(window))
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
+}
+
 }  // namespace
 
 bool chooseOpenMenuItem(HWND popup, int item) {
@@ -510,13 +521,7 @@ bool chooseOpenMenuItem(HWND popup, int item) {
 void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     HMENU bar = GetMenu(window);
     if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
-    MenuLoop loop(window, bar, 0);
-    runningLoop() = &loop;
-    loop.runBar(firstItem, byMouse);
-    runningLoop() = nullptr;
-    // Like Windows, the command arrives through the queue once the menu has gone.
-    if (loop.chosen() && IsWindow(window))
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
+    trackBar(window, bar, firstItem, byMouse, 0);
 }
 
 void trackMenuKey(HWND window, unsigned char key) {
@@ -530,12 +535,7 @@ void trackMenuKey(HWND window, unsigned char key) {
         askOwnerAboutCharacter(window, key, MF_SYSMENU, nullptr);
         return;
     }
-    MenuLoop loop(window, bar, 0);
-    runningLoop() = &loop;
-    loop.runBar(0, false, key);
-    runningLoop() = nullptr;
-    if (loop.chosen() && IsWindow(window))
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
+    trackBar(window, bar, 0, false, key);
 }
 
 void trackWindowMenu(HWND window) {

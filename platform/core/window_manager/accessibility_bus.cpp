@@ -47,9 +47,7 @@ class Watch final : public AccessibilityBusWatch {
     int descriptor() const override { return toProgram_[0]; }
 
     std::vector<BusNews> news() override {
-        char drained[64];
-        while (read(toProgram_[0], drained, sizeof drained) > 0) {
-        }
+        drain(toProgram_[0]);
         std::lock_guard<std::mutex> hold(lock_);
         return std::move(news_);
     }
@@ -172,7 +170,7 @@ class Watch final : public AccessibilityBusWatch {
             const nfds_t count = usable(session_) ? 2 : 1;
             if (poll(fds, count, -1) < 0) continue;
             if (fds[0].revents != 0) {
-                drainNudges();
+                drain(toWatch_[0]);
                 if (auto work = takeWork())
                     tell(BusNews::Kind::ConnectFailed, {}, "the accessibility bus went away");
                 if (displayAddress() != display) return;
@@ -198,7 +196,7 @@ class Watch final : public AccessibilityBusWatch {
             const nfds_t count = usable(session_) ? 3 : 2;
             if (poll(fds, count, -1) < 0) continue;
             if (fds[0].revents != 0) {
-                drainNudges();
+                drain(toWatch_[0]);
                 if (auto work = takeWork()) {
                     std::string error;
                     const bool done = work(error);
@@ -214,9 +212,10 @@ class Watch final : public AccessibilityBusWatch {
         }
     }
 
-    void drainNudges() {
+    // Empties one of the non-blocking pipes whose bytes only say "look".
+    static void drain(int descriptor) {
         char drained[64];
-        while (read(toWatch_[0], drained, sizeof drained) > 0) {
+        while (read(descriptor, drained, sizeof drained) > 0) {
         }
     }
 
