@@ -155,9 +155,9 @@ class RunningProgram {
                 platform::Rect client = platform::clientInSurface(button);
                 surface_ = platform::topLevelOf(button)->surface;
                 // The display reports device pixels.
-                int scale = display_->deviceScale();
-                submitX_ = (client.left + client.right) / 2 * scale;
-                submitY_ = (client.top + client.bottom) / 2 * scale;
+                platform::DeviceScale scale = display_->deviceScale();
+                submitX_ = static_cast<int>(scale.edge((client.left + client.right) / 2));
+                submitY_ = static_cast<int>(scale.edge((client.top + client.bottom) / 2));
                 main_ = window->handle;
             }
         });

@@ -8,6 +8,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -125,7 +126,7 @@ class WaylandBackend : public Backend {
 
     const char* name() const override { return "wayland"; }
     Rect screen() const override;
-    int deviceScale() const override { return scale_; }
+    DeviceScale deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -141,8 +142,17 @@ class WaylandBackend : public Backend {
     bool selectionText(Selection which, std::string& text) override;
 
     // The one place where device pixels and the compositor's surface units meet.
-    int toSurface(int devicePixels) const { return devicePixels / scale_; }
-    int toDevice(double surfaceUnits) const { return static_cast<int>(surfaceUnits * scale_); }
+    // Sizes and places between the compositor's surface units (96-dpi pixels) and ours,
+    // by the core's rule, so that a size goes there and back unchanged.
+    // The whole scale the buffers carry: the device scale where it is whole.
+    int bufferScale() const { return std::max(1, scale_.units() / DeviceScale::unit); }
+    int toSurface(int devicePixels) const { return clampedInt(scale_.pixelAt(devicePixels)); }
+    int toDevice(int surfaceUnits) const { return clampedInt(scale_.edge(surfaceUnits)); }
+    // A pointer position: the device pixel it falls in. The compositor sends its pixels in
+    // steps of 1/256 of a surface unit, so a pixel's own edge may come a step short of it.
+    int toDevice(double surfaceUnits) const {
+        return static_cast<int>(std::floor(surfaceUnits * scale_.factor() + 1.0 / 64));
+    }
 
     // Listeners' entry points (the C callbacks forward here).
     void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -256,8 +266,8 @@ class WaylandBackend : public Backend {
     std::string seatName_ = "seat0";
     Rect screen_{0, 0, 1920, 1080};  // the first output's mode, in its own pixels
     int screenScale_ = 1;            // and its scale
-    int scale_ = 1;
-    int wantedScale_ = 1;
+    DeviceScale scale_ = 1;
+    DeviceScale wantedScale_ = 1;
     bool started_ = false;
     bool lost_ = false;
     bool lostReported_ = false;

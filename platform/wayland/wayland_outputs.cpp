@@ -102,8 +102,7 @@ void WaylandBackend::outputDone(Output& output) {
 // The screen in our device pixels: the output's layout size times our scale, which may
 // differ from the output's own (LOQUARN_SCALE, or a window on another output).
 Rect WaylandBackend::screen() const {
-    return {0, 0, screen_.width() / screenScale_ * scale_,
-            screen_.height() / screenScale_ * scale_};
+    return {0, 0, toDevice(screen_.width() / screenScale_), toDevice(screen_.height() / screenScale_)};
 }
 
 // The largest scale of the outputs any of our surfaces is on: text stays crisp on the
@@ -130,7 +129,7 @@ void WaylandBackend::takeScale(Event& event) {
     if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
     cursorTheme_ = nullptr;
     for (CursorImage& image : cursorImages_) image = CursorImage{};
-    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, scale_);
+    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, bufferScale());
     if (Surface* under = find(pointerFocus_)) showCursor(under->pointerShape);
     event = Event{};
     event.type = Event::Type::ScaleChanged;

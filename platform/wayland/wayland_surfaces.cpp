@@ -77,8 +77,8 @@ SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     surface->maximizable = settings.maximizable && settings.kind == SurfaceKind::Main;
     surface->surface = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface->surface, &surfaceListener, surface.get());
-    wl_surface_set_buffer_scale(surface->surface, scale_);
-    surface->bufferScale = scale_;
+    wl_surface_set_buffer_scale(surface->surface, bufferScale());
+    surface->bufferScale = bufferScale();
     const SurfaceId id = surface->id;
     surfaces_[id] = std::move(surface);
     return id;

@@ -223,9 +223,9 @@ Rect toDisplay(const Rect& logical) {
 }
 
 void fromDisplay(int& x, int& y) {
-    int scale = deviceScale();
-    x = x >= 0 ? x / scale : -((-x + scale - 1) / scale);
-    y = y >= 0 ? y / scale : -((-y + scale - 1) / scale);
+    DeviceScale scale = deviceScale();
+    x = clampedInt(scale.pixelAt(x));
+    y = clampedInt(scale.pixelAt(y));
 }
 
 bool exists(const Key& key) {

@@ -33,14 +33,14 @@ void screenChanged() {
 // As Windows does for a program that knows nothing of the display's resolution, what each
 // window shows is stretched to the new scale, so text drawn outside WM_PAINT (the result
 // line) stays; then everything that paints itself is painted again, crisp, over it.
-void deviceScaleChanged(int oldScale) {
+void deviceScaleChanged(DeviceScale oldScale) {
     if (deviceScale() == oldScale) return;
     for (Window* window : allWindows()) {
         // Without memory for the new size the old pixels stay, drawn clipped to them.
         if (window->parent != nullptr || !rescaleSurfacePixels(window)) continue;
         if (window->surface != 0)
-            backend().setGeometry(window->surface, toDevice(window->rect),
-                                  toDevice(contentRect(window)));
+            backend().setGeometry(window->surface, placedOnDevice(window->rect),
+                                  placedOnDevice(contentRect(window)));
         window->dirty = Region(window->pixels.bounds());
         invalidateAll(window, false);
     }
@@ -57,7 +57,7 @@ void surfaceLost(Window* window) {
 void takeDisplayPlace(Window* window) {
     Rect device;
     if (window->surface == 0 || !backend().locateSurface(window->surface, device)) return;
-    Rect content = coveringLogical(device, deviceScale());
+    Rect content = placedLogical(device, deviceScale());
     Rect current = contentRect(window);
     if (content.left == current.left && content.top == current.top) return;
     moveWindowTo(window,

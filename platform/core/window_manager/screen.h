@@ -16,7 +16,7 @@ Rect screenRect();
 void screenChanged();
 // The display's device scale changed from `oldScale` to deviceScale(): every top-level
 // window gets pixels of the new scale and is drawn again in them.
-void deviceScaleChanged(int oldScale);
+void deviceScaleChanged(DeviceScale oldScale);
 // Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
 // takes it, without touching the display's surface again.
 void surfaceLost(Window* window);
