@@ -408,6 +408,12 @@ std::unique_ptr<Font>& loadedFont() {
     return font;
 }
 
+// The default font at each device scale it was opened at, by the scale's 120ths.
+std::map<int, std::unique_ptr<Font>>& deviceFonts() {
+    static std::map<int, std::unique_ptr<Font>> fonts;
+    return fonts;
+}
+
 // The default font's face, for drawing it at the device scales without searching again.
 FaceFile& loadedFace() {
     static FaceFile face;
@@ -435,18 +441,25 @@ Font& Font::defaultFont() {
     return loadedFont() != nullptr ? *loadedFont() : missing;
 }
 
+bool Font::prepareDeviceFont(DeviceScale scale) {
+    defaultFont();
+    if (scale == 1 || loadedFont() == nullptr) return true;
+    auto& fonts = deviceFonts();
+    auto known = fonts.find(scale.units());
+    if (known != fonts.end()) return true;
+    std::string error;
+    std::unique_ptr<Font> font = openFace(loadedFace(), scale, error);
+    if (font == nullptr) return false;
+    fonts.emplace(scale.units(), std::move(font));
+    return true;
+}
+
 Font& Font::deviceFont(DeviceScale scale) {
     Font& base = defaultFont();
     if (scale == 1 || loadedFont() == nullptr) return base;
-    static std::map<int, std::unique_ptr<Font>> scaled;
-    std::unique_ptr<Font>& font = scaled[scale.units()];
-    if (font == nullptr) {
-        std::string error;
-        font = openFace(loadedFace(), scale, error);
-        // The face opened once at its own size; should it fail now, text draws nothing.
-        if (font == nullptr) font = std::make_unique<MissingFont>();
-    }
-    return *font;
+    // The face opened once at its own size; should it fail now, text draws nothing.
+    static MissingFont nothing;
+    return prepareDeviceFont(scale) ? *deviceFonts().at(scale.units()) : nothing;
 }
 
 }  // namespace platform

@@ -31,6 +31,9 @@ class Font {
     // placed by the scale's rule, so that every text covers the same cells as it does at
     // 96 dpi. Its metrics and advances are the default font's in device pixels.
     static Font& deviceFont(DeviceScale scale);
+    // Opens the face at `scale` ahead of drawing with it; false when it cannot be opened
+    // (no memory), and then it is tried again next time.
+    static bool prepareDeviceFont(DeviceScale scale);
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;

@@ -1,10 +1,18 @@
 // Converting between the core's 96-dpi units and the display's device pixels.
 #include "scale.h"
 
+#include "layer_state.h"
+
 namespace platform {
 
 DeviceScale deviceScale() {
-    return backend().deviceScale();
+    int& units = windowManagerState().drawnScaleUnits;
+    if (units == 0) units = backend().deviceScale().units();
+    return DeviceScale::fromUnits(units);
+}
+
+void takeDeviceScale(DeviceScale scale) {
+    windowManagerState().drawnScaleUnits = scale.units();
 }
 
 Rect toDevice(const Rect& logical) {

@@ -6,8 +6,11 @@
 
 namespace platform {
 
-// How many device pixels make one 96-dpi pixel on the display in use.
+// How many device pixels make one 96-dpi pixel on the display in use: the scale the
+// windows are drawn at, which is the display's unless a change to another failed.
 DeviceScale deviceScale();
+// The windows are drawn at `scale` from now on.
+void takeDeviceScale(DeviceScale scale);
 
 // A 96-dpi rectangle of a surface in device pixels of the display in use.
 Rect toDevice(const Rect& logical);

@@ -2,6 +2,12 @@
 // size, windows that other clients destroy, moves that nobody reports.
 #include <windows.h>
 
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "font.h"
+
 #include "input.h"
 #include "layer.h"
 #include "layer_state.h"
@@ -30,14 +36,67 @@ void screenChanged() {
                          MAKELPARAM(screen.width(), screen.height()));
 }
 
+namespace {
+
+// A top-level window as it will be at the new scale.
+struct RescaledWindow {
+    Window* window;
+    Rect rect;
+    Pixmap pixels;
+};
+
+// Everything the windows need at `scale`, made while the old is still in use: the font at
+// that size, and each top-level window's pixels with its old picture stretched onto them.
+// Throws std::bad_alloc, or returns false, when the memory is not there.
+bool prepareScale(DeviceScale scale, std::vector<RescaledWindow>& windows) {
+    if (!Font::prepareDeviceFont(scale)) return false;
+    for (Window* window : allWindows()) {
+        if (window->parent != nullptr) continue;
+        // A window too big for the largest pixels at the new scale shrinks to fit them.
+        Rect rect = limitTopLevelRect(window, window->rect, scale);
+        Rect content = contentRect(window);
+        content.right -= window->rect.width() - rect.width();
+        content.bottom -= window->rect.height() - rect.height();
+        Rect device = placedOnDevice(content, scale);
+        windows.push_back({window, rect, window->pixels.stretched(device.width(), device.height())});
+    }
+    return true;
+}
+
+}  // namespace
+
 // As Windows does for a program that knows nothing of the display's resolution, what each
 // window shows is stretched to the new scale, so text drawn outside WM_PAINT (the result
-// line) stays; then everything that paints itself is painted again, crisp, over it.
-void deviceScaleChanged(DeviceScale oldScale) {
-    if (deviceScale() == oldScale) return;
-    for (Window* window : allWindows()) {
-        // Without memory for the new size the old pixels stay, drawn clipped to them.
-        if (window->parent != nullptr || !rescaleSurfacePixels(window)) continue;
+// line) stays; then everything that paints itself is painted again, crisp, over it. The
+// change is made whole or not at all: without memory for it every window stays as it was,
+// drawn and hit-tested at the old scale, and standard error says so once.
+void deviceScaleChanged(DeviceScale newScale) {
+    WindowManagerState& state = windowManagerState();
+    DeviceScale oldScale = deviceScale();
+    if (newScale == oldScale) return;
+    std::vector<RescaledWindow> windows;
+    bool prepared = false;
+    try {
+        prepared = prepareScale(newScale, windows);
+    } catch (const std::bad_alloc&) {
+        prepared = false;
+    }
+    if (!prepared) {
+        if (state.refusedScaleUnits != newScale.units())
+            std::fprintf(stderr,
+                         "loQuarn: not enough memory to draw at the display's new scale of %d%%; "
+                         "the windows stay at %d%%\n",
+                         newScale.units() * 100 / DeviceScale::unit,
+                         oldScale.units() * 100 / DeviceScale::unit);
+        state.refusedScaleUnits = newScale.units();
+        return;
+    }
+    state.refusedScaleUnits = 0;
+    takeDeviceScale(newScale);
+    for (RescaledWindow& rescaled : windows) {
+        Window* window = rescaled.window;
+        window->pixels = std::move(rescaled.pixels);
+        if (!(rescaled.rect == window->rect)) moveWindowTo(window, rescaled.rect, true, false);
         if (window->surface != 0)
             backend().setGeometry(window->surface, placedOnDevice(window->rect),
                                   placedOnDevice(contentRect(window)));

@@ -56,15 +56,6 @@ void releaseWindowRecord(Window* window) {
     table.erase(it);
 }
 
-// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
-Rect limitTopLevelRect(const Window* window, const Rect& rect) {
-    FrameMetrics m = frameMetrics(window);
-    int most = clampedInt(deviceScale().pixelAt(maxSurfaceSide));
-    int width = std::min(rect.width(), most + m.left + m.right);
-    int height = std::min(rect.height(), most + m.top + m.bottom);
-    return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
-}
-
 SurfaceKind surfaceKindOf(const Window* window) {
     if ((window->style & WS_CAPTION) == WS_CAPTION) {
         return window->owner != nullptr && (window->style & WS_POPUP) ? SurfaceKind::Dialog
@@ -129,6 +120,19 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 }
 
 }  // namespace
+
+// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
+Rect limitTopLevelRect(const Window* window, const Rect& rect) {
+    return limitTopLevelRect(window, rect, deviceScale());
+}
+
+Rect limitTopLevelRect(const Window* window, const Rect& rect, DeviceScale scale) {
+    FrameMetrics m = frameMetrics(window);
+    int most = clampedInt(scale.pixelAt(maxSurfaceSide));
+    int width = std::min(rect.width(), most + m.left + m.right);
+    int height = std::min(rect.height(), most + m.top + m.bottom);
+    return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
+}
 
 uintptr_t lastWindowHandle() {
     return windowManagerState().windows.nextHandle;
@@ -257,19 +261,6 @@ bool resizeSurfacePixels(Window* window) {
     Rect content = placedOnDevice(contentRect(window));
     try {
         window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool rescaleSurfacePixels(Window* window) {
-    // A window too big for the largest pixels at the new scale first shrinks to fit them.
-    Rect limited = limitTopLevelRect(window, window->rect);
-    if (!(limited == window->rect)) moveWindowTo(window, limited, true, false);
-    Rect content = placedOnDevice(contentRect(window));
-    try {
-        window->pixels.stretch(content.width(), content.height());
     } catch (const std::bad_alloc&) {
         return false;
     }
