@@ -46,21 +46,6 @@ struct Pixmap {
         height = h;
         pixels.swap(grown);
     }
-    // The picture at a new size, the nearest pixel sampled for each; this one stays.
-    Pixmap stretched(int w, int h) const {
-        Pixmap result;
-        result.pixels.assign(static_cast<size_t>(w) * h, 0xFFFFFF);
-        result.width = w;
-        result.height = h;
-        if (width > 0 && height > 0)
-            for (int y = 0; y < h; ++y) {
-                const Pixel* source = row(static_cast<int>(static_cast<long long>(y) * height / h));
-                Pixel* target = result.row(y);
-                for (int x = 0; x < w; ++x)
-                    target[x] = source[static_cast<long long>(x) * width / w];
-            }
-        return result;
-    }
     const Pixel* row(int y) const { return &pixels[static_cast<size_t>(y) * width]; }
     Pixel* row(int y) { return &pixels[static_cast<size_t>(y) * width]; }
     Pixel at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

@@ -2,6 +2,8 @@
 // size, windows that other clients destroy, moves that nobody reports.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -45,6 +47,41 @@ struct RescaledWindow {
     Pixmap pixels;
 };
 
+// For each device pixel along a side at the scale `to`, the pixel at the scale `from` that
+// shows the same place: in the same 96-dpi pixel, as far into it. Nothing a window drew
+// then lands in a neighbour's 96-dpi pixels, where no repaint would wipe it.
+std::vector<int> sourcePixels(int length, int oldLength, DeviceScale from, DeviceScale to) {
+    std::vector<int> sources(static_cast<size_t>(length));
+    for (int device = 0; device < length; ++device) {
+        const int64_t logical = to.pixelAt(device);
+        const int64_t into = device - to.edge(logical);
+        const int64_t newWidth = to.edge(logical + 1) - to.edge(logical);
+        const int64_t oldWidth = from.edge(logical + 1) - from.edge(logical);
+        const int64_t source = from.edge(logical) + into * oldWidth / newWidth;
+        sources[static_cast<size_t>(device)] =
+            static_cast<int>(std::clamp<int64_t>(source, 0, oldLength - 1));
+    }
+    return sources;
+}
+
+// A window's picture at scale `from` as `width` x `height` pixels at scale `to`.
+Pixmap rescaledPicture(const Pixmap& old, DeviceScale from, DeviceScale to, int width,
+                       int height) {
+    Pixmap picture;
+    picture.pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
+    picture.width = width;
+    picture.height = height;
+    if (old.width <= 0 || old.height <= 0) return picture;
+    const std::vector<int> columns = sourcePixels(width, old.width, from, to);
+    const std::vector<int> rows = sourcePixels(height, old.height, from, to);
+    for (int y = 0; y < height; ++y) {
+        const Pixel* source = old.row(rows[static_cast<size_t>(y)]);
+        Pixel* target = picture.row(y);
+        for (int x = 0; x < width; ++x) target[x] = source[columns[static_cast<size_t>(x)]];
+    }
+    return picture;
+}
+
 // Everything the windows need at `scale`, made while the old is still in use: the font at
 // that size, and each top-level window's pixels with its old picture stretched onto them.
 // Throws std::bad_alloc, or returns false, when the memory is not there.
@@ -58,7 +95,9 @@ bool prepareScale(DeviceScale scale, std::vector<RescaledWindow>& windows) {
         content.right -= window->rect.width() - rect.width();
         content.bottom -= window->rect.height() - rect.height();
         Rect device = placedOnDevice(content, scale);
-        windows.push_back({window, rect, window->pixels.stretched(device.width(), device.height())});
+        windows.push_back({window, rect,
+                           rescaledPicture(window->pixels, deviceScale(), scale, device.width(),
+                                           device.height())});
     }
     return true;
 }
