@@ -107,12 +107,20 @@ Rect WaylandBackend::screen() const {
 
 // The largest scale of the outputs any of our surfaces is on: text stays crisp on the
 // densest. A window on none (hidden, or its output unplugged) keeps the scale it had.
+// Where the compositor offers fractional scales, its preferred scale for each surface
+// stands for the outputs': exact, 1.5 where an output's whole scale would say 2.
 void WaylandBackend::followOutputs() {
     int largest = 0;
-    for (auto& entry : surfaces_)
+    for (auto& entry : surfaces_) {
+        if (fractionalManager_ && viewporter_ && entry.second->preferredScale > 0) {
+            largest = std::max(largest, entry.second->preferredScale);
+            continue;
+        }
         for (wl_output* on : entry.second->outputs)
-            if (Output* output = findOutput(on)) largest = std::max(largest, output->scale);
-    if (largest > 0) wantedScale_ = chosenDeviceScale(largest);
+            if (Output* output = findOutput(on))
+                largest = std::max(largest, output->scale * DeviceScale::unit);
+    }
+    if (largest > 0) wantedScale_ = chosenDeviceScale(DeviceScale::fromUnits(largest));
 }
 
 // Handed out with nothing queued before it, so every event the core has was in the old
@@ -129,7 +137,7 @@ void WaylandBackend::takeScale(Event& event) {
     if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
     cursorTheme_ = nullptr;
     for (CursorImage& image : cursorImages_) image = CursorImage{};
-    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, bufferScale());
+    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, cursorScale());
     if (Surface* under = find(pointerFocus_)) showCursor(under->pointerShape);
     event = Event{};
     event.type = Event::Type::ScaleChanged;

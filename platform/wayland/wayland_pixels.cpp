@@ -120,6 +120,7 @@ void WaylandBackend::commitPixels(Surface& surface) {
         wl_surface_set_buffer_scale(surface.surface, bufferScale());
         surface.bufferScale = bufferScale();
     }
+    applyViewport(surface, pixels->width, pixels->height);
     wl_surface_attach(surface.surface, chosen->buffer, 0, 0);
     if (surface.shown) {
         for (const Rect& area : surface.damage)

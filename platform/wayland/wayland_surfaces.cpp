@@ -4,6 +4,8 @@
 #include "wayland_display.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace platform {
 namespace wayland {
@@ -63,7 +65,32 @@ const xdg_popup_listener popupListener = {
     },
 };
 
+const wp_fractional_scale_v1_listener fractionalScaleListener = {
+    [](void* data, wp_fractional_scale_v1*, uint32_t scale) {
+        Surface* surface = surfaceOf(data);
+        surface->backend->preferredScaleChanged(*surface, static_cast<int>(scale));
+    },
+};
+
 }  // namespace
+
+// The compositor's scale for the surface, exact in 120ths: the windows follow the largest.
+void WaylandBackend::preferredScaleChanged(Surface& surface, int units) {
+    surface.preferredScale = units;
+    followOutputs();
+}
+
+void WaylandBackend::applyViewport(Surface& surface, int deviceWidth, int deviceHeight) {
+    if (!surface.viewport) return;
+    const int width = viewports() ? std::max(1, toSurface(deviceWidth)) : 0;
+    const int height = viewports() ? std::max(1, toSurface(deviceHeight)) : 0;
+    if (width == surface.viewportWidth && height == surface.viewportHeight) return;
+    // -1 unsets the destination: the buffer's scale sizes the surface again.
+    wp_viewport_set_destination(surface.viewport, width > 0 ? width : -1,
+                                height > 0 ? height : -1);
+    surface.viewportWidth = width;
+    surface.viewportHeight = height;
+}
 
 SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     auto surface = std::make_unique<Surface>();
@@ -77,6 +104,13 @@ SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     surface->maximizable = settings.maximizable && settings.kind == SurfaceKind::Main;
     surface->surface = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface->surface, &surfaceListener, surface.get());
+    if (viewporter_) surface->viewport = wp_viewporter_get_viewport(viewporter_, surface->surface);
+    if (fractionalManager_) {
+        surface->fractionalScale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager_, surface->surface);
+        wp_fractional_scale_v1_add_listener(surface->fractionalScale, &fractionalScaleListener,
+                                            surface.get());
+    }
     wl_surface_set_buffer_scale(surface->surface, bufferScale());
     surface->bufferScale = bufferScale();
     const SurfaceId id = surface->id;
@@ -89,6 +123,8 @@ void WaylandBackend::destroySurface(SurfaceId id) {
     if (!surface) return;
     hideRole(*surface);
     releaseBuffers(*surface);
+    if (surface->fractionalScale) wp_fractional_scale_v1_destroy(surface->fractionalScale);
+    if (surface->viewport) wp_viewport_destroy(surface->viewport);
     wl_surface_destroy(surface->surface);
     if (keyboardFocus_ == id) {
         keyboardFocus_ = 0;
