@@ -143,8 +143,8 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
         const HWND ok = headless_.findChild(boxHandle, "BUTTON");
         ASSERT_NE(ok, nullptr);
         const platform::Rect button = headless_.clientArea(ok);
-        clickSurface(boxWindow, box, (button.left + button.right) / 2 * scale_,
-                     (button.top + button.bottom) / 2 * scale_);
+        clickSurface(boxWindow, box, device((button.left + button.right) / 2),
+                     device((button.top + button.bottom) / 2));
         // The box goes away, leaving the main window alone.
         waitForWindowCount(1);
         expectSameWindow(window_, main_, "dismissed");
@@ -164,8 +164,8 @@ TEST_F(ProgramOnX11, LettersChooseInEveryMenu) {
     HWND boxHandle = nullptr;
     headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
     const platform::Rect button = headless_.clientArea(headless_.findChild(boxHandle, "BUTTON"));
-    clickSurface(boxWindow, box, (button.left + button.right) / 2 * scale_,
-                 (button.top + button.bottom) / 2 * scale_);
+    clickSurface(boxWindow, box, device((button.left + button.right) / 2),
+                 device((button.top + button.bottom) / 2));
     waitForWindowCount(1);
 
     // Select All by its letter, then copied for another program to read.
