@@ -309,6 +309,10 @@ void measureStartUpAndMemory() {
     settings.back().contenders.push_back(
         contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
     settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
+    // The same start at 150 %, as a desktop at 144 dpi asks for it.
+    settings.push_back(
+        x11Setting("X11, no manager, at 150 %", bareWatcher, bare.display(), noBus, ""));
+    settings.back().environment.emplace_back("LOQUARN_SCALE", "1.5");
     if (withManager) {
         settings.push_back(
             x11Setting("X11 under IceWM", managedWatcher, managed.display(), noBus, ""));
