@@ -248,6 +248,13 @@ Contender contender(const std::string& name, const char* path, const char* folde
     return Contender{name, path, folder, {}, {}, {}, {}};
 }
 
+// Another build of the program, named by LOQUARN_BENCH_OTHER_PROGRAM, started in the same
+// rounds as this one where the two are compared: on X11 without a manager and on Wayland.
+void addOtherBuild(std::vector<Contender>& contenders) {
+    if (const char* other = std::getenv("LOQUARN_BENCH_OTHER_PROGRAM"))
+        contenders.push_back(contender("loQuarn, the other build", other, LOQUARN_RESOURCE_DIR));
+}
+
 // The environment every setting starts from: no display, bus or backend of the bench's own.
 std::vector<std::pair<std::string, std::string>> cleared() {
     std::vector<std::pair<std::string, std::string>> environment;
@@ -309,6 +316,7 @@ void measureStartUpAndMemory() {
     settings.back().contenders.push_back(
         contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
     settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
+    addOtherBuild(settings.back().contenders);
     // The same start at 150 %, as a desktop at 144 dpi asks for it.
     settings.push_back(
         x11Setting("X11, no manager, at 150 %", bareWatcher, bare.display(), noBus, ""));
@@ -343,6 +351,7 @@ void measureStartUpAndMemory() {
         setting.contenders = {
             contender("bare floor (C, one wl_shm buffer)", LOQUARN_BARE_FLOOR_WAYLAND),
             contender("loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR)};
+        addOtherBuild(setting.contenders);
         // A first window seen through the watcher: it has subscribed.
         Seen warmUp;
         if (swayWatcher->ready() && runWatched(setting, setting.contenders.front(), warmUp)) {

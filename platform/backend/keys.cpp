@@ -82,6 +82,61 @@ const KeysymKey keysymKeys[] = {
     {XKB_KEY_apostrophe, VK_OEM_7},
 };
 
+// The US layout's keys by their place: the rows of the main block as the map names them,
+// "AE01" being the first key of the digit row.
+struct KeyRow {
+    char name[3];
+    unsigned keys[12];
+};
+
+const KeyRow usRows[] = {
+    {"AE", {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', VK_OEM_MINUS, VK_OEM_PLUS}},
+    {"AD", {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6}},
+    {"AC", {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7, 0}},
+    {"AB", {'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2, 0, 0}},
+};
+
+unsigned usVirtualKeyAt(const std::string& name) {
+    if (name == "TLDE") return VK_OEM_3;
+    if (name == "BKSL") return VK_OEM_5;
+    if (name.size() != 4 || name[2] < '0' || name[2] > '9' || name[3] < '0' || name[3] > '9')
+        return 0;
+    const int column = (name[2] - '0') * 10 + (name[3] - '0');
+    if (column < 1 || column > 12) return 0;
+    for (const KeyRow& row : usRows)
+        if (name.compare(0, 2, row.name) == 0) return row.keys[column - 1];
+    return 0;
+}
+
+bool isLatinLetter(unsigned long keysym) {
+    return (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z) ||
+           (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z);
+}
+
+// A key with fewer layouts than the keyboard wraps the keyboard's layout round them.
+unsigned layoutOfKey(const KeyboardMap& map, unsigned keycode, unsigned layout) {
+    const unsigned count = map.layouts(keycode);
+    return count == 0 ? 0 : layout % count;
+}
+
+// The Latin letter's virtual key the key gives in `layout` unshifted or shifted, else 0.
+unsigned latinLetterOf(const KeyboardMap& map, unsigned keycode, unsigned layout) {
+    for (unsigned level = 0; level < 2; ++level) {
+        const unsigned long keysym = map.keysym(keycode, layout, level);
+        if (isLatinLetter(keysym)) return virtualKeyForKeysym(keysym);
+    }
+    return 0;
+}
+
+// Whether a layout writes in Latin letters: whether any key types one unshifted. Hebrew's
+// Latin capitals on the Shift level do not make it one.
+bool writesLatin(const KeyboardMap& map, unsigned layout) {
+    for (unsigned keycode = map.minKeycode(); keycode <= map.maxKeycode(); ++keycode)
+        if (layout < map.layouts(keycode) && isLatinLetter(map.keysym(keycode, layout, 0)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 unsigned virtualKeyForKeysym(unsigned long keysym) {
@@ -98,6 +153,29 @@ unsigned virtualKeyForKeysym(unsigned long keysym) {
     for (const KeysymKey& entry : keysymKeys)
         if (entry.keysym == keysym) return entry.key;
     return 0;
+}
+
+unsigned virtualKeyForKey(const KeyboardMap& map, unsigned keycode, unsigned layout,
+                          unsigned long keysym) {
+    const unsigned own = layoutOfKey(map, keycode, layout);
+    // Shifted symbols (! over 1) take the key of their unshifted level.
+    const unsigned ofKeysym = virtualKeyForKeysym(keysym);
+    const unsigned key =
+        ofKeysym != 0 ? ofKeysym : virtualKeyForKeysym(map.keysym(keycode, own, 0));
+    if (writesLatin(map, layout)) return key;
+
+    unsigned letter = latinLetterOf(map, keycode, own);
+    const unsigned count = map.layouts(keycode);
+    for (unsigned other = 0; other < count && letter == 0; ++other)
+        if (other != own) letter = latinLetterOf(map, keycode, other);
+    if (letter != 0) return letter;
+    const unsigned us = usVirtualKeyAt(map.name(keycode));
+    return us != 0 ? us : key;
+}
+
+unsigned char controlCharacterFor(unsigned virtualKey) {
+    if (virtualKey < 'A' || virtualKey > 'Z') return 0;
+    return static_cast<unsigned char>(virtualKey - 'A' + 1);
 }
 
 }  // namespace keys

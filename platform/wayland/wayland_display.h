@@ -230,6 +230,7 @@ class WaylandBackend : public Backend {
     void repeatInfo(int32_t rate, int32_t delay);
     void repeatDue();
     unsigned modifiers() const;
+    unsigned virtualKeyOf(xkb_keycode_t keycode, xkb_keysym_t keysym) const;
 
     // Pointer (wayland_pointer.cpp).
     void pointerEntered(uint32_t serial, wl_surface* surface, double x, double y);

@@ -10,6 +10,7 @@
 
 #include "../backend/keys.h"
 #include "wayland_display.h"
+#include "wayland_keymap.h"
 
 namespace platform {
 namespace wayland {
@@ -115,21 +116,11 @@ unsigned WaylandBackend::modifiers() const {
     return bits;
 }
 
-namespace {
-
-// The virtual key of a key: its keysym's, or for shifted symbols (! over 1) the one of
-// its unshifted level.
-unsigned virtualKeyOf(xkb_state* state, xkb_keymap* keymap, xkb_keycode_t keycode,
-                      xkb_keysym_t keysym) {
-    unsigned key = keys::virtualKeyForKeysym(keysym);
-    if (key != 0) return key;
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(
-        keymap, keycode, xkb_state_key_get_layout(state, keycode), 0, &syms);
-    return count > 0 ? keys::virtualKeyForKeysym(syms[0]) : 0;
+unsigned WaylandBackend::virtualKeyOf(xkb_keycode_t keycode, xkb_keysym_t keysym) const {
+    return keys::virtualKeyForKey(CompositorKeyboardMap(keymap_), keycode,
+                                  xkb_state_serialize_layout(keyState_, XKB_STATE_LAYOUT_EFFECTIVE),
+                                  keysym);
 }
-
-}  // namespace
 
 // One key press: the characters it types after the compose table had its say, each
 // as its own key press, as the X11 backend gives them.
@@ -189,10 +180,14 @@ void WaylandBackend::keyPressed(xkb_keycode_t keycode, bool repeated) {
     Event event;
     event.type = Event::Type::KeyDown;
     event.surface = keyboardFocus_;
-    event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.key = virtualKeyOf(keycode, keysym);
     event.keysym = keysym;
     event.keycode = keycode;
     event.modifiers = modifiers();
+    // Ctrl with a letter types its control character in every layout, as on Windows.
+    if ((event.modifiers & (ControlKey | AltKey)) == ControlKey &&
+        keys::controlCharacterFor(event.key) != 0)
+        characters.assign(1, keys::controlCharacterFor(event.key));
     if (characters.empty()) {
         push(event);
         return;
@@ -222,7 +217,7 @@ void WaylandBackend::keyChanged(uint32_t serial, uint32_t key, uint32_t state) {
     event.type = Event::Type::KeyUp;
     event.surface = keyboardFocus_;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_, keycode);
-    event.key = virtualKeyOf(keyState_, keymap_, keycode, keysym);
+    event.key = virtualKeyOf(keycode, keysym);
     event.keysym = keysym;
     event.keycode = keycode;
     event.modifiers = modifiers();

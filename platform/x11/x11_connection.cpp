@@ -143,6 +143,7 @@ void X11Backend::finishStartUp() {
 X11Backend::~X11Backend() {
     while (!surfaces_.empty()) destroySurface(surfaces_.begin()->first);
     freeCursors();
+    releaseKeyboardMap();
     if (inputMethod_) XCloseIM(inputMethod_);
     XDestroyWindow(display_, selectionWindow_);
     XFreeGC(display_, gc_);
@@ -339,7 +340,7 @@ void X11Backend::handle(XEvent& xevent) {
             return;
         case MappingNotify:
             // Layout switches, and tools that borrow a key for a character, change the map.
-            XRefreshKeyboardMapping(&xevent.xmapping);
+            keyboardMapChanged(xevent.xmapping);
             return;
         default:
             break;

@@ -9,6 +9,7 @@
 // The backend interface comes first: Xlib defines macros that clash with its names.
 #include "../backend/backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -160,6 +161,9 @@ class X11Backend : public Backend {
     void handleKeyRelease(Surface& surface, XKeyEvent& key);
     void handleFocus(Surface& surface, const XFocusChangeEvent& focus);
     unsigned modifiersOf(unsigned state) const;
+    unsigned virtualKeyOf(const XKeyEvent& key, KeySym keysym);
+    void keyboardMapChanged(XMappingEvent& mapping);
+    void releaseKeyboardMap();
 
     // Pointer.
     void handleButton(Surface& surface, const XButtonEvent& button);
@@ -197,6 +201,9 @@ class X11Backend : public Backend {
     int minKeycode_ = 8;
     int maxKeycode_ = 255;
     std::bitset<256> keysDown_;
+    // The server's keyboard map with its key names, read at the first key that needs it
+    // and again after the map changes.
+    XkbDescPtr keyboardMap_ = nullptr;
     XIM inputMethod_ = nullptr;
     bool inputMethodOpened_ = false;
     XIMStyle inputStyle_ = 0;

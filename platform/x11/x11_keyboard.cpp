@@ -27,7 +27,63 @@ KeySym plainKeysym(XKeyEvent& key) {
     return keysym;
 }
 
+// The server's keyboard map as the shared key rules read it.
+class ServerKeyboardMap : public keys::KeyboardMap {
+  public:
+    explicit ServerKeyboardMap(XkbDescPtr map) : map_(map) {}
+
+    unsigned minKeycode() const override { return map_->min_key_code; }
+    unsigned maxKeycode() const override { return map_->max_key_code; }
+    unsigned layouts(unsigned keycode) const override {
+        return holds(keycode) ? XkbKeyNumGroups(map_, keycode) : 0;
+    }
+    unsigned long keysym(unsigned keycode, unsigned layout, unsigned level) const override {
+        if (layout >= layouts(keycode) ||
+            level >= static_cast<unsigned>(XkbKeyGroupWidth(map_, keycode, layout)))
+            return NoSymbol;
+        return XkbKeySymEntry(map_, keycode, level, layout);
+    }
+    std::string name(unsigned keycode) const override {
+        if (!holds(keycode) || !map_->names || !map_->names->keys) return {};
+        const char* name = map_->names->keys[keycode].name;
+        return std::string(name, strnlen(name, XkbKeyNameLength));
+    }
+
+  private:
+    bool holds(unsigned keycode) const {
+        return map_->map && keycode >= map_->min_key_code && keycode <= map_->max_key_code;
+    }
+
+    XkbDescPtr map_;
+};
+
 }  // namespace
+
+void X11Backend::keyboardMapChanged(XMappingEvent& mapping) {
+    XRefreshKeyboardMapping(&mapping);
+    if (mapping.request == MappingKeyboard) releaseKeyboardMap();
+}
+
+void X11Backend::releaseKeyboardMap() {
+    if (keyboardMap_) XkbFreeKeyboard(keyboardMap_, XkbAllComponentsMask, True);
+    keyboardMap_ = nullptr;
+}
+
+unsigned X11Backend::virtualKeyOf(const XKeyEvent& key, KeySym keysym) {
+    if (!keyboardMap_) {
+        keyboardMap_ = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (keyboardMap_) XkbGetNames(display_, XkbKeyNamesMask, keyboardMap_);
+    }
+    if (!keyboardMap_) {
+        // Without XKB: the keysym's key, or for shifted symbols their unshifted level's.
+        const unsigned virtualKey = keys::virtualKeyForKeysym(keysym);
+        return virtualKey != 0
+                   ? virtualKey
+                   : keys::virtualKeyForKeysym(XLookupKeysym(const_cast<XKeyEvent*>(&key), 0));
+    }
+    return keys::virtualKeyForKey(ServerKeyboardMap(keyboardMap_), key.keycode,
+                                  XkbGroupForCoreState(key.state), keysym);
+}
 
 void X11Backend::initKeyboard() {
     XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
@@ -167,15 +223,14 @@ void X11Backend::handleKeyPress(Surface& surface, XKeyEvent& key) {
             characters += U'\u20AC';
     }
 
-    unsigned virtualKey = keys::virtualKeyForKeysym(keysym);
-    // Shifted symbols (! over 1) take the key of their unshifted level.
-    if (virtualKey == 0 && key.keycode != 0)
-        virtualKey = keys::virtualKeyForKeysym(
-            XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
-                               static_cast<int>((key.state >> 13) & 3), 0));
+    const unsigned virtualKey = virtualKeyOf(key, keysym != NoSymbol ? keysym : plainKeysym(key));
     // Windows types no character for Delete, and a tab for Shift+Tab.
     if (keysym == XK_Delete || keysym == XK_KP_Delete) characters.clear();
     if (keysym == XK_ISO_Left_Tab && characters.empty()) characters.assign(1, U'\t');
+    // Ctrl with a letter types its control character in every layout, as on Windows.
+    if ((key.state & ControlMask) && !(key.state & altMask_) &&
+        keys::controlCharacterFor(virtualKey) != 0)
+        characters.assign(1, keys::controlCharacterFor(virtualKey));
 
     Event event;
     event.type = Event::Type::KeyDown;
@@ -201,11 +256,7 @@ void X11Backend::handleKeyRelease(Surface& surface, XKeyEvent& key) {
     Event event;
     event.type = Event::Type::KeyUp;
     event.surface = surface.id;
-    event.key = keys::virtualKeyForKeysym(keysym);
-    if (event.key == 0)
-        event.key = keys::virtualKeyForKeysym(
-            XkbKeycodeToKeysym(display_, static_cast<KeyCode>(key.keycode),
-                               static_cast<int>((key.state >> 13) & 3), 0));
+    event.key = virtualKeyOf(key, keysym);
     event.keysym = static_cast<unsigned>(keysym);
     event.keycode = key.keycode;
     event.modifiers = modifiersOf(key.state);

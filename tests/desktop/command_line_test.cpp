@@ -14,22 +14,18 @@
 #include <sstream>
 #include <string>
 
+#include "install_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using installtest::readFile;
 
 struct Outcome {
     int status = -1;
     std::string output;
     std::string errors;
 };
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The program with `arguments` and no display at all: no DISPLAY, no WAYLAND_DISPLAY, no
 // LOQUARN_BACKEND. `timeout` only bounds a program that opens its window after all.

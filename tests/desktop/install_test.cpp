@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "icon_set.h"
+#include "install_support.h"
 #include "png.h"
 #include "x11_observer.h"
 #include "xvfb.h"
@@ -27,15 +28,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace installtest;
 using Clock = std::chrono::steady_clock;
 
 // A bound against hanging only: nothing here measures speed.
 constexpr auto patience = std::chrono::seconds(15);
 const std::string id = LOQUARN_DESKTOP_ID;
-
-int run(const std::string& command) {
-    return std::system(command.c_str());
-}
 
 // The keys of the [Desktop Entry] group.
 std::map<std::string, std::string> readDesktopEntry(const fs::path& file) {
@@ -55,14 +53,6 @@ std::map<std::string, std::string> readDesktopEntry(const fs::path& file) {
     return keys;
 }
 
-// The user the install runs as when the tests run as root: nobody, who owns nothing of the
-// build tree.
-constexpr uid_t otherUser = 65534;
-
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 class Installed : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -70,19 +60,15 @@ class Installed : public ::testing::Test {
         ASSERT_NE(mkdtemp(folder), nullptr);
         // A space on the way, as in a home folder's name, must not break the entry.
         prefix_ = fs::path(folder) / "my prefix";
-        std::string as;
-        if (geteuid() == 0) {
-            const std::string user = std::to_string(otherUser);
-            ASSERT_EQ(chown(folder, otherUser, otherUser), 0);
-            as = "setpriv --reuid=" + user + " --regid=" + user +
-                 " --clear-groups env HOME=" + quoted(folder) + " ";
-            // The build tree must be readable to others, as a umask of 022 leaves it.
-            otherUserReadsTree_ =
-                run(as + "test -r " + quoted(LOQUARN_BUILD_DIR "/cmake_install.cmake")) == 0;
-            if (!otherUserReadsTree_) as.clear();
+        uid_t user = geteuid();
+        if (user == 0) {
+            otherUserReadsTree_ = readsBuildTree(otherUser);
+            if (otherUserReadsTree_) {
+                ASSERT_EQ(chown(folder, otherUser, otherUser), 0);
+                user = otherUser;
+            }
         }
-        installed_ = run(as + quoted(LOQUARN_CMAKE) + " --install " + quoted(LOQUARN_BUILD_DIR) +
-                         " --prefix " + quoted(prefix_.string()) + " >/dev/null") == 0;
+        installed_ = install(prefix_, user);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;

@@ -264,7 +264,9 @@ std::vector<std::string> Compositor::clientSettings() const {
 }
 
 std::string Compositor::environmentPrefix() const {
-    std::string prefix = "unset DISPLAY; ";
+    // The clients run in a UTF-8 locale whatever the caller's: wtype reads the text it is
+    // to type in the locale's encoding.
+    std::string prefix = "unset DISPLAY; export LC_ALL=C.UTF-8; ";
     for (const std::string& setting : clientSettings()) {
         const size_t equals = setting.find('=');
         prefix +=

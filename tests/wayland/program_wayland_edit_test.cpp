@@ -2,6 +2,8 @@
 // served in every type, the shortcut menu, Shift+Delete and the pointer's shapes.
 #include "program_wayland.h"
 
+#include "layout_shortcuts.h"
+
 namespace waylandprogram {
 namespace {
 
@@ -120,6 +122,45 @@ TEST_F(ProgramOnSway, RightClickThenPastePastesTheClipboard) {
     ASSERT_EQ(surfaceOfKind(platform::SurfaceKind::Popup), 0u);
     EXPECT_EQ(entryText(), "742");
     expectSameWindow(main_window_.place, main_, "pasted");
+}
+
+// Presses keys by their place from a keyboard of `layout`, as a person whose keyboard is set
+// to that layout.
+void pressUnder(const wltest::Compositor& sway, const layouttest::LayoutShortcuts& layout,
+                const std::vector<std::string>& keys) {
+    std::string command = std::string("timeout 10 " LOQUARN_LAYOUT_KEYBOARD " ") + layout.layout +
+                          " '" + layout.variant + "'";
+    for (const std::string& key : keys) command += " " + key;
+    ASSERT_EQ(sway.run(command), 0);
+}
+
+// The field's shortcuts on the keys each layout gives their letters, while letters are typed
+// as the layout has them.
+TEST_F(ProgramOnSway, ShortcutsWorkUnderEveryLayout) {
+    click(edit_, 5, 5);
+    for (const layouttest::LayoutShortcuts& layout : layouttest::layoutShortcuts) {
+        SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
+        const std::string ctrl = "ctrl+";
+        // All of it replaced by a digit, which is then copied and pasted after itself.
+        ASSERT_NO_FATAL_FAILURE(pressUnder(
+            sway_, layout, {ctrl + layout.a, layout.shiftedDigits ? "shift+AE01" : "AE01"}));
+        headless_.key('A', platform::ControlKey);
+        headless_.type("1");
+        expectSameWindow(main_window_.place, main_, "replaced");
+        ASSERT_NO_FATAL_FAILURE(
+            pressUnder(sway_, layout, {ctrl + layout.a, ctrl + layout.c, "RGHT", ctrl + layout.v}));
+        headless_.key('A', platform::ControlKey);
+        headless_.key('C', platform::ControlKey);
+        headless_.key(VK_RIGHT);
+        headless_.key('V', platform::ControlKey);
+        EXPECT_EQ(entryText(), "11");
+        expectSameWindow(main_window_.place, main_, "pasted");
+        // The paste undone, and a letter typed.
+        ASSERT_NO_FATAL_FAILURE(pressUnder(sway_, layout, {ctrl + layout.z, layout.letter}));
+        headless_.key('Z', platform::ControlKey);
+        if (layout.typed != 0) headless_.type(std::string(1, layout.typed));
+        expectSameWindow(main_window_.place, main_, "undone");
+    }
 }
 
 // The pointer is the I-beam over the entry field and the arrow elsewhere, as the core

@@ -12,7 +12,7 @@ tools=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-ming
        x86_64-w64-mingw32-objdump wrestool icotool)
 for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+        echo "skipped: $tool is not installed (scripts/install-deps windows installs it)"
         exit 77
     fi
 done

@@ -43,7 +43,7 @@ inline const platform::Pixel backgroundPixel = 0xBDFCFB;
 inline const int resultY = 95;
 
 inline int run(const std::string& command) {
-    return std::system(command.c_str());
+    return x11test::runClients(command);
 }
 
 // The program on a server whose desktop asks for `scale` device pixels per 96-dpi pixel

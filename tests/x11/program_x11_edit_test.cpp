@@ -5,6 +5,9 @@
 // The program's headers first: Xlib's macros would rewrite names in them.
 #include "program_x11.h"
 
+#include "layout_keys.h"
+#include "layout_shortcuts.h"
+
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
@@ -170,6 +173,43 @@ TEST_F(EntryFieldOnX11, DoubleClickThenADigitReplacesTheWord) {
     headless_.type("9");
     EXPECT_EQ(entryText(), "12 967");
     expectSameWindow(window_, main_, "replaced");
+}
+
+// The field's shortcuts on the keys each layout gives their letters, pressed by their place
+// on the keyboard, while letters are typed as the layout has them.
+TEST_F(EntryFieldOnX11, ShortcutsWorkUnderEveryLayout) {
+    // The server serves the suite's next tests too.
+    struct UsLayoutAfterwards {
+        std::string display;
+        ~UsLayoutAfterwards() { x11test::useLayout(display, "us", ""); }
+    } usLayoutAfterwards{server_->display()};
+    click(window_, edit_, 5, 5);
+    for (const layouttest::LayoutShortcuts& layout : layouttest::layoutShortcuts) {
+        SCOPED_TRACE(std::string(layout.layout) + " " + layout.variant);
+        ASSERT_TRUE(x11test::useLayout(server_->display(), layout.layout, layout.variant));
+        // All of it replaced by a digit, which is then copied and pasted after itself.
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.a, true));
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, "AE01", false, layout.shiftedDigits));
+        headless_.key('A', platform::ControlKey);
+        headless_.type("1");
+        expectSameWindow(window_, main_, "replaced");
+        for (const char* place : {layout.a, layout.c})
+            ASSERT_TRUE(x11test::pressKeyAt(observer_, place, true));
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, "RGHT"));
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.v, true));
+        headless_.key('A', platform::ControlKey);
+        headless_.key('C', platform::ControlKey);
+        headless_.key(VK_RIGHT);
+        headless_.key('V', platform::ControlKey);
+        EXPECT_EQ(entryText(), "11");
+        expectSameWindow(window_, main_, "pasted");
+        // The paste undone, and a letter typed.
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.z, true));
+        ASSERT_TRUE(x11test::pressKeyAt(observer_, layout.letter));
+        headless_.key('Z', platform::ControlKey);
+        if (layout.typed != 0) headless_.type(std::string(1, layout.typed));
+        expectSameWindow(window_, main_, "undone");
+    }
 }
 
 TEST_F(EntryFieldOnX11, ThePointerIsTheThemesIBeamOverTheField) {

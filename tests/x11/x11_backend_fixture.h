@@ -50,7 +50,7 @@ inline std::string windowId(unsigned long window) {
 }
 
 inline int run(const std::string& command) {
-    return std::system(command.c_str());
+    return x11test::runClients(command);
 }
 
 class X11Backend : public ::testing::Test {

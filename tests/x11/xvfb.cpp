@@ -115,4 +115,8 @@ void Xvfb::kill() {
     pid_ = -1;
 }
 
+int runClients(const std::string& command) {
+    return std::system(("export LC_ALL=C.UTF-8; " + command).c_str());
+}
+
 }  // namespace x11test

@@ -39,4 +39,9 @@ class Xvfb {
     std::string display_;
 };
 
+// Runs a shell command of X clients (xdotool, xclip, ...) in a UTF-8 locale whatever the
+// caller's: xdotool reads the text it is to type in the locale's encoding and refuses
+// UTF-8 in the C locale. Answers std::system's status.
+int runClients(const std::string& command);
+
 }  // namespace x11test
