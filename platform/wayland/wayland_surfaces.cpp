@@ -219,8 +219,11 @@ void WaylandBackend::showRole(Surface& surface) {
         int originX = 0;
         int originY = 0;
         if (owner) geometryOrigin(*owner, originX, originY);
-        const int dx = owner ? toSurface(surface.content.left - owner->content.left) : 0;
-        const int dy = owner ? toSurface(surface.content.top - owner->content.top) : 0;
+        // Each place back in 96-dpi units first: at a fractional scale the difference of two
+        // device places may fall a pixel short of theirs.
+        const int dx =
+            owner ? toSurface(surface.content.left) - toSurface(owner->content.left) : 0;
+        const int dy = owner ? toSurface(surface.content.top) - toSurface(owner->content.top) : 0;
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase_);
         xdg_positioner_set_size(positioner, std::max(1, toSurface(surface.content.width())),
                                 std::max(1, toSurface(surface.content.height())));
@@ -313,8 +316,8 @@ void WaylandBackend::popupConfigured(Surface& surface, int x, int y) {
     int originX = 0;
     int originY = 0;
     geometryOrigin(*owner, originX, originY);
-    const int left = owner->content.left + toDevice(x - originX);
-    const int top = owner->content.top + toDevice(y - originY);
+    const int left = toDevice(toSurface(owner->content.left) + x - originX);
+    const int top = toDevice(toSurface(owner->content.top) + y - originY);
     if (left == surface.content.left && top == surface.content.top) return;
     surface.content =
         surface.content.offset(left - surface.content.left, top - surface.content.top);
