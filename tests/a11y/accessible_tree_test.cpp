@@ -247,9 +247,10 @@ TEST_P(AccessibleScale, ExtentsAreInDevicePixels) {
     EXPECT_EQ(screen, drawn);
     EXPECT_EQ(window, drawn.offset(-content.left, -content.top));
     EXPECT_EQ(offset, 2);
-    if (scale == 2)
+    if (scale == 2) {
         EXPECT_EQ(screen, (platform::Rect{2 * logical.left, 2 * logical.top, 2 * logical.right,
                                           2 * logical.bottom}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AccessibleScale, ::testing::Values(200, 125, 150, 175),
