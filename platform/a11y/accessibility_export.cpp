@@ -22,15 +22,13 @@ struct Opened {
     std::unique_ptr<Bridge> bridge;
     std::unique_ptr<ExportedWaitSource> wait;
     LoquarnAccessibilityBridge table{};
+    ConnectModuleBridge connect = nullptr;
+    DisconnectModuleBridge disconnect = nullptr;
 };
 
 std::vector<std::unique_ptr<Opened>>& opened() {
     static std::vector<std::unique_ptr<Opened>> kept;
     return kept;
-}
-
-Bridge& of(void* context) {
-    return *static_cast<Bridge*>(context);
 }
 
 template <typename Body>
@@ -41,9 +39,17 @@ void told(const char* call, Body&& body) noexcept {
     });
 }
 
-LoquarnAccessibilityBridge tableOf(Bridge& bridge, const LoquarnWaitSource& wait) {
+Opened& openedOf(void* context) {
+    return *static_cast<Opened*>(context);
+}
+
+Bridge& of(void* context) {
+    return *openedOf(context).bridge;
+}
+
+LoquarnAccessibilityBridge tableOf(Opened& opened) {
     LoquarnAccessibilityBridge table{};
-    table.context = &bridge;
+    table.context = &opened;
     table.childAdded = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
         told("childAdded", [&] { of(context).childAdded(parent, index, child); });
     };
@@ -95,15 +101,32 @@ LoquarnAccessibilityBridge tableOf(Bridge& bridge, const LoquarnWaitSource& wait
     table.nodeGone = [](void* context, uint64_t node) noexcept {
         told("nodeGone", [&] { of(context).nodeGone(node); });
     };
-    table.waitSource = wait;
+    table.waitSource = opened.wait->table();
+    table.connect = [](void* context, char* error, size_t size) noexcept {
+        std::string failure;
+        const int connected = guarded(module, "connect", 0, [&] {
+            Opened& kept = openedOf(context);
+            return kept.connect == nullptr || kept.connect(*kept.bridge, failure) ? 1 : 0;
+        });
+        if (connected == 0)
+            copyOut(failure.empty() ? "the accessibility bus cannot be reached" : failure, error,
+                    size);
+        return connected;
+    };
+    table.disconnect = [](void* context) noexcept {
+        told("disconnect", [&] {
+            Opened& kept = openedOf(context);
+            if (kept.disconnect != nullptr) kept.disconnect(*kept.bridge);
+        });
+    };
     return table;
 }
 
 }  // namespace
 
 int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree,
-                        const LoquarnAccessibilityBridge** bridge, char* error,
-                        size_t size) noexcept {
+                        const LoquarnAccessibilityBridge** bridge, char* error, size_t size,
+                        ConnectModuleBridge connect, DisconnectModuleBridge disconnect) noexcept {
     *bridge = nullptr;
     std::string failure;
     try {
@@ -113,7 +136,9 @@ int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree
         kept.bridge = open(kept.tree, failure);
         if (kept.bridge) {
             kept.wait = std::make_unique<ExportedWaitSource>(*kept.bridge, module);
-            kept.table = tableOf(*kept.bridge, kept.wait->table());
+            kept.connect = connect;
+            kept.disconnect = disconnect;
+            kept.table = tableOf(kept);
             *bridge = &kept.table;
             return 1;
         }

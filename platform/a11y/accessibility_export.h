@@ -59,11 +59,18 @@ class ProgramTree final : public Tree {
 
 // Opens the module's bridge over the program's tree; null with a reason on failure.
 using OpenModuleBridge = std::unique_ptr<Bridge> (*)(ProgramTree& tree, std::string& error);
+// Connects an opened bridge to the accessibility bus, waiting on it; false with a reason.
+using ConnectModuleBridge = bool (*)(Bridge& bridge, std::string& error);
+// Lets go of the bus, which went away.
+using DisconnectModuleBridge = void (*)(Bridge& bridge);
 // The module's entry point's work (accessibility_module.h): opens the bridge with `open`
-// and hands it over as the program's table. A failure, thrown or returned, goes to `error`.
+// and hands it over as the program's table, whose connect and disconnect call `connect` and
+// `disconnect` (without them it is connected as it opens). A failure, thrown or returned,
+// goes to `error`.
 int exportAccessibility(OpenModuleBridge open, const LoquarnAccessibleTree* tree,
-                        const LoquarnAccessibilityBridge** bridge, char* error,
-                        size_t size) noexcept;
+                        const LoquarnAccessibilityBridge** bridge, char* error, size_t size,
+                        ConnectModuleBridge connect = nullptr,
+                        DisconnectModuleBridge disconnect = nullptr) noexcept;
 
 }  // namespace a11y
 }  // namespace platform

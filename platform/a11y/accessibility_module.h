@@ -85,12 +85,18 @@ struct LoquarnAccessibilityBridge {
     int (*keyEvent)(void* context, const LoquarnKeyEvent* event) noexcept;  // 1: kept
     void (*nodeGone)(void* context, uint64_t node) noexcept;
     LoquarnWaitSource waitSource;
+    // Connects to the accessibility bus AT_SPI_BUS_ADDRESS names. It waits on the bus, so the
+    // program calls it on a thread of its own, and calls nothing else of the bridge meanwhile.
+    // Returns 1 once connected; 0 with why in `error` (NUL-terminated, at most `size`).
+    int (*connect)(void* context, char* error, size_t size) noexcept;
+    // Lets go of a bus that went away, so that connect may be called again.
+    void (*disconnect)(void* context) noexcept;
 };
 
-// The module's one entry point: connects to the accessibility bus over `tree`, a table the
-// module copies, whose context the program keeps for good. On success returns 1 and sets
-// `bridge`, which the module keeps for good; on failure returns 0 and writes why into `error`
-// (NUL-terminated, at most `size`).
+// The module's one entry point: opens the bridge over `tree`, a table the module copies,
+// whose context the program keeps for good, without a word to any bus yet (its connect
+// does that). On success returns 1 and sets `bridge`, which the module keeps for good; on
+// failure returns 0 and writes why into `error` (NUL-terminated, at most `size`).
 typedef int (*LoquarnOpenAccessibility)(const LoquarnAccessibleTree* tree,
                                         const LoquarnAccessibilityBridge** bridge, char* error,
                                         size_t size) noexcept;

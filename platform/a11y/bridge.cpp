@@ -173,7 +173,7 @@ class AtkBridge final : public Bridge {
     gint polledCount_ = 0;
 };
 
-std::unique_ptr<Bridge> openAtkBridge(ProgramTree& tree, std::string& error) {
+std::unique_ptr<Bridge> openAtkBridge(ProgramTree& tree, std::string&) {
     auto bridge = std::make_unique<AtkBridge>();
     programTree = &tree;
     setTree(&tree);
@@ -183,11 +183,23 @@ std::unique_ptr<Bridge> openAtkBridge(ProgramTree& tree, std::string& error) {
     util->get_toolkit_version = getToolkitVersion;
     provideKeyListeners(util, listenerAdded);
     applicationObject = objectFor(tree.root());
-    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-        error = "the accessibility bus cannot be reached";
-        return nullptr;
-    }
     return bridge;
+}
+
+// ATK's bridge finds the bus at AT_SPI_BUS_ADDRESS and registers there, waiting for the
+// bus's answers; the program calls this on a thread of its own and leaves GLib alone
+// meanwhile. It reads nothing of the program's tree: the application object is made.
+bool connectAtkBridge(Bridge&, std::string& error) {
+    if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) return true;
+    error = "the accessibility bus cannot be reached";
+    return false;
+}
+
+// The bus went away: ATK's bridge lets go of its connection and its registrations, so that
+// it can connect again to the next bus.
+void disconnectAtkBridge(Bridge&) {
+    atk_bridge_adaptor_cleanup();
+    forgetBusIds();
 }
 
 }  // namespace
@@ -199,5 +211,6 @@ extern "C" __attribute__((visibility("default"))) int loquarnOpenAccessibility(
     const LoquarnAccessibleTree* tree, const LoquarnAccessibilityBridge** bridge, char* error,
     size_t size) noexcept {
     return platform::a11y::exportAccessibility(platform::a11y::openAtkBridge, tree, bridge, error,
-                                               size);
+                                               size, platform::a11y::connectAtkBridge,
+                                               platform::a11y::disconnectAtkBridge);
 }

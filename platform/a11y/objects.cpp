@@ -430,6 +430,10 @@ NodeId nodeOf(AtkObject* object) {
     return nodeOfPointer(object);
 }
 
+void forgetBusIds() {
+    for (const auto& entry : objects()) g_object_set_data(G_OBJECT(entry.second), "spi-dbus-id", nullptr);
+}
+
 void forgetObject(NodeId node) {
     auto& table = objects();
     auto it = table.find(node);

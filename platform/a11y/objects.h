@@ -22,6 +22,9 @@ AtkObject* objectFor(NodeId node);
 NodeId nodeOf(AtkObject* object);
 // Marks the object defunct and lets it go.
 void forgetObject(NodeId node);
+// Takes off every object the D-Bus id ATK's bridge left on it, once the bridge has let go of
+// its bus: the next connection numbers the objects afresh and must find none of the old ids.
+void forgetBusIds();
 
 // The interfaces of the text objects, in text.cpp.
 void initText(AtkTextIface* iface);

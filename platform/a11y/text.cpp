@@ -1,5 +1,6 @@
 // The text interfaces: reading labels and the entry field, and editing the entry field
 // through the program, which types into the control.
+#include <algorithm>
 #include <cstring>
 
 #include "objects.h"
@@ -110,13 +111,16 @@ gchar* getTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gin
     return getStringAtOffset(text, offset, granularityOf(boundary), start, end);
 }
 
+// Where the character boxes and points of a text count from: the window, else the screen.
+Origin originOf(AtkCoordType coords) {
+    return coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen;
+}
+
 void getCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
                          AtkCoordType coords) {
     NodeId node = nodeOfText(text);
     Rect box;
-    if (node != 0)
-        box = tree().characterExtents(node, offset,
-                                      coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen);
+    if (node != 0) box = tree().characterExtents(node, offset, originOf(coords));
     bool known = !box.empty();
     if (x) *x = known ? box.left : -1;
     if (y) *y = known ? box.top : -1;
@@ -124,11 +128,70 @@ void getCharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* wid
     if (height) *height = known ? box.height() : -1;
 }
 
+// The box around the characters from `start` to `end` (-1: the end), each end clamped to
+// the text, so that a range of any size costs at most one box per character there is.
+void getRangeExtents(AtkText* text, gint start, gint end, AtkCoordType coords,
+                     AtkTextRectangle* rect) {
+    const int length = getCharacterCount(text);
+    if (end < 0 || end > length) end = length;
+    start = clampOffset(start, length);
+    Rect bounds;
+    NodeId node = nodeOfText(text);
+    for (int offset = start; node != 0 && offset < end; ++offset) {
+        Rect box = tree().characterExtents(node, offset, originOf(coords));
+        if (box.empty()) continue;
+        bounds = bounds.empty() ? box
+                                : Rect{std::min(bounds.left, box.left), std::min(bounds.top, box.top),
+                                       std::max(bounds.right, box.right),
+                                       std::max(bounds.bottom, box.bottom)};
+    }
+    if (rect == nullptr) return;
+    rect->x = bounds.empty() ? -1 : bounds.left;
+    rect->y = bounds.empty() ? -1 : bounds.top;
+    rect->width = bounds.empty() ? -1 : bounds.width();
+    rect->height = bounds.empty() ? -1 : bounds.height();
+}
+
+// The characters inside a rectangle, as one range: the texts are single lines. Every
+// character is looked at once, whatever rectangle is asked about.
+AtkTextRange** getBoundedRanges(AtkText* text, AtkTextRectangle* rect, AtkCoordType coords,
+                                AtkTextClipType, AtkTextClipType) {
+    auto** ranges = g_new0(AtkTextRange*, 2);
+    NodeId node = nodeOfText(text);
+    if (node == 0 || rect == nullptr) return ranges;
+    // A client's width and height may run past the integers' end.
+    auto end = [](gint from, gint size) {
+        return static_cast<int>(std::min<long long>(
+            static_cast<long long>(from) + std::max(size, 0), G_MAXINT));
+    };
+    const Rect area{rect->x, rect->y, end(rect->x, rect->width), end(rect->y, rect->height)};
+    const std::string content = tree().text(node);
+    int first = -1, last = -1;
+    Rect bounds;
+    for (int offset = 0; offset < static_cast<int>(content.size()); ++offset) {
+        Rect box = tree().characterExtents(node, offset, originOf(coords));
+        if (box.intersect(area).empty()) continue;
+        if (first < 0) {
+            first = offset;
+            bounds = box;
+        }
+        last = offset;
+        bounds.right = std::max(bounds.right, box.right);
+        bounds.bottom = std::max(bounds.bottom, box.bottom);
+    }
+    if (first < 0) return ranges;
+    auto* range = g_new0(AtkTextRange, 1);
+    range->start_offset = first;
+    range->end_offset = last + 1;
+    range->content = copyOut(content, first, last + 1);
+    range->bounds = AtkTextRectangle{bounds.left, bounds.top, bounds.width(), bounds.height()};
+    ranges[0] = range;
+    return ranges;
+}
+
 gint getOffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coords) {
     NodeId node = nodeOfText(text);
-    return node != 0 ? tree().offsetAt(node, x, y,
-                                       coords == ATK_XY_WINDOW ? Origin::Window : Origin::Screen)
-                     : -1;
+    return node != 0 ? tree().offsetAt(node, x, y, originOf(coords)) : -1;
 }
 
 gint getSelectionCount(AtkText* text) {
@@ -223,6 +286,8 @@ void initText(AtkTextIface* iface) {
     iface->get_character_count = getCharacterCount;
     iface->get_character_extents = getCharacterExtents;
     iface->get_offset_at_point = getOffsetAtPoint;
+    iface->get_range_extents = getRangeExtents;
+    iface->get_bounded_ranges = getBoundedRanges;
     iface->get_n_selections = getSelectionCount;
     iface->get_selection = getSelection;
     iface->add_selection = addSelection;

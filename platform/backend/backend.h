@@ -40,6 +40,10 @@ struct SurfaceSettings {
     bool minimizable = false;
 };
 
+// What the window menu asks the display to do with a top-level surface: minimize it, or
+// let the user move or size it, as its window manager does when its own menu is used.
+enum class WindowOperation { Minimize, Move, Size };
+
 // The pointer shapes the core asks for: the arrow, and the I-beam over text.
 enum class PointerShape { Arrow, IBeam };
 
@@ -68,6 +72,8 @@ struct Event {
         // The device scale is now `scale`. The backend's deviceScale() says so from the
         // moment nextEvent hands this out, and every later event is in the new scale.
         ScaleChanged,
+        // The display publishes another accessibility bus address, or none any more.
+        AccessibilityBusPublished,
     };
     Type type = Type::Close;
     SurfaceId surface = 0;
@@ -86,6 +92,24 @@ struct Event {
     DeviceScale scale;
     std::string message;
 };
+
+// A click on another program while a menu is open, which the core takes to close the
+// menu: a press and release of the left button, given to the menu's surface `popup` (its
+// drawn area is `content`), left of and above `left`, `top`, the top-left corner of all
+// the display's surfaces. For a display that ends a menu's hold on the pointer.
+inline std::vector<Event> clickAwayFromSurfaces(SurfaceId popup, const Rect& content, int left,
+                                                int top) {
+    Event event;
+    event.surface = popup;
+    event.x = left - 1 - content.left;
+    event.y = top - 1 - content.top;
+    event.button = 1;
+    event.type = Event::Type::ButtonDown;
+    std::vector<Event> click{event};
+    event.type = Event::Type::ButtonUp;
+    click.push_back(event);
+    return click;
+}
 
 enum class Selection { Clipboard, Primary };
 
@@ -135,6 +159,20 @@ class Backend {
     virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
     virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;
     virtual void setVisible(SurfaceId surface, bool visible) = 0;
+    // The smallest drawn area the user may size a resizable surface to.
+    virtual void setMinimumSize(SurfaceId surface, int width, int height) {
+        (void)surface;
+        (void)width;
+        (void)height;
+    }
+    // Starts the operation; a display without a window manager to do it does nothing.
+    virtual void startWindowOperation(SurfaceId surface, WindowOperation operation) {
+        (void)surface;
+        (void)operation;
+    }
+    // Asks the display to make the surface the active one, with the keyboard: the answer
+    // to input the user gave another surface of the program, which cannot take it.
+    virtual void activateSurface(SurfaceId surface) { (void)surface; }
 
     // Shows the given rectangles of the surface's pixels. `pixels` covers the whole
     // content area and stays valid, unchanged, until the next present or destroy.

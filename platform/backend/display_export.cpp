@@ -199,6 +199,24 @@ const LoquarnDisplayFunctions functions = {
             return 0;
         });
     },
+    [](LoquarnDisplay* display, uint32_t surface, int width, int height) noexcept {
+        guarded(module, "setMinimumSize", 0, [&] {
+            of(display).setMinimumSize(surface, width, height);
+            return 0;
+        });
+    },
+    [](LoquarnDisplay* display, uint32_t surface, int operation) noexcept {
+        guarded(module, "startWindowOperation", 0, [&] {
+            of(display).startWindowOperation(surface, static_cast<WindowOperation>(operation));
+            return 0;
+        });
+    },
+    [](LoquarnDisplay* display, uint32_t surface) noexcept {
+        guarded(module, "activateSurface", 0, [&] {
+            of(display).activateSurface(surface);
+            return 0;
+        });
+    },
 };
 
 }  // namespace

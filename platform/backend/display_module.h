@@ -100,6 +100,11 @@ struct LoquarnDisplayFunctions {
                          void* context) noexcept;
     // Null for none; the program keeps `source` alive until it sets another.
     void (*setWaitSource)(LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept;
+    void (*setMinimumSize)(LoquarnDisplay* display, uint32_t surface, int width,
+                           int height) noexcept;
+    // `operation` is a platform::WindowOperation.
+    void (*startWindowOperation)(LoquarnDisplay* display, uint32_t surface, int operation) noexcept;
+    void (*activateSurface)(LoquarnDisplay* display, uint32_t surface) noexcept;
 };
 
 // A display module's one entry point. On success returns its functions and sets `display`;

@@ -101,6 +101,32 @@ void HeadlessBackend::setVisible(SurfaceId surface, bool visible) {
     if (found != surfaces_.end()) found->second.visible = visible;
 }
 
+void HeadlessBackend::setMinimumSize(SurfaceId surface, int width, int height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = surfaces_.find(surface);
+    if (found == surfaces_.end()) return;
+    found->second.minWidth = width;
+    found->second.minHeight = height;
+}
+
+void HeadlessBackend::startWindowOperation(SurfaceId surface, WindowOperation operation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = surfaces_.find(surface);
+    if (found == surfaces_.end()) return;
+    found->second.operations.push_back(operation);
+    if (operation != WindowOperation::Minimize) return;
+    Event minimized;
+    minimized.type = Event::Type::Minimized;
+    minimized.surface = surface;
+    pushLocked(minimized);
+}
+
+void HeadlessBackend::activateSurface(SurfaceId surface) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = surfaces_.find(surface);
+    if (found != surfaces_.end()) ++found->second.activationsAsked;
+}
+
 void HeadlessBackend::present(SurfaceId surface, const PixelView& pixels,
                               const std::vector<Rect>& dirty) {
     std::lock_guard<std::mutex> lock(mutex_);

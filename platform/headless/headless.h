@@ -23,6 +23,12 @@ class HeadlessBackend : public Backend {
         Pixmap frame;  // what has been presented
         int presents = 0;
         PointerShape pointer = PointerShape::Arrow;
+        int minWidth = 0;  // the smallest drawn area the user may size it to
+        int minHeight = 0;
+        // The operations the window menu started, in order. A minimize is carried out at
+        // once, as a window manager would, and the layer hears of it.
+        std::vector<WindowOperation> operations;
+        int activationsAsked = 0;  // how often the layer asked to make it the active one
     };
 
     // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
@@ -44,6 +50,9 @@ class HeadlessBackend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
+    void setMinimumSize(SurfaceId surface, int width, int height) override;
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
+    void activateSurface(SurfaceId surface) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;

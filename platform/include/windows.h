@@ -76,6 +76,15 @@ typedef struct tagRECT {
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
+
+// WM_GETMINMAXINFO's lParam: the sizes a window may take, which its procedure may change.
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO, *LPMINMAXINFO;
 typedef const RECT* LPCRECT;
 
 typedef struct tagMSG {
@@ -267,6 +276,7 @@ typedef struct tagTEXTMETRICA {
 #define WM_INITMENU 0x0116
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUSELECT 0x011F
+#define WM_MENUCHAR 0x0120
 #define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORBTN 0x0135
@@ -417,6 +427,7 @@ typedef struct tagTEXTMETRICA {
 #define MF_DISABLED 0x00000002L
 #define MF_POPUP 0x00000010L
 #define MF_SEPARATOR 0x00000800L
+#define MF_SYSMENU 0x00002000L
 #define MF_BYCOMMAND 0x00000000L
 #define MF_BYPOSITION 0x00000400L
 #define TPM_LEFTALIGN 0x0000L
@@ -424,6 +435,12 @@ typedef struct tagTEXTMETRICA {
 #define TPM_TOPALIGN 0x0000L
 #define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
+
+// WM_MENUCHAR answers, in the high word.
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -474,6 +491,8 @@ typedef struct tagTEXTMETRICA {
 #define SM_CYMENU 15
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 

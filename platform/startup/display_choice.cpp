@@ -28,11 +28,12 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
         return std::make_unique<HeadlessBackend>(clampedInt(scale.edge(1920)),
                                                  clampedInt(scale.edge(1080)), scale);
     }
-    if (!chosen.empty()) {
-        error = "unknown display backend \"" + chosen +
-                "\" in LOQUARN_BACKEND (use wayland, x11 or headless)";
-        return nullptr;
-    }
+    // Any other value is named, and the display chosen as when it is unset.
+    if (!chosen.empty())
+        std::fprintf(stderr,
+                     "loQuarn: LOQUARN_BACKEND=%s is not wayland, x11 or headless; the display "
+                     "is chosen as when it is unset\n",
+                     chosen.c_str());
     const bool waylandNamed = !text(std::getenv("WAYLAND_DISPLAY")).empty();
     std::string wayland = "WAYLAND_DISPLAY is not set";
     if (waylandNamed) {

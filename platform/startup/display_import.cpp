@@ -71,6 +71,13 @@ class ModuleBackend : public Backend {
     void setVisible(SurfaceId surface, bool visible) override {
         f_.setVisible(display_, surface, visible);
     }
+    void setMinimumSize(SurfaceId surface, int width, int height) override {
+        f_.setMinimumSize(display_, surface, width, height);
+    }
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override {
+        f_.startWindowOperation(display_, surface, static_cast<int>(operation));
+    }
+    void activateSurface(SurfaceId surface) override { f_.activateSurface(display_, surface); }
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override {
         f_.present(display_, surface, pixels, dirty.data(), dirty.size());

@@ -96,6 +96,9 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool visible = false;
+    // The smallest drawn area the user may size it to, in device pixels; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
     PointerShape pointerShape = PointerShape::Arrow;
 
     wl_surface* surface = nullptr;
@@ -146,6 +149,8 @@ class WaylandBackend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
+    void setMinimumSize(SurfaceId surface, int width, int height) override;
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
@@ -304,6 +309,8 @@ class WaylandBackend : public Backend {
     std::deque<Event> queue_;
     // The serial of the latest input event: grabs and selections must name one.
     uint32_t inputSerial_ = 0;
+    // The serial of the latest button event, which compositors want for a move or resize.
+    uint32_t buttonSerial_ = 0;
 
     wl_keyboard* keyboard_ = nullptr;
     xkb_context* xkb_ = nullptr;

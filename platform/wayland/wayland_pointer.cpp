@@ -127,6 +127,7 @@ void WaylandBackend::pointerMoved(double x, double y) {
 
 void WaylandBackend::pointerButton(uint32_t serial, uint32_t button, uint32_t state) {
     inputSerial_ = serial;
+    buttonSerial_ = serial;
     if (pointerFocus_ == 0) return;
     // The wheel and extra buttons are not used by the program.
     int number = 0;

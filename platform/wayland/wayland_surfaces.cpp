@@ -177,9 +177,13 @@ void WaylandBackend::applySizeHints(Surface& surface) {
     if (!surface.resizable) {
         minWidth = maxWidth = toSurface(surface.content.width());
         minHeight = maxHeight = toSurface(surface.content.height());
-    } else if (!surface.maximizable) {
-        maxWidth = std::max(1, toSurface(screen().width()) - 1);
-        maxHeight = std::max(1, toSurface(screen().height()) - 1);
+    } else {
+        minWidth = toSurface(surface.minWidth);
+        minHeight = toSurface(surface.minHeight);
+        if (!surface.maximizable) {
+            maxWidth = std::max(1, toSurface(screen().width()) - 1);
+            maxHeight = std::max(1, toSurface(screen().height()) - 1);
+        }
     }
     if (surface.toplevel) {
         xdg_toplevel_set_min_size(surface.toplevel, minWidth, minHeight);
@@ -229,8 +233,10 @@ void WaylandBackend::showRole(Surface& surface) {
                                 std::max(1, toSurface(surface.content.height())));
         xdg_positioner_set_anchor_rect(positioner, dx + originX, std::min(0, dy) + originY, 1,
                                        std::max(1, std::abs(dy)));
-        xdg_positioner_set_anchor(positioner, dy >= 0 ? XDG_POSITIONER_ANCHOR_BOTTOM_LEFT
-                                                      : XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        // A popup level with its owner's top (the window menu) hangs from the rectangle's
+        // top; one lower, from its bottom.
+        xdg_positioner_set_anchor(positioner, dy > 0 ? XDG_POSITIONER_ANCHOR_BOTTOM_LEFT
+                                                     : XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_constraint_adjustment(positioner,
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
@@ -337,15 +343,8 @@ void WaylandBackend::popupDismissed(Surface& surface) {
         left = std::min(left, entry.second->content.left);
         top = std::min(top, entry.second->content.top);
     }
-    Event event;
-    event.surface = surface.id;
-    event.x = left - 1 - surface.content.left;
-    event.y = top - 1 - surface.content.top;
-    event.button = 1;
-    event.type = Event::Type::ButtonDown;
-    push(event);
-    event.type = Event::Type::ButtonUp;
-    push(event);
+    for (Event& event : clickAwayFromSurfaces(surface.id, surface.content, left, top))
+        push(std::move(event));
 }
 
 }  // namespace wayland

@@ -3,13 +3,12 @@
 // answered; a copy is written to its reader's pipe a piece at a time from the event loop.
 // Neither waits on another program for longer than its bound.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "../backend/pipe_signal.h"
 #include "wayland_display.h"
 
 namespace platform {
@@ -37,11 +36,7 @@ int millisecondsUntil(Clock::time_point when) {
 // Writes what the pipe takes now; false once the copy is done with, written or not. A gone
 // reader must not end the program with SIGPIPE.
 bool writeSome(OutgoingText& text) {
-    sigset_t pipeSignal;
-    sigset_t previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const PipeSignalHeld held;
     bool more = true;
     while (more && text.written < text.data.size()) {
         const ssize_t done =
@@ -53,11 +48,6 @@ bool writeSome(OutgoingText& text) {
         else if (done < 0 && errno != EINTR)
             more = false;
     }
-    // A SIGPIPE raised here is taken back before the signal is let through again.
-    timespec none{0, 0};
-    while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return more && text.written < text.data.size();
 }
 

@@ -7,10 +7,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
+#include "../backend/pipe_signal.h"
 #include "x11_backend.h"
 
 namespace platform {
@@ -20,6 +25,9 @@ namespace {
 // How long a window the server has not exposed may keep back what waits for its first
 // frame.
 constexpr auto unexposedPatience = std::chrono::seconds(1);
+
+// How long the server may take to answer a new connection, as for a Wayland compositor.
+constexpr auto connectWait = std::chrono::seconds(5);
 
 int recordError(Display*, XErrorEvent* error) {
     lastX11Error = error->error_code;
@@ -65,6 +73,48 @@ double resourceDpi(Display* display) {
     return dpi;
 }
 
+// XOpenDisplay waits for the server's first answer without a limit: a socket that takes
+// the connection and never speaks would hold the program there for ever, saying nothing.
+// While it waits, a watch on a thread of its own ends the program once the server has had
+// its time, naming the display. The watch allocates nothing, so its thread costs no
+// memory of its own, and it ends as soon as the server answers.
+class ConnectionWatch {
+  public:
+    ConnectionWatch(const char* name, std::chrono::seconds limit)
+        : message_(std::string("loQuarn: the X display \"") + name + "\" did not answer within " +
+                   std::to_string(limit.count()) + " seconds\n") {
+        try {
+            thread_ = std::thread([this, limit] { watch(limit); });
+        } catch (const std::system_error&) {
+            // Without a thread the wait is not bounded, but the display still opens.
+        }
+    }
+    ~ConnectionWatch() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            answered_ = true;
+        }
+        done_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+  private:
+    void watch(std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_.wait_for(lock, limit, [this] { return answered_; })) return;
+        (void)!write(STDERR_FILENO, message_.data(), message_.size());
+        _exit(1);
+    }
+
+    const std::string message_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool answered_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 X11Backend::X11Backend(Display* display)
@@ -106,7 +156,9 @@ X11Backend::X11Backend(Display* display)
                                {"_NET_WM_STATE_MAXIMIZED_VERT", &netWmStateMaximizedVert_},
                                {"_NET_WM_STATE_MAXIMIZED_HORZ", &netWmStateMaximizedHorz_},
                                {"_NET_WM_STATE_MODAL", &netWmStateModal_},
-                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_}};
+                               {"_NET_WM_STATE_SKIP_TASKBAR", &netWmStateSkipTaskbar_},
+                               {"_NET_WM_MOVERESIZE", &netWmMoveResize_},
+                               {"_NET_ACTIVE_WINDOW", &netActiveWindow_}};
     constexpr int atomCount = static_cast<int>(std::size(atoms));
     char* names[atomCount];
     Atom values[atomCount] = {};
@@ -172,11 +224,14 @@ void X11Backend::readScreen() {
     event.type = Event::Type::ScreenChanged;
     event.area = area;
     push(event);
+    keepWindowsOnScreen();
 }
 
+// The atom is made on the first look, after the first frame, and changes of the property
+// are told from then on.
 std::string X11Backend::accessibilityBusAddress() {
-    const Atom property = XInternAtom(display_, "AT_SPI_BUS", True);
-    if (property == None) return {};
+    if (atSpiBus_ == None) atSpiBus_ = XInternAtom(display_, "AT_SPI_BUS", False);
+    const Atom property = atSpiBus_;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -258,6 +313,10 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             finishStartUp();
             continue;
         }
+        if (pointerGrab_ != 0 && !grabHeld_ && Clock::now() >= nextGrabTry_) {
+            retryPointerGrab();
+            continue;
+        }
         int wait = -1;
         if (timeoutMs >= 0) {
             const auto left =
@@ -275,6 +334,12 @@ bool X11Backend::nextEvent(Event& event, int timeoutMs) {
             }
             wait = wait < 0 ? static_cast<int>(unseen.count()) + 1
                             : std::min(wait, static_cast<int>(unseen.count()) + 1);
+        }
+        if (pointerGrab_ != 0 && !grabHeld_) {
+            const auto untilTry =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextGrabTry_ - Clock::now());
+            wait = wait < 0 ? static_cast<int>(untilTry.count()) + 1
+                            : std::min(wait, static_cast<int>(untilTry.count()) + 1);
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         if (waitFor(&connection, 1, wait)) return false;
@@ -323,6 +388,11 @@ void X11Backend::handle(XEvent& xevent) {
     }
     if (xevent.type == PropertyNotify && xevent.xproperty.window == root_) {
         if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
+        if (xevent.xproperty.atom == atSpiBus_ && atSpiBus_ != None) {
+            Event event;
+            event.type = Event::Type::AccessibilityBusPublished;
+            push(event);
+        }
         return;
     }
     openInputMethodOnFirstKey(xevent);
@@ -397,7 +467,14 @@ void X11Backend::handle(XEvent& xevent) {
 
 std::unique_ptr<Backend> openX11Backend(std::string& error) {
     const char* name = XDisplayName(nullptr);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = nullptr;
+    {
+        const ConnectionWatch watch(name, connectWait);
+        // A socket that hangs up before Xlib has written its greeting must not end the
+        // program with SIGPIPE: XOpenDisplay fails instead.
+        const PipeSignalHeld held;
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
         error = name && *name ? std::string("cannot open display \"") + name + "\""
                               : "cannot open display: DISPLAY is not set";

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <array>
 #include <bitset>
 #include <chrono>
 #include <deque>
@@ -47,6 +48,9 @@ struct Surface {
     bool resizable = false;
     bool maximizable = false;
     bool minimizable = false;
+    // The smallest drawn area the user may size it to; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
     // Whether the core wants the surface shown, and whether the window manager shows it
     // minimized, as last reported to the core.
     bool wantVisible = false;
@@ -89,6 +93,9 @@ class X11Backend : public Backend {
     void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) override;
     void setMaximizable(SurfaceId surface, bool maximizable) override;
     void setVisible(SurfaceId surface, bool visible) override;
+    void setMinimumSize(SurfaceId surface, int width, int height) override;
+    void startWindowOperation(SurfaceId surface, WindowOperation operation) override;
+    void activateSurface(SurfaceId surface) override;
     void present(SurfaceId surface, const PixelView& pixels,
                  const std::vector<Rect>& dirty) override;
     bool nextEvent(Event& event, int timeoutMs) override;
@@ -124,10 +131,15 @@ class X11Backend : public Backend {
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
-    void place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    bool place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
+    void takePlace(Surface& surface, const Rect& content, int x, int y);
+    void keepWindowsOnScreen();
     void setSizeHints(const Surface& surface, int x, int y);
     void setMotifHints(const Surface& surface);
     void setUtf8Property(Window window, Atom property, const std::string& utf8);
+    // Sends the manager the request `type` about `window` (a client message to the root
+    // window), with its five data words.
+    void askManager(Window window, Atom type, const std::array<long, 5>& data);
     void setWmHints(const Surface& surface);
     void setDialogStates(const Surface& surface);
     void handleConfigure(Surface& surface, const XConfigureEvent& configure);
@@ -169,6 +181,8 @@ class X11Backend : public Backend {
     void handleButton(Surface& surface, const XButtonEvent& button);
     void handleMotion(Surface& surface, XEvent& motion);
     void grabPointer(Surface& surface);
+    // Tries again for a grab another client kept from the open menu, or gives up on it.
+    void retryPointerGrab();
     void releasePointer(const Surface& surface);
     void handleLeave(Surface& surface, const XCrossingEvent& crossing);
     Cursor cursorFor(PointerShape shape);
@@ -214,8 +228,14 @@ class X11Backend : public Backend {
     bool startUpFinished_ = false;
     Window selectionWindow_;
     Time lastTime_ = CurrentTime;
-    // The open menu that holds the pointer, if any.
+    // The open menu that holds the pointer, or wants it, if any; whether it holds it; and
+    // until when and how often it tries again while another client holds it.
     Window pointerGrab_ = 0;
+    bool grabHeld_ = false;
+    Clock::time_point grabGivenUp_;
+    Clock::time_point nextGrabTry_;
+    static constexpr auto grabPatience = std::chrono::seconds(1);
+    static constexpr auto grabRetryInterval = std::chrono::milliseconds(20);
     // The arrow and the I-beam, loaded from the cursor theme when first shown.
     Cursor cursors_[2] = {None, None};
     std::string ownedText_[2];
@@ -234,9 +254,11 @@ class X11Backend : public Backend {
     Atom clipboard_, utf8String_, targets_, incr_, transfer_;
     Atom wmProtocols_, wmDeleteWindow_, netWmName_, netWmIconName_, netWmIcon_, netWmPid_;
     Atom netWmWindowType_, motifWmHints_, netSupportingWmCheck_;
+    Atom atSpiBus_ = None;  // AT_SPI_BUS, once the accessibility bus was looked for
     Atom windowTypeNormal_, windowTypeDialog_, windowTypePopupMenu_;
     Atom wmState_, netWmState_, netWmStateHidden_, netWmStateModal_, netWmStateSkipTaskbar_;
     Atom netWmStateMaximizedVert_, netWmStateMaximizedHorz_;
+    Atom netWmMoveResize_, netActiveWindow_;
 
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;

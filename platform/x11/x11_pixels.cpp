@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,9 +28,14 @@ ChannelFormat channelOf(unsigned long mask) {
     return format;
 }
 
+// A wider channel repeats the 8 bits below themselves, as many times as it takes: 0xFF
+// becomes all ones (white stays white at 10 bits) and every level lands on the nearest of
+// the wider ones, where a plain shift would leave each colour a little darker.
 unsigned long scaleChannel(uint32_t value, const ChannelFormat& format) {
-    const unsigned long scaled =
-        format.bits >= 8 ? value << (format.bits - 8) : value >> (8 - format.bits);
+    unsigned long scaled = value >> (8 - std::min(format.bits, 8));
+    for (int filled = 8; filled < format.bits; filled += 8)
+        scaled = scaled << std::min(8, format.bits - filled) |
+                 value >> (8 - std::min(8, format.bits - filled));
     return scaled << format.shift;
 }
 

@@ -3,6 +3,8 @@
 // The shared header first: it hides Xlib's FocusIn and FocusOut from the event names.
 #include "x11_display.h"
 
+#include <algorithm>
+
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 
@@ -77,18 +79,45 @@ void X11Backend::freeCursors() {
 
 // An open menu holds the mouse, as a captured window does on Windows: clicks outside the
 // program then reach the menu, which closes, instead of leaving it open above other
-// programs. Clicks on our own windows still go to them.
+// programs. Clicks on our own windows still go to them. While another client holds the
+// pointer (a drag, a screenshot tool) the grab is tried again, a while; a menu that still
+// cannot have it then closes, as at a click elsewhere.
 void X11Backend::grabPointer(Surface& surface) {
-    XGrabPointer(display_, surface.window, True,
-                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                 GrabModeAsync, None, None, CurrentTime);
     pointerGrab_ = surface.window;
+    grabHeld_ = false;
+    grabGivenUp_ = Clock::now() + grabPatience;
+    retryPointerGrab();
+}
+
+void X11Backend::retryPointerGrab() {
+    if (pointerGrab_ == 0 || grabHeld_) return;
+    grabHeld_ = XGrabPointer(display_, pointerGrab_, True,
+                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    if (grabHeld_) return;
+    const auto now = Clock::now();
+    if (now < grabGivenUp_) {
+        nextGrabTry_ = now + grabRetryInterval;
+        return;
+    }
+    Surface* menu = findByWindow(pointerGrab_);
+    pointerGrab_ = 0;
+    if (menu == nullptr) return;
+    int left = menu->content.left;
+    int top = menu->content.top;
+    for (const auto& entry : surfaces_) {
+        left = std::min(left, entry.second.content.left);
+        top = std::min(top, entry.second.content.top);
+    }
+    for (Event& event : clickAwayFromSurfaces(menu->id, menu->content, left, top))
+        push(std::move(event));
 }
 
 void X11Backend::releasePointer(const Surface& surface) {
     if (pointerGrab_ != surface.window) return;
-    XUngrabPointer(display_, CurrentTime);
+    if (grabHeld_) XUngrabPointer(display_, CurrentTime);
     pointerGrab_ = 0;
+    grabHeld_ = false;
 }
 
 }  // namespace platform

@@ -54,6 +54,14 @@ std::vector<unsigned long> longsOf(Display* display, Window window, Atom propert
     return items;
 }
 
+// Where a window of `length` pixels starting at `start` stays on a screen of
+// `screenLength`: moved no further than it takes to show it whole, or from its start
+// where it is longer than the screen.
+int keptOnScreen(int start, int length, int screenStart, int screenLength) {
+    if (length >= screenLength) return screenStart;
+    return std::clamp(start, screenStart, screenStart + screenLength - length);
+}
+
 }  // namespace
 
 bool X11Backend::windowManagerRunning() {
@@ -67,17 +75,53 @@ bool X11Backend::windowManagerRunning() {
 }
 
 // A window manager puts its frame's top-left where the window is asked to go (north-
-// west gravity), as MoveWindow places the outer frame on Windows. With no manager
-// there is no frame, and the drawn area goes where it would sit inside one.
-void X11Backend::place(const Surface& surface, const Rect& frame, const Rect& content, int& x,
+// west gravity), as MoveWindow places the outer frame on Windows, and keeps it on the
+// screen. With no manager there is no frame, and the drawn area goes where it would sit
+// inside one, as far as the screen allows: the whole window where it fits, else its
+// top-left corner and menu bar. Menus are placed by the core alone.
+// Returns whether `x`, `y` are the drawn area's place rather than the frame's.
+bool X11Backend::place(const Surface& surface, const Rect& frame, const Rect& content, int& x,
                        int& y) {
-    if (surface.kind != SurfaceKind::Popup && windowManagerRunning()) {
-        x = frame.left;
-        y = frame.top;
-    } else {
+    if (surface.kind == SurfaceKind::Popup) {
         x = content.left;
         y = content.top;
+    } else if (windowManagerRunning()) {
+        x = frame.left;
+        y = frame.top;
+        return false;
+    } else {
+        x = keptOnScreen(content.left, content.width(), screenArea_.left, screenArea_.width());
+        y = keptOnScreen(content.top, content.height(), screenArea_.top, screenArea_.height());
     }
+    return true;
+}
+
+// A window placed elsewhere than the core asked: the core hears where, as it hears of a
+// window manager's moves.
+void X11Backend::takePlace(Surface& surface, const Rect& content, int x, int y) {
+    surface.content = content.offset(x - content.left, y - content.top);
+    if (surface.content == content) return;
+    Event event;
+    event.type = Event::Type::Configured;
+    event.surface = surface.id;
+    event.content = surface.content;
+    push(event);
+}
+
+// The screen changed size: where no window manager does it, the windows are moved back
+// on it.
+void X11Backend::keepWindowsOnScreen() {
+    if (windowManagerRunning()) return;
+    for (auto& entry : surfaces_) {
+        Surface& surface = entry.second;
+        int x = 0;
+        int y = 0;
+        place(surface, surface.content, surface.content, x, y);
+        if (x == surface.content.left && y == surface.content.top) continue;
+        XMoveWindow(display_, surface.window, x, y);
+        takePlace(surface, surface.content, x, y);
+    }
+    XFlush(display_);
 }
 
 void X11Backend::setSizeHints(const Surface& surface, int x, int y) {
@@ -92,6 +136,10 @@ void X11Backend::setSizeHints(const Surface& surface, int x, int y) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = hints->width;
         hints->min_height = hints->max_height = hints->height;
+    } else if (surface.minWidth > 0 && surface.minHeight > 0) {
+        hints->flags |= PMinSize;
+        hints->min_width = surface.minWidth;
+        hints->min_height = surface.minHeight;
     }
     XSetWMNormalHints(display_, surface.window, hints);
     XFree(hints);
@@ -147,6 +195,17 @@ void X11Backend::setUtf8Property(Window window, Atom property, const std::string
                     static_cast<int>(utf8.size()));
 }
 
+void X11Backend::askManager(Window window, Atom type, const std::array<long, 5>& data) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = type;
+    message.xclient.format = 32;
+    std::copy(data.begin(), data.end(), message.xclient.data.l);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(display_);
+}
+
 SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
     Surface surface;
     surface.id = nextId_++;
@@ -158,7 +217,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
 
     int x = 0;
     int y = 0;
-    place(surface, settings.frame, settings.content, x, y);
+    const bool contentPlaced = place(surface, settings.frame, settings.content, x, y);
 
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
@@ -214,6 +273,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSettings& settings) {
 
     const SurfaceId id = surface.id;
     Surface& stored = surfaces_[id] = surface;
+    if (contentPlaced) takePlace(stored, settings.content, x, y);
     setTitle(id, settings.title);
     if (settings.kind != SurfaceKind::Popup && inputMethodOpened_) createInputContext(stored);
     return id;
@@ -259,7 +319,7 @@ void X11Backend::setGeometry(SurfaceId id, const Rect& frame, const Rect& conten
     surface->content = content;
     int x = 0;
     int y = 0;
-    place(*surface, frame, content, x, y);
+    if (place(*surface, frame, content, x, y)) takePlace(*surface, content, x, y);
     if (surface->kind != SurfaceKind::Popup) setSizeHints(*surface, x, y);
     XMoveResizeWindow(display_, surface->window, x, y,
                       static_cast<unsigned>(std::max(1, content.width())),
@@ -377,17 +437,10 @@ void X11Backend::refuseMaximized(Surface& surface, const std::vector<Atom>& stat
     }
     if (surface.maximizable || surface.kind != SurfaceKind::Main || surface.unmaximizeAsked) return;
     surface.unmaximizeAsked = true;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = surface.window;
-    message.xclient.message_type = netWmState_;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = 0;  // remove
-    message.xclient.data.l[1] = static_cast<long>(netWmStateMaximizedVert_);
-    message.xclient.data.l[2] = static_cast<long>(netWmStateMaximizedHorz_);
-    message.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-    XFlush(display_);
+    const long remove = 0, fromApplication = 1;
+    askManager(surface.window, netWmState_,
+               {remove, static_cast<long>(netWmStateMaximizedVert_),
+                static_cast<long>(netWmStateMaximizedHorz_), fromApplication, 0});
 }
 
 // The properties are read again rather than taken from the event, so a notification

@@ -7,7 +7,8 @@ Run inside a private session bus (private_bus.sh):
 
 Starts a private display (Xvfb under IceWM, or a headless sway with a virtual pointer) and
 the program once, then takes each cell of the table {the bar's menu, the field's shortcut
-menu} x {the mouse, the keys, an item's letter, a screen reader's click} in turn, each from
+menu} x {the mouse, the keys, an item's letter, a screen reader's click} in turn (but the
+bar's letters: the program's menus have no access keys, so letters pick nothing there), each from
 the same state: the field holds three digits with the caret after them, nothing selected, no
 menu open, no box up. The bar's Help > About must bring the About box onto the display (it
 is then dismissed with Return); the shortcut menu's Select All must select the whole field,
@@ -31,6 +32,8 @@ from gi.repository import GLib  # noqa: E402
 PATIENCE = tree.PATIENCE  # a bound against hanging only
 SOURCES = ("BarMenu", "ShortcutMenu")
 WAYS = ("Mouse", "Keys", "Letter", "ScreenReader")
+# The program's menu texts mark no access key: a letter in them only beeps.
+CELLS = [(s, w) for s in SOURCES for w in WAYS if (s, w) != ("BarMenu", "Letter")]
 
 check = tree.check
 
@@ -175,7 +178,7 @@ class Program:
         self.session = session
         self.process = session.spawn([program], cwd=resources)
         self.application = tree.find_application(self.process)
-        if self.application in (None, "ended"):
+        if self.application is None:
             raise RuntimeError("the program did not come up on the accessibility bus")
         self.frame = wait_for(
             lambda: tree.find_role(self.application, pyatspi.ROLE_PUSH_BUTTON, "Submit") and
@@ -232,7 +235,6 @@ def choose_about(program, way):
     openers = {
         "Mouse": lambda: program.click_on(help_menu),
         "Keys": lambda: session.keys("F10", "Right", "Down"),
-        "Letter": lambda: session.keys("F10", "h"),
         "ScreenReader": lambda: check(help_menu.queryAction().doAction(0),
                                       "the Help menu's action is taken"),
     }
@@ -244,8 +246,6 @@ def choose_about(program, way):
         program.click_on(about)
     elif way == "Keys":
         session.keys("Down", "Return")
-    elif way == "Letter":
-        session.keys("a")
     else:
         check(about.queryAction().doAction(0), "About's action is taken")
 
@@ -365,7 +365,7 @@ def main():
         # The screen reader is there before the program: this starts the accessibility bus.
         pyatspi.Registry.getDesktop(0)
         program = Program(session, kind, program_path, resources)
-        for number, (source, way) in enumerate((s, w) for s in SOURCES for w in WAYS):
+        for number, (source, way) in enumerate(CELLS):
             start = time.monotonic()
             digits = str(101 + 111 * number)
             failed = len(tree.failures)
@@ -380,7 +380,7 @@ def main():
     for cell, (ok, result, took) in results.items():
         print("%-24s %-4s (%4.1f s) %s" % (cell, "ok" if ok else "FAIL", took, result))
     print("%s: %d cells in %.1f s" % (kind, len(results), time.monotonic() - began))
-    check(len(results) == len(SOURCES) * len(WAYS), "every cell taken")
+    check(len(results) == len(CELLS), "every cell taken")
     return tree.verdict()
 
 

@@ -1,6 +1,7 @@
 // Every way of choosing a menu item gives the same result in every menu of the program:
 // the bar's Help menu and the entry field's shortcut menu, each chosen with the mouse, with
-// the arrow keys, with an item's letter and with a screen reader's click.
+// the arrow keys, with a screen reader's click and, in the shortcut menu, whose items have
+// access keys, with an item's letter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,11 +79,7 @@ class MenuWays : public ::testing::TestWithParam<Case> {
                 for (unsigned key : {VK_F10, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN})
                     session.key(key);
                 return;
-            case Way::Letter:
-                for (unsigned key : {unsigned{VK_F10}, unsigned{'H'}, unsigned{'A'}})
-                    session.key(key);
-                return;
-            case Way::ScreenReader:
+            default:  // a screen reader's clicks
                 ASSERT_TRUE(screenReaderClick(Role::Menu, "Help"));
                 ASSERT_NE(menus::openPopup(session), nullptr);
                 ASSERT_TRUE(screenReaderClick(Role::MenuItem, "About", Role::PopupMenu, "Help"));
@@ -135,13 +132,49 @@ TEST_P(MenuWays, TheItemIsChosenAndTheMenuCloses) {
     EXPECT_EQ(menus::openPopup(session), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryMenuEveryWay, MenuWays,
-    ::testing::Values(Case{Source::BarMenu, Way::Mouse}, Case{Source::BarMenu, Way::Keys},
-                      Case{Source::BarMenu, Way::Letter}, Case{Source::BarMenu, Way::ScreenReader},
-                      Case{Source::ShortcutMenu, Way::Mouse}, Case{Source::ShortcutMenu, Way::Keys},
-                      Case{Source::ShortcutMenu, Way::Letter},
-                      Case{Source::ShortcutMenu, Way::ScreenReader}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(EveryMenuEveryWay, MenuWays,
+                         ::testing::Values(Case{Source::BarMenu, Way::Mouse},
+                                           Case{Source::BarMenu, Way::Keys},
+                                           Case{Source::BarMenu, Way::ScreenReader},
+                                           Case{Source::ShortcutMenu, Way::Mouse},
+                                           Case{Source::ShortcutMenu, Way::Keys},
+                                           Case{Source::ShortcutMenu, Way::Letter},
+                                           Case{Source::ShortcutMenu, Way::ScreenReader}),
+                         caseName);
+
+// The window menu reaches a screen reader as the other menus do: a popup menu with its items,
+// the greyed ones not enabled, each chosen by the screen reader's click.
+TEST(WindowMenuForAScreenReader, ShowsItsItemsAndChoosesThem) {
+    SilentBridge bridge;
+    Attached attached{&bridge};
+    harness::Session session;
+    HWND main = session.mainWindow();
+    session.key(VK_SPACE, platform::AltKey);
+    ASSERT_NE(menus::openPopup(session), nullptr);
+    Tree& tree = platform::a11y::accessibleTree();
+    std::vector<std::string> names;
+    std::vector<bool> enabled;
+    NodeId minimize = 0;
+    session.onGui([&] {
+        NodeId popup = 0;
+        for (NodeId window : tree.children(tree.root()))
+            if (tree.role(window) == Role::PopupMenu) popup = window;
+        for (NodeId item : popup != 0 ? tree.children(popup) : std::vector<NodeId>{}) {
+            names.push_back(tree.name(item));
+            enabled.push_back((tree.states(item) & platform::a11y::Enabled) != 0);
+            if (tree.name(item) == "Minimize") minimize = item;
+        }
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Restore", "Move", "Size", "Minimize", "Maximize",
+                                               "", "Close"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, false, false, true}));
+    ASSERT_NE(minimize, 0u);
+    bool done = false;
+    session.onGui([&] { done = tree.doAction(minimize); });
+    session.idle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(menus::openPopup(session), nullptr);
+    EXPECT_TRUE(IsIconic(main));
+}
 
 }  // namespace

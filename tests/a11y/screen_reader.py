@@ -193,9 +193,13 @@ def start_xvfb(size="1280x1024"):
 
 
 def find_application(process):
+    """The process's application on the accessibility bus; None when it did not show up in
+    time or the process ended first."""
+    ended = object()  # ends the wait at once
+
     def look():
         if process.poll() is not None:
-            return "ended"
+            return ended
         desktop = pyatspi.Registry.getDesktop(0)
         for application in children(desktop):
             try:
@@ -204,7 +208,8 @@ def find_application(process):
             except Exception:
                 continue
         return None
-    return wait_for(look, "the application on the accessibility bus")
+    found = wait_for(look, "the application on the accessibility bus")
+    return None if found is ended else found
 
 
 def check_tree(application):
@@ -382,7 +387,7 @@ def main():
         pyatspi.Registry.getDesktop(0)
         process = subprocess.Popen([program], cwd=resources)
         application = find_application(process)
-        if application is None or application == "ended":
+        if application is None:
             check(False, "the program runs and shows up on the accessibility bus")
             return 1
         frame = wait_for(lambda: find_role(application, pyatspi.ROLE_PUSH_BUTTON, "Submit") and

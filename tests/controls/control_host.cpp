@@ -60,12 +60,7 @@ int hostMain(const ControlSettings& settings) {
         scene().control = control;
         scene().notifications.clear();
     }
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 }  // namespace

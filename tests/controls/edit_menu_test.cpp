@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_steps.h"
+#include "font.h"
 #include "menu.h"
 #include "window.h"
 
@@ -261,7 +262,7 @@ TEST(EditMenu, FromTheKeyboard) {
         EXPECT_EQ(openMenu(session), nullptr);
         EXPECT_EQ(clipboardOf(session), "4");
 
-        // An item's letter chooses it.
+        // An item's access key chooses it.
         session.key(opener.key, opener.modifiers);
         ASSERT_NE(openMenu(session), nullptr);
         session.key('A');
@@ -269,6 +270,46 @@ TEST(EditMenu, FromTheKeyboard) {
         EXPECT_EQ(host.selection(), std::make_pair(DWORD{0}, DWORD{5}));
         // Keys pressed while the menu was open typed nothing.
         EXPECT_EQ(host.text(), "12345");
+    }
+}
+
+// The items' access keys are underlined when the menu opens from the keyboard only, as on
+// Windows: the row just under Select All's text holds the line under its A, or nothing.
+TEST(EditMenu, AccessKeysAreUnderlinedWhenOpenedFromTheKeyboard) {
+    struct Case {
+        const char* name;
+        unsigned key;  // 0 for the right button
+        unsigned modifiers;
+        bool underlined;
+    };
+    const Case openers[] = {{"right button", 0, 0, false},
+                            {"shift+f10", VK_F10, ShiftKey, true},
+                            {"menu key", VK_APPS, 0, true}};
+    for (const Case& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        ControlHost host(entryField);
+        harness::Session& session = host.session();
+        session.type("12");
+        if (opener.key == 0)
+            rightClick(host);
+        else
+            session.key(opener.key, opener.modifiers);
+        ASSERT_NE(openMenu(session), nullptr);
+        const platform::Font& font = platform::Font::defaultFont();
+        platform::Rect band = itemBand(session, SelectAll);
+        int textTop = band.top + (platform::popupItemHeight - font.metrics().height) / 2;
+        int underline = textTop + font.metrics().ascent + 1;
+        int textRight = platform::popupTextLeft + host.textWidth("Select All");
+        platform::Pixmap pixels = session.clientPixels(openMenu(session));
+        int marked =
+            darkerThanGrey(pixels, {platform::popupTextLeft, underline, textRight, underline + 1});
+        EXPECT_EQ(marked > 0, opener.underlined) << marked;
+        // The line stands under the A alone.
+        int beforeA = platform::popupTextLeft + host.textWidth("Select ");
+        EXPECT_EQ(
+            darkerThanGrey(pixels, {platform::popupTextLeft, underline, beforeA, underline + 1}),
+            0);
+        session.key(VK_ESCAPE);
     }
 }
 

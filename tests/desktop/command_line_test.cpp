@@ -58,15 +58,11 @@ const OptionCase optionCases[] = {
     {"--version", 0, "loQuarn " LOQUARN_VERSION "\n", ""},
     // The first option that decides, decides.
     {"--version --help", 0, "loQuarn " LOQUARN_VERSION "\n", ""},
-    {"--frobnicate", 2, "",
-     "loQuarn: unrecognized option '--frobnicate'\nTry 'loQuarn --help' for more information.\n"},
-    {"-q", 2, "", "loQuarn: invalid option -- 'q'\nTry 'loQuarn --help' for more information.\n"},
     {"-hq", 0, "Usage: loQuarn [OPTION]...\n", ""},
-    {"--version=2", 2, "",
-     "loQuarn: option '--version' doesn't allow an argument\n"
-     "Try 'loQuarn --help' for more information.\n"},
-    {"--frobnicate --help", 2, "",
-     "loQuarn: unrecognized option '--frobnicate'\nTry 'loQuarn --help' for more information.\n"},
+    // Arguments it does not know are the program's, which ignores them.
+    {"--frobnicate --help", 0, "Usage: loQuarn [OPTION]...\n", ""},
+    {"-q --version", 0, "loQuarn " LOQUARN_VERSION "\n", ""},
+    {"--version=2 -h", 0, "Usage: loQuarn [OPTION]...\n", ""},
 };
 
 TEST(CommandLine, AnswersWithoutADisplayAsGnuProgramsDo) {
@@ -79,6 +75,18 @@ TEST(CommandLine, AnswersWithoutADisplayAsGnuProgramsDo) {
             EXPECT_EQ(outcome.output, "");
         }
         EXPECT_EQ(outcome.errors, option.errors);
+    }
+}
+
+// Unknown arguments start the program as none would: here, without a display, it says so.
+TEST(CommandLine, UnknownArgumentsAreIgnored) {
+    for (const char* arguments : {"--frobnicate", "-q", "--version=2", "-qh", "file.txt"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = runProgram(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.errors.rfind("loQuarn: no display could be opened", 0), 0u)
+            << outcome.errors;
     }
 }
 

@@ -91,6 +91,8 @@ TEST_F(Settings, OutOfRangeAreNamedOnceAndTheDefaultIsUsed) {
         {{"LOQUARN_SCALE=2", "LOQUARN_CARET_BLINK_TIME=off"}, {}, 200},
         {{"LOQUARN_SCALE=1.5"}, {}, 150},
         {{"LOQUARN_SCALE=1.25"}, {}, 125},
+        // The display chosen as without the setting: this server.
+        {{"LOQUARN_BACKEND=quartz", "LOQUARN_SCALE=2"}, {"LOQUARN_BACKEND=quartz"}, 200},
         {{"LOQUARN_SCALE=", "LOQUARN_CARET_BLINK_TIME=0"}, {}, 100},
     };
     for (const SettingCase& setting : cases) {

@@ -1,5 +1,6 @@
 // The program on a desktop with an accessibility bus but without the ATK libraries, as the
 // package allows, since it only recommends them: it says so in one line and works as ever.
+#include "peer_process.h"
 #include "program_x11.h"
 
 #include <algorithm>
@@ -13,26 +14,32 @@ constexpr char hidden[] =
 
 class WithoutAtk : public x11program::ProgramOnX11 {
   protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().empty()) << "the bus daemon did not start";
+        ProgramOnX11::SetUp();
+    }
+
     std::vector<std::string> programSettings() const override {
         std::vector<std::string> settings = ProgramOnX11::programSettings();
-        // An accessibility bus named: once its first frame is shown the program loads its
-        // module, whose libraries the dynamic linker then does not find.
+        // A bus that answers, named as the accessibility bus: once its first frame is shown
+        // the program loads its module, whose libraries the dynamic linker then does not find.
         settings.insert(
             settings.end(),
             {"LD_AUDIT=" LOQUARN_HIDE_LIBRARIES, std::string("LOQUARN_HIDDEN_LIBRARIES=") + hidden,
-             "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus", "NO_AT_BRIDGE=0"});
+             "AT_SPI_BUS_ADDRESS=" + bus_.address(), "NO_AT_BRIDGE=0"});
         return settings;
     }
+
+    x11test::TemporaryFolder folder_;
+    x11test::PrivateBus bus_{folder_.path() + "/bus"};
 };
 
 TEST_F(WithoutAtk, StartsSaysSoOnceAndWorks) {
     // The module is looked for after the first frame.
-    std::string errors;
-    const auto deadline = x11program::Clock::now() + x11program::patience;
-    while ((errors = program_->errorOutput()).find('\n') == std::string::npos &&
-           x11program::Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string errors = program_->waitErrorLine(x11program::patience);
     EXPECT_EQ(errors.rfind("loQuarn: no accessibility: ", 0), 0u) << errors;
+    // The bus answered: what failed is loading the module, not the bus.
+    EXPECT_EQ(errors.find("accessibility bus"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     std::ifstream maps("/proc/" + std::to_string(program_->pid()) + "/maps");
     for (std::string line; std::getline(maps, line);)

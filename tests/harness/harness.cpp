@@ -88,6 +88,15 @@ int runProgram() {
     return WinMain(programInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT);
 }
 
+int runMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
 Session::Session(std::function<int()> guiMain, const std::string& directory,
                  std::unique_ptr<platform::HeadlessBackend> display) {
     char previous[4096];

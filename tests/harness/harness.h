@@ -27,6 +27,9 @@ platform::DeviceScale scaleOf(int hundredths);
 
 // The program's own WinMain, started as the Windows start-up code starts it.
 int runProgram();
+// The message loop of a test's own small program: translates and dispatches until WM_QUIT,
+// and gives the code it came with.
+int runMessageLoop();
 
 class Session {
   public:

@@ -5,11 +5,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -29,8 +34,10 @@ struct Outcome {
 };
 
 // Runs the program with the environment this process has, changed by `set` and `unset`,
-// and collects its standard error until it ends or `patience` runs out.
-Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::string>& unset) {
+// and with at most `descriptors` open files when that is not 0, and collects its standard
+// error until it ends or `patience` runs out.
+Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::string>& unset,
+                   rlim_t descriptors = 0) {
     int errors[2];
     if (pipe(errors) != 0) return {};
     const pid_t child = fork();
@@ -45,6 +52,12 @@ Outcome runProgram(const std::vector<std::string>& set, const std::vector<std::s
             setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
         }
         if (chdir(LOQUARN_RESOURCE_DIR) != 0) _exit(126);
+        if (descriptors != 0) {
+            // Only standard input, output and error count against the limit, as from a shell.
+            close_range(3, ~0u, 0);
+            const rlimit limit{descriptors, descriptors};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execl(LOQUARN_PROGRAM, LOQUARN_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -154,6 +167,77 @@ class GuardedServer {
     std::string display_;
 };
 
+// A socket where X clients look for a display, that takes their connections and then
+// says nothing, or answers as a web server would and hangs up or keeps still. It takes the
+// first display number no server holds, as X servers choose theirs: the abstract socket
+// name is the claim, so no two servers can hold one number.
+class FalseXServer {
+  public:
+    enum class Answer { Nothing, JunkThenHangUp, JunkThenNothing };
+
+    explicit FalseXServer(Answer answer) : answer_(answer) {
+        for (int number = 100; number < 1000 && display_.empty(); ++number) {
+            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (listener < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                listen(listener, 8) == 0) {
+                listener_ = listener;
+                display_ = ":" + std::to_string(number);
+            } else {
+                close(listener);
+            }
+        }
+        if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0)
+            thread_ = std::thread([this] { serve(); });
+    }
+    FalseXServer(const FalseXServer&) = delete;
+    FalseXServer& operator=(const FalseXServer&) = delete;
+    ~FalseXServer() {
+        if (thread_.joinable()) {
+            const char stop = 's';
+            (void)!write(stop_[1], &stop, 1);
+            thread_.join();
+        }
+        for (int fd : {listener_, stop_[0], stop_[1]})
+            if (fd >= 0) close(fd);
+        for (int client : clients_) close(client);
+    }
+
+    // ":N" once it listens, else empty.
+    const std::string& display() const { return display_; }
+
+  private:
+    void serve() {
+        const std::string junk = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+        for (;;) {
+            pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            poll(fds, 2, -1);
+            if (fds[1].revents) return;
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            if (answer_ != Answer::Nothing)
+                (void)!send(client, junk.data(), junk.size(), MSG_NOSIGNAL);
+            if (answer_ == Answer::JunkThenHangUp)
+                close(client);
+            else
+                clients_.push_back(client);
+        }
+    }
+
+    Answer answer_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::string display_;
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
 void expectClearFailure(const Outcome& outcome, const std::string& says) {
     ASSERT_TRUE(outcome.ended) << "the program still runs without a display";
     ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.errors;
@@ -199,9 +283,38 @@ TEST(ProgramWithoutADisplay, ServerRefusesTheConnection) {
                        "cannot open display \"" + server.display() + "\"");
 }
 
+// A socket that never speaks, or never says enough, gets a bounded wait; one that hangs up
+// on junk is named at once. Junk as the greeting's reply reads as a long reply to come.
+TEST(ProgramWithoutADisplay, NamesAnXSocketThatSaysNothingOrNoX) {
+    using Answer = FalseXServer::Answer;
+    struct Case {
+        Answer answer;
+        const char* backend;
+        const char* says;
+    };
+    for (const Case c : {Case{Answer::Nothing, "", "did not answer within 5 seconds"},
+                         Case{Answer::JunkThenNothing, "x11", "did not answer within 5 seconds"},
+                         Case{Answer::JunkThenHangUp, "", "cannot open display"},
+                         Case{Answer::JunkThenHangUp, "x11", "cannot open display"}}) {
+        SCOPED_TRACE(c.says);
+        const FalseXServer server(c.answer);
+        ASSERT_FALSE(server.display().empty()) << "no display number was free";
+        const Outcome outcome =
+            runProgram({"DISPLAY=" + server.display(), std::string("LOQUARN_BACKEND=") + c.backend},
+                       {"WAYLAND_DISPLAY"});
+        expectClearFailure(outcome, c.says);
+        EXPECT_NE(outcome.errors.find("\"" + server.display() + "\""), std::string::npos)
+            << outcome.errors;
+        EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+    }
+}
+
+// An unknown backend is named, and the display chosen as without one: here none opens.
 TEST(ProgramWithoutADisplay, UnknownBackend) {
-    expectClearFailure(runProgram({"LOQUARN_BACKEND=quartz"}, {}),
-                       "unknown display backend \"quartz\"");
+    const Outcome outcome = runProgram({"LOQUARN_BACKEND=quartz"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    expectClearFailure(outcome, "no display could be opened");
+    EXPECT_NE(outcome.errors.find("LOQUARN_BACKEND=quartz is not"), std::string::npos)
+        << outcome.errors;
 }
 
 TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
@@ -214,6 +327,19 @@ TEST(ProgramWithoutAFont, SaysSoAndEndsWithOne) {
         runProgram({"LOQUARN_BACKEND=headless", "FONTCONFIG_FILE=" + config}, {});
     expectClearFailure(outcome, "fontconfig found neither DejaVu Sans");
     EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+}
+
+// With four descriptors (standard input, output and error, and one) fontconfig cannot
+// read its folders: the program says what it ran out of, not that a font is missing.
+TEST(ProgramWithoutAFont, SaysWhenItRanOutOfFileDescriptors) {
+#if defined(LOQUARN_ASAN)
+    GTEST_SKIP() << "the sanitizers' runtime opens descriptors of its own to check memory, and "
+                    "takes its checks for failures without them";
+#endif
+    const Outcome outcome = runProgram({"LOQUARN_BACKEND=headless"}, {}, 4);
+    expectClearFailure(outcome, "ran out of file descriptors");
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+    EXPECT_EQ(outcome.errors.find("install"), std::string::npos) << outcome.errors;
 }
 
 }  // namespace

@@ -210,12 +210,53 @@ void expectMenuClosedWithoutCommand(harness::Session& session, HWND main, HWND e
     EXPECT_EQ(menus::textOf(edit), "42");
 }
 
-TEST_F(ProgramMenus, EscapeClosesAnOpenMenuWithoutACommand) {
-    menus::clickBarItem(session, main, helpMenu);
-    menus::hoverPopupItem(session, 1);
+struct EscapeCase {
+    const char* name;
+    bool byClick;     // Help opened with a click, else with F10, Right and Down
+    unsigned reopen;  // the key that opens it again from the bar
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EscapeFromAMenu : public ProgramMenus, public ::testing::WithParamInterface<EscapeCase> {};
+
+// However the menu was opened, Escape closes it and leaves its bar item selected for the
+// keyboard, as on Windows: Down or Return opens it again, and a second Escape leaves.
+TEST_P(EscapeFromAMenu, BacksOutToTheBarThenLeaves) {
+    if (GetParam().byClick) {
+        menus::clickBarItem(session, main, helpMenu);
+        menus::hoverPopupItem(session, 1);
+    } else {
+        for (unsigned key : {VK_F10, VK_RIGHT, VK_DOWN}) session.key(key);
+    }
+    ASSERT_NE(openPopup(session), nullptr);
+    session.key(VK_ESCAPE);
+    EXPECT_EQ(openPopup(session), nullptr);
+    EXPECT_EQ(GetCapture(), main);
+    platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
+    platform::Rect help = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+    EXPECT_GT(harness::countPixels(bar, help, barHot), 0);
+    EXPECT_EQ(harness::countPixels(bar, help, barOpenBorder), 0);
+
+    session.key(GetParam().reopen);
+    HWND popup = openPopup(session);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(menus::hotPopupItem(session, popup), 0);
+    EXPECT_EQ(menus::popupMenuShown(popup)->items.front().text, "Help");
+    session.key(VK_ESCAPE);
     session.key(VK_ESCAPE);
     expectMenuClosedWithoutCommand(session, main, edit);
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenedEitherWay, EscapeFromAMenu,
+                         ::testing::Values(EscapeCase{"ClickThenDown", true, VK_DOWN},
+                                           EscapeCase{"ClickThenReturn", true, VK_RETURN},
+                                           EscapeCase{"KeysThenDown", false, VK_DOWN}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProgramMenus, AClickElsewhereClosesTheMenuAndGoesNoFurther) {
     menus::clickBarItem(session, main, fileMenu);
@@ -255,6 +296,64 @@ TEST_F(ProgramMenus, F10ThenArrowsAndEnterReachTheAboutBox) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(menus::textOf(box), "About");
 }
+
+struct LetterCase {
+    const char* name;
+    bool fieldMenu;               // the field's shortcut menu, opened with the Menu key
+    std::vector<unsigned> opens;  // the keys before the letter, for the bar's menus
+    unsigned letter;
+    unsigned modifiers;
+    bool chosen;     // Select All chosen, else the letter refused with one beep
+    bool popupOpen;  // a popup still open after the letter
+};
+
+void PrintTo(const LetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MenuLetters : public ProgramMenus, public ::testing::WithParamInterface<LetterCase> {};
+
+// The program's menu texts mark no access key, so on Windows a letter picks nothing in them:
+// it goes to the window as WM_MENUCHAR, whose default answer beeps. The field's shortcut menu
+// has access keys, which choose with or without Alt.
+TEST_P(MenuLetters, ChooseByAccessKeyOrBeep) {
+    const LetterCase& given = GetParam();
+    session.type("123");
+    if (given.fieldMenu) session.key(VK_APPS);
+    for (unsigned key : given.opens) session.key(key);
+    int beeps = session.display().beeps();
+    session.key(given.letter, given.modifiers);
+    EXPECT_EQ(session.display().beeps() - beeps, given.chosen ? 0 : 1);
+    EXPECT_EQ(openPopup(session) != nullptr, given.popupOpen);
+    EXPECT_EQ(session.findTopLevel(menus::boxClass), nullptr);
+    EXPECT_FALSE(session.finished());
+    DWORD start = 0, end = 0;
+    session.onGui([&] {
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+    });
+    EXPECT_EQ(end - start, given.chosen ? 3u : 0u);
+    // Escape, twice at most, leaves whatever stayed open.
+    session.key(VK_ESCAPE);
+    session.key(VK_ESCAPE);
+    EXPECT_EQ(openPopup(session), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(session.display().beeps() - beeps, given.chosen ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMenu, MenuLetters,
+    ::testing::Values(
+        LetterCase{"BarLetter", false, {VK_F10}, 'H', 0, false, false},
+        LetterCase{"BarMenuLetter", false, {VK_F10, VK_DOWN}, 'E', 0, false, true},
+        LetterCase{
+            "BarMenuAltLetter", false, {VK_F10, VK_DOWN}, 'E', platform::AltKey, false, true},
+        LetterCase{"AltLetterOnTheWindow", false, {}, 'H', platform::AltKey, false, false},
+        LetterCase{"FieldMenuAccessKey", true, {}, 'A', 0, true, false},
+        LetterCase{"FieldMenuOtherLetter", true, {}, 'Q', 0, false, true},
+        LetterCase{"FieldMenuAltAccessKey", true, {}, 'A', platform::AltKey, true, false},
+        LetterCase{"FieldMenuAltOtherLetter", true, {}, 'Q', platform::AltKey, false, true}),
+    [](const ::testing::TestParamInfo<LetterCase>& info) { return std::string(info.param.name); });
 
 // A window of our own, to see the messages the menu sends and what it does with input.
 struct Journal {
@@ -322,12 +421,7 @@ int journalMain() {
                                   300, nullptr, journalBar, nullptr, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 std::vector<UINT> journalled(UINT message) {

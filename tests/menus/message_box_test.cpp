@@ -178,6 +178,29 @@ TEST_F(ProgramBoxes, TheMainWindowTakesNoInputWhileTheBoxIsOpen) {
     EXPECT_FALSE(GetUpdateRect(main, &update, FALSE));
 }
 
+// A window manager that activates the disabled main window when it is clicked: the box
+// takes the activation back, on the display too, and answers Return again.
+TEST_F(ProgramBoxes, TheBoxTakesTheActivationBackFromItsDisabledOwner) {
+    HWND box = openBox(0);
+    ASSERT_NE(box, nullptr);
+    platform::Event event;
+    event.type = platform::Event::Type::FocusOut;
+    event.surface = session.surfaceOf(box);
+    session.display().push(event);
+    event.type = platform::Event::Type::FocusIn;
+    event.surface = session.surfaceOf(main);
+    session.display().push(event);
+    session.idle();
+    EXPECT_EQ(GetActiveWindow(), box);
+    EXPECT_EQ(session.display().surface(session.surfaceOf(box)).activationsAsked, 1);
+    EXPECT_EQ(session.display().surface(session.surfaceOf(main)).activationsAsked, 0);
+    session.key(VK_RETURN);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(GetActiveWindow(), main);
+    session.type("7");
+    EXPECT_EQ(menus::textOf(edit), "7");
+}
+
 TEST_F(ProgramBoxes, EnterDismissesTheBoxAndTheMainWindowTakesInputAgain) {
     HWND box = openBox(1);
     ASSERT_NE(box, nullptr);
@@ -306,12 +329,7 @@ int boxMain() {
     call.result = MessageBoxA(call.ownerWindow, call.text.c_str(), call.caption.c_str(), call.type);
     call.ownerEnabledAfter = IsWindowEnabled(call.ownerWindow) != FALSE;
     call.activeAfter = GetActiveWindow();
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 class OwnBox : public ::testing::Test {

@@ -44,12 +44,7 @@ int ownProgram() {
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(barPopup), "Menu");
     SetMenu(ownWindow, bar);
     ShowWindow(ownWindow, SW_SHOW);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return 0;
+    return harness::runMessageLoop();
 }
 
 class PopupMenus : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The window manager rules the program relies on, checked with a plain window of our own.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -15,6 +16,8 @@ struct Record {
     std::vector<HWND> destroyed;
     std::vector<RECT> paintRects;  // rcPaint of every paint cycle that had something to paint
     int nestedEmptyPaints = 0;     // paint cycles run inside WM_ERASEBKGND, with nothing to paint
+    // Activation, focus and destruction, with the window each reached.
+    std::vector<std::pair<HWND, UINT>> lifecycle;
 };
 
 Record* record = nullptr;
@@ -22,6 +25,18 @@ Record* record = nullptr;
 // Runs a paint cycle for every message first, as the program's window procedure does.
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     record->messages.push_back(message);
+    switch (message) {
+        case WM_NCACTIVATE:
+        case WM_ACTIVATE:
+        case WM_KILLFOCUS:
+        case WM_SETFOCUS:
+        case WM_DESTROY:
+        case WM_NCDESTROY:
+            record->lifecycle.emplace_back(window, message);
+            break;
+        default:
+            break;
+    }
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
     if (!IsRectEmpty(&paint.rcPaint))
@@ -49,12 +64,7 @@ int plainProgram() {
     plainChild = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, plainWindow,
                                  nullptr, nullptr, nullptr);
     ShowWindow(plainWindow, SW_SHOWDEFAULT);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return harness::runMessageLoop();
 }
 
 class Layer : public ::testing::Test {
@@ -161,3 +171,70 @@ TEST_F(Layer, WmGetTextWithANegativeCountCopiesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windows of the lifecycle test by the names its expectations use.
+struct Named {
+    HWND handle;
+    const char* name;
+};
+
+std::vector<std::string> lifecycleOf(const Record& seen, const std::vector<Named>& windows) {
+    static const std::pair<UINT, const char*> names[] = {
+        {WM_NCACTIVATE, "NCACTIVATE"}, {WM_ACTIVATE, "ACTIVATE"}, {WM_KILLFOCUS, "KILLFOCUS"},
+        {WM_SETFOCUS, "SETFOCUS"},     {WM_DESTROY, "DESTROY"},   {WM_NCDESTROY, "NCDESTROY"}};
+    std::vector<std::string> seenAs;
+    for (const auto& [window, message] : seen.lifecycle) {
+        std::string entry = "?";
+        for (const Named& named : windows)
+            if (named.handle == window) entry = named.name;
+        for (const auto& [id, name] : names)
+            if (id == message) entry += std::string(" ") + name;
+        seenAs.push_back(entry);
+    }
+    return seenAs;
+}
+
+}  // namespace
+
+// As DestroyWindow's documentation has it: the window is deactivated and loses the focus
+// before WM_DESTROY, parent first, then its children.
+TEST_F(Layer, DestroyingTheFocusedWindowDeactivatesItAndTakesTheFocusFirst) {
+    session.onGui([] { SetFocus(plainChild); });
+    seen = Record{};
+    session.requestClose(plainWindow);
+    ASSERT_TRUE(session.waitFinished());
+    EXPECT_EQ(lifecycleOf(seen, {{plainWindow, "main"}, {plainChild, "child"}}),
+              (std::vector<std::string>{"main NCACTIVATE", "main ACTIVATE", "child KILLFOCUS",
+                                        "main DESTROY", "child DESTROY", "child NCDESTROY",
+                                        "main NCDESTROY"}));
+}
+
+// An owned popup, as a box is, gives the activation back to its owner, whose remembered
+// focus comes back, before the popup hears WM_DESTROY.
+TEST_F(Layer, DestroyingAnOwnedPopupGivesTheActivationBackFirst) {
+    HWND popup = nullptr;
+    HWND button = nullptr;
+    session.onGui([&] {
+        SetFocus(plainChild);
+        popup = CreateWindowExA(0, "Plain", "box", WS_POPUP | WS_VISIBLE, 40, 40, 100, 80,
+                                plainWindow, nullptr, nullptr, nullptr);
+        button = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, popup,
+                                 nullptr, nullptr, nullptr);
+        SetFocus(button);
+    });
+    ASSERT_EQ(GetActiveWindow(), popup);
+    seen = Record{};
+    session.onGui([&] { DestroyWindow(popup); });
+    EXPECT_EQ(
+        lifecycleOf(
+            seen,
+            {{plainWindow, "main"}, {plainChild, "child"}, {popup, "popup"}, {button, "button"}}),
+        (std::vector<std::string>{"popup NCACTIVATE", "popup ACTIVATE", "main NCACTIVATE",
+                                  "main ACTIVATE", "button KILLFOCUS", "child SETFOCUS",
+                                  "popup DESTROY", "button DESTROY", "button NCDESTROY",
+                                  "popup NCDESTROY"}));
+    EXPECT_EQ(GetActiveWindow(), plainWindow);
+    EXPECT_EQ(GetFocus(), plainChild);
+}

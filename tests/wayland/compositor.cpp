@@ -114,11 +114,27 @@ bool Compositor::start(std::string& error) {
     // sway will not run as root; it runs as nobody, in a runtime directory nobody owns.
     // Root's clients reach its sockets all the same.
     const bool asRoot = getuid() == 0;
-    if (kind_ == Kind::Sway) {
+    if (kind_ == Kind::NestedSway) {
+        host_ = std::make_unique<Compositor>(Kind::Sway);
+        host_->hostsNested_ = true;
+        if (!host_->start(error)) {
+            error = "the host of a nested sway: " + error;
+            return false;
+        }
+    }
+    if (hostsNested_) {
+        // Room for two outputs of the nested sway side by side, each a floating window at
+        // the size of its mode.
+        std::ofstream(directory_ + "/config")
+            << swayConfig << "for_window [app_id=\"wlroots\"] floating enable\n"
+            << "output HEADLESS-1 resolution 2600x900 position 0 0 scale 1\n";
+    } else if (isSway()) {
         // A layout of 1280 x 800 at any scale, as a HiDPI screen gives one.
         std::ofstream(directory_ + "/config")
-            << swayConfig << "output HEADLESS-1 resolution " << 1280 * scale_ << "x" << 800 * scale_
-            << " position 0 0 scale " << scale_ << "\n";
+            << swayConfig << "output " << outputName(1) << " resolution " << 1280 * scale_ << "x"
+            << 800 * scale_ << " position 0 0 scale " << scale_ << "\n";
+    }
+    if (isSway()) {
         chmod((directory_ + "/config").c_str(), 0644);
         if (asRoot) {
             const passwd* nobody = getpwnam("nobody");
@@ -147,8 +163,10 @@ bool Compositor::start(std::string& error) {
         unsetenv("DISPLAY");
         unsetenv("SWAYSOCK");
         setenv("XDG_RUNTIME_DIR", directory_.c_str(), 1);
-        if (kind_ == Kind::Sway) {
-            setenv("WLR_BACKENDS", "headless", 1);
+        if (isSway()) {
+            setenv("WLR_BACKENDS", host_ ? "wayland" : "headless", 1);
+            if (host_)
+                setenv("WAYLAND_DISPLAY", (host_->directory_ + "/" + host_->socket_).c_str(), 1);
             setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
             setenv("WLR_RENDERER", "pixman", 1);
             const std::string config = directory_ + "/config";
@@ -173,7 +191,25 @@ bool Compositor::start(std::string& error) {
     }
     if (logFd >= 0) close(logFd);
     if (!waitForSockets(error)) return false;
-    return kind_ == Kind::Weston || startInputDevices(error);
+    return kind_ == Kind::Weston || hostsNested_ || startInputDevices(error);
+}
+
+std::string Compositor::outputName(int number) const {
+    return (kind_ == Kind::NestedSway ? "WL-" : "HEADLESS-") + std::to_string(number);
+}
+
+bool Compositor::unplugOutput(const std::string& name) const {
+    if (!host_ ||
+        host_->run("timeout 10 swaymsg -q '[title=\"wlroots - " + name + "\"] kill'") != 0)
+        return false;
+    const auto deadline = Clock::now() + startPatience;
+    do {
+        if (output("timeout 10 swaymsg -t get_outputs | jq -r '.[].name'").find(name + "\n") ==
+            std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return false;
 }
 
 bool Compositor::waitForSockets(std::string& error) {
@@ -196,8 +232,8 @@ bool Compositor::waitForSockets(std::string& error) {
         if (!socket_.empty() && (kind_ == Kind::Weston || !ipc_.empty())) {
             // The socket exists before the compositor listens on everything; a client
             // that connects and leaves proves it answers.
-            if (run(kind_ == Kind::Sway ? "timeout 10 swaymsg -t get_version >/dev/null"
-                                        : "timeout 5 weston-info >/dev/null 2>&1") == 0)
+            if (run(isSway() ? "timeout 10 swaymsg -t get_version >/dev/null"
+                             : "timeout 5 weston-info >/dev/null 2>&1") == 0)
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace wltest {
 
 class Compositor {
   public:
-    enum class Kind { Sway, Weston };
+    // NestedSway is sway whose outputs are windows of a second, headless sway: an output
+    // of it can be unplugged, as a monitor is, where headless sway cannot take one away.
+    enum class Kind { Sway, Weston, NestedSway };
 
     // `scale` is the output's scale, as a HiDPI desktop sets it (sway only).
     explicit Compositor(Kind kind, int scale = 1) : kind_(kind), scale_(scale) {}
@@ -30,6 +33,12 @@ class Compositor {
     // headless, and takes the pointer from it (XTest moves it, relative moves only).
     void showOnXDisplay(const std::string& display) { xDisplay_ = display; }
 
+    // The name of sway's output `number` (from 1), as its backend names outputs.
+    std::string outputName(int number) const;
+    // Unplugs an output of a nested sway (its window on the host closes) and waits until
+    // sway has let it go; false when it could not or did not.
+    bool unplugOutput(const std::string& name) const;
+
     // What a client needs in its environment to reach it ("NAME=value").
     std::vector<std::string> clientSettings() const;
     // Runs a shell command as a client of the compositor; gives its exit status.
@@ -45,8 +54,13 @@ class Compositor {
     std::string log() const;
     std::string environmentPrefix() const;
 
+    bool isSway() const { return kind_ != Kind::Weston; }
+
     Kind kind_;
     int scale_;
+    // The headless sway a nested one shows its outputs on, and whether this is such a host.
+    std::unique_ptr<Compositor> host_;
+    bool hostsNested_ = false;
     std::string xDisplay_;
     pid_t pid_ = -1;
     pid_t pointer_ = -1;

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 // After gtest, whose names Xlib's macros would clash with.
+#include "peer_process.h"
 #include "x11_observer.h"
 #include "xvfb.h"
 
@@ -31,97 +31,36 @@ bool memoryIsMeasurable() {
 #endif
 }
 
-// One of the test clients in tests/wayland, run against the compositor until the test
-// ends; it is there once it has said "ready".
-class Peer {
-  public:
-    Peer(const wltest::Compositor& compositor, const std::string& program,
-         const std::vector<std::string>& arguments) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            dup2(out[1], STDOUT_FILENO);
-            unsetenv("DISPLAY");
-            for (const std::string& setting : compositor.clientSettings()) {
-                const size_t equals = setting.find('=');
-                setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
-            }
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer() {
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+using Peer = x11test::PeerProcess;
 
-    // Waits for its "ready".
-    bool ready() {
-        std::string said;
-        pollfd readable{out_, POLLIN, 0};
-        char c = 0;
-        while (said.find('\n') == std::string::npos &&
-               poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) >
-                   0 &&
-               read(out_, &c, 1) == 1)
-            said += c;
-        return said == "ready\n";
-    }
-
-    // The lines it says after "ready", up to and with `last` (or the end of the patience).
-    std::vector<std::string> linesUntil(const std::string& last) {
-        std::vector<std::string> lines;
-        std::string line;
-        pollfd readable{out_, POLLIN, 0};
-        char c = 0;
-        while ((lines.empty() || lines.back() != last) &&
-               poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) >
-                   0 &&
-               read(out_, &c, 1) == 1) {
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            lines.push_back(line);
-            line.clear();
-        }
-        return lines;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+// The lines a peer says after its "ready", up to and with `last` (or the end of its patience).
+std::vector<std::string> linesUntil(Peer& peer, const std::string& last) {
+    std::vector<std::string> lines;
+    std::string line;
+    while ((lines.empty() || lines.back() != last) && peer.nextLine(line)) lines.push_back(line);
+    return lines;
+}
 
 class HostilePeersOnSway : public ProgramOnSway {
   protected:
+    // One of the test clients in tests/wayland, run against the compositor until the test
+    // ends; it is there once it has said "ready".
     std::unique_ptr<Peer> startPeer(const std::vector<std::string>& arguments) {
-        auto peer = std::make_unique<Peer>(sway_, LOQUARN_SELECTION_PEER, arguments);
-        EXPECT_TRUE(peer->ready()) << "the selection peer did not start";
+        std::vector<std::string> command{LOQUARN_SELECTION_PEER};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> settings{"DISPLAY"};  // a client of the compositor only
+        for (const std::string& setting : sway_.clientSettings()) settings.push_back(setting);
+        auto peer = std::make_unique<Peer>(command, settings);
+        std::string first;
+        EXPECT_TRUE(peer->nextLine(first) && first == "ready")
+            << "the selection peer did not start";
         return peer;
-    }
-
-    bool running() {
-        int status = 0;
-        return !program_->waitExit(status, std::chrono::milliseconds(0));
     }
 
     // The program still does its job: 100 typed into the field gives 97, drawn.
     void expectAnswers(const char* step) {
-        ASSERT_TRUE(running()) << step << ": the program ended; " << program_->errorOutput();
+        ASSERT_TRUE(program_->running())
+            << step << ": the program ended; " << program_->errorOutput();
         click(edit_, 5, 5);
         keys("-M ctrl a -m ctrl -k BackSpace 100");
         headless_.key('A', platform::ControlKey);
@@ -182,7 +121,7 @@ TEST_P(HostileOwners, LeaveThePasteBoundedAndTheFieldSound) {
     keys("1");
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "after the paste");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
     if (owner.boundMemory) expectPeakResidentBelow(30 * 1024, owner.name);
 }
 
@@ -230,7 +169,7 @@ TEST_F(HostilePeersOnSway, InputFloodingAStalledPasteDoesNotLoseTheCompositor) {
     keys("1");
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "after the flood");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
     expectAnswers("after the flood");
 }
 
@@ -246,7 +185,7 @@ TEST_F(HostilePeersOnSway, AnOwnerThatDidNotAnswerIsNotAskedAgainUntilItHasNewTe
     expectSameWindow(main_window_.place, main_, "after the held paste");
 
     const std::unique_ptr<Peer> owner = startPeer({"own", "text/plain;charset=utf-8", "text:5"});
-    EXPECT_EQ(stalled->linesUntil("cancelled"), (std::vector<std::string>{"asked", "cancelled"}));
+    EXPECT_EQ(linesUntil(*stalled, "cancelled"), (std::vector<std::string>{"asked", "cancelled"}));
     keys("-M ctrl v -m ctrl");
     headless_.type("5");
     expectSameWindow(main_window_.place, main_, "pasted from the new owner");
@@ -263,7 +202,7 @@ TEST_F(HostilePeersOnSway, AReaderThatNeverReadsHoldsNothingUp) {
     headless_.type("1");
     expectSameWindow(main_window_.place, main_, "typed");
     EXPECT_EQ(pasted("text/plain;charset=utf-8"), "97");
-    ASSERT_TRUE(running()) << program_->errorOutput();
+    ASSERT_TRUE(program_->running()) << program_->errorOutput();
 }
 
 // A Unix socket where WAYLAND_DISPLAY points that takes connections and then either says

@@ -51,8 +51,9 @@ inline void expectExit(x11test::ProgramProcess& program, int code) {
 // in device pixels.
 class ProgramOnSway : public ::testing::Test {
   protected:
-    explicit ProgramOnSway(int scale = 1)
-        : sway_(wltest::Compositor::Kind::Sway, scale),
+    explicit ProgramOnSway(int scale = 1,
+                           wltest::Compositor::Kind kind = wltest::Compositor::Kind::Sway)
+        : sway_(kind, scale),
           headless_(harness::runProgram, "",
                     std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)),
           scale_(scale) {}

@@ -9,6 +9,10 @@ namespace {
 
 class ProgramOnSwayChangingScale : public ProgramOnSway {
   protected:
+    explicit ProgramOnSwayChangingScale(
+        wltest::Compositor::Kind kind = wltest::Compositor::Kind::Sway)
+        : ProgramOnSway(1, kind) {}
+
     // Moves the main window to a place of the layout, and waits until sway has it there.
     void moveMainWindow(int x, int y) {
         ASSERT_EQ(sway_.run("timeout 10 swaymsg -q '[con_id=" + std::to_string(main_window_.id) +
@@ -36,8 +40,8 @@ class ProgramOnSwayChangingScale : public ProgramOnSway {
     // window is moved onto it and drawn at its scale.
     void moveToASecondOutputAtScale2() {
         ASSERT_EQ(sway_.run("timeout 10 swaymsg -q create_output"), 0);
-        ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 resolution 1280x800 position "
-                            "1280 0 scale 2'"),
+        ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output " + sway_.outputName(2) +
+                            " resolution 1280x800 position 1280 0 scale 2'"),
                   0);
         ASSERT_NO_FATAL_FAILURE(moveMainWindow(1290, 20));
         ASSERT_NO_FATAL_FAILURE(headlessScale(2));
@@ -63,14 +67,14 @@ TEST_F(ProgramOnSwayChangingScale, FollowsTheOutputsScaleWhileRunning) {
     click(submit_, 40, 10);
     expectSameWindow(main_window_.place, main_, "submitted");
 
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-1 scale 2'"), 0);
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output " + sway_.outputName(1) + " scale 2'"), 0);
     // The output is 640 x 400 now: the window goes where all of it is on the output.
     ASSERT_NO_FATAL_FAILURE(moveMainWindow(10, 10));
     ASSERT_NO_FATAL_FAILURE(headlessScale(2));
     expectSameWindow(main_window_.place, main_, "scale 2");
     answerAtTheNewScale("answered at scale 2");
 
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-1 scale 1'"), 0);
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output " + sway_.outputName(1) + " scale 1'"), 0);
     ASSERT_NO_FATAL_FAILURE(headlessScale(1));
     expectSameWindow(main_window_.place, main_, "scale 1 again");
 }
@@ -84,13 +88,32 @@ TEST_F(ProgramOnSwayChangingScale, TakesTheScaleOfTheOutputItIsMovedTo) {
     expectSameWindow(main_window_.place, main_, "back on the first output");
 }
 
-TEST_F(ProgramOnSwayChangingScale, ComesBackToScale1WhenItsOutputGoes) {
+// Headless sway cannot take an output away (it refuses to disable one), so this runs on
+// a sway nested in another, whose outputs are windows there, unplugged by closing them.
+class ProgramOnNestedSwayChangingScale : public ProgramOnSwayChangingScale {
+  protected:
+    ProgramOnNestedSwayChangingScale()
+        : ProgramOnSwayChangingScale(wltest::Compositor::Kind::NestedSway) {}
+};
+
+TEST_F(ProgramOnNestedSwayChangingScale, ComesBackToScale1WhenItsOutputGoes) {
     ASSERT_NO_FATAL_FAILURE(moveToASecondOutputAtScale2());
 
-    // sway takes the window over to the first output, of scale 1, and the second output's
-    // global goes.
-    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'output HEADLESS-2 disable'"), 0);
-    ASSERT_NO_FATAL_FAILURE(moveMainWindow(20, 20));
+    // The second output is unplugged: its global goes, and sway takes the window over to
+    // the first output, of scale 1, on the second output's workspace ("2"), not shown. The
+    // user switches to it (sway 1.7 takes its seat to be there already, so by way of the
+    // first).
+    ASSERT_TRUE(sway_.unplugOutput(sway_.outputName(2))) << "the output did not go";
+    ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'workspace 1' && timeout 10 swaymsg -q "
+                        "'workspace 2'"),
+              0);
+    const auto deadline = Clock::now() + patience;
+    do {
+        main_window_ = waitForToplevel(0);
+        if (main_window_.place.right <= 1280) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    ASSERT_LE(main_window_.place.right, 1280) << "the window stayed where the output was";
     // The pointer, brought over with the output, goes back out of the pictures.
     ASSERT_EQ(sway_.run("timeout 10 swaymsg -q 'seat seat0 cursor set 1279 799'"), 0);
     ASSERT_NO_FATAL_FAILURE(headlessScale(1));

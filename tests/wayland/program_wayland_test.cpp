@@ -188,17 +188,6 @@ TEST_F(ProgramOnSway, TheKeyboardOpensAMenuAndChoosesItsItem) {
     expectSameWindow(main_window_.place, main_, "dismissed");
 }
 
-// An item's letter chooses it, as in the field's shortcut menu: F10, then H opens Help and
-// H chooses its Help item.
-TEST_F(ProgramOnSway, LettersChooseInTheBarsMenus) {
-    keys("-k F10 h h");
-    for (const unsigned key : {unsigned{VK_F10}, unsigned{'H'}, unsigned{'H'}}) headless_.key(key);
-    ASSERT_NO_FATAL_FAILURE(expectBoxShown("help"));
-    keys("-k Return");
-    headless_.key(VK_RETURN);
-    waitForToplevelCount(1);
-}
-
 class ProgramFileMenu : public ProgramOnSway, public ::testing::WithParamInterface<int> {};
 
 // Close and Exit both end the program.

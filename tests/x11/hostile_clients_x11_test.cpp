@@ -95,11 +95,6 @@ class HostileClients : public ::testing::Test {
         return x11test::hasWindowType(observer_, window, type);
     }
 
-    bool running() {
-        int status = 0;
-        return !program_->waitExit(status, std::chrono::milliseconds(0));
-    }
-
     // A left click at client coordinates of the headless twin of an X window.
     void click(Window window, HWND twin, int x, int y) {
         const platform::Rect client = headless_.clientArea(twin);
@@ -151,7 +146,7 @@ class HostileClients : public ::testing::Test {
     // headless twin, untouched by the hostile clients, shows what that looks like. The
     // field has the focus from the start; a click on it first makes sure it still has.
     void expectAnswers(const char* step, bool clickField = true) {
-        ASSERT_TRUE(running()) << step << ": the program ended";
+        ASSERT_TRUE(program_->running()) << step << ": the program ended";
         if (clickField) click(window_, edit_, 5, 5);
         ASSERT_EQ(xdotool("key ctrl+a BackSpace"), 0);
         ASSERT_EQ(xdotool("type 100"), 0);

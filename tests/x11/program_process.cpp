@@ -154,6 +154,16 @@ std::string ProgramProcess::errorOutput() {
     return text;
 }
 
+std::string ProgramProcess::waitErrorLine(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::string text = errorOutput();
+    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        text += errorOutput();
+    }
+    return text;
+}
+
 long ProgramProcess::residentKiB() const {
     return statusField(pid_, "VmRSS:");
 }

@@ -35,9 +35,17 @@ class ProgramProcess {
     // Waits for the process to end; false if it still runs after `limit`. Once it has ended,
     // gives the same status again at once.
     bool waitExit(int& status, std::chrono::milliseconds limit);
+    // Whether the process has not ended yet.
+    bool running() {
+        int status = 0;
+        return !waitExit(status, std::chrono::milliseconds(0));
+    }
 
-    // What the process has written to its standard error so far.
+    // What the process has written to its standard error since the last look.
     std::string errorOutput();
+    // Waits until the process has written a whole line to its standard error; gives all it
+    // wrote, which has no newline when `patience` ran out first.
+    std::string waitErrorLine(std::chrono::milliseconds patience);
 
     // Its resident memory now and at its peak, in KiB, or -1 once it is gone.
     long residentKiB() const;

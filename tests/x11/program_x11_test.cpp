@@ -151,31 +151,6 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
     }
 }
 
-// An item's letter chooses it in the bar's menus and in the field's shortcut menu alike.
-TEST_F(ProgramOnX11, LettersChooseInEveryMenu) {
-    ASSERT_EQ(run("xdotool key F10 h a"), 0);
-    for (const unsigned key : {unsigned{VK_F10}, unsigned{'H'}, unsigned{'A'}}) headless_.key(key);
-    const Window boxWindow =
-        waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
-    ASSERT_NE(boxWindow, 0u);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    expectSamePixels(boxWindow, headless_.surfacePixels(box), "about");
-    HWND boxHandle = nullptr;
-    headless_.onGui([&] { boxHandle = platform::windowOfSurface(box)->handle; });
-    const platform::Rect button = headless_.clientArea(headless_.findChild(boxHandle, "BUTTON"));
-    clickSurface(boxWindow, box, device((button.left + button.right) / 2),
-                 device((button.top + button.bottom) / 2));
-    waitForWindowCount(1);
-
-    // Select All by its letter, then copied for another program to read.
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool type 97 && xdotool key shift+F10 a ctrl+c"), 0);
-    std::string copied;
-    EXPECT_TRUE(x11test::requestSelection(observer_, "CLIPBOARD", copied));
-    EXPECT_EQ(copied, "97");
-}
-
 TEST_F(ProgramOnX11, ClickingAnotherProgramClosesTheMenu) {
     const Window other =
         XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 1000, 800, 100, 100, 0, 0, 0);

@@ -4,6 +4,8 @@
 // for a screen reader's click, whichever menu is open.
 #include <windows.h>
 
+#include <cctype>
+
 #include "controls.h"
 #include "controls_state.h"
 #include "input.h"
@@ -21,13 +23,14 @@ struct Hit {
     int item = -1;  // the bar or popup item there, -1 between items
 };
 
-// The items of a menu that a letter picks: an item's letter is the one its ampersand marks,
-// or its first letter when its text marks none.
+// The items of a menu that a letter picks: those whose ampersand marks it. The program's
+// own menus mark none, so on Windows their items have no access keys.
 std::vector<int> itemsOfLetter(const Menu* menu, char letter) {
     std::vector<int> found;
     if (menu == nullptr) return found;
     for (size_t i = 0; i < menu->items.size(); ++i)
-        if (!isSeparator(menu->items[i]) && itemAccessKey(menu->items[i].text) == letter)
+        if (!isSeparator(menu->items[i]) && letter != 0 &&
+            itemAccessKey(menu->items[i].text) == letter)
             found.push_back(static_cast<int>(i));
     return found;
 }
@@ -39,6 +42,17 @@ int nextOf(const std::vector<int>& items, int from) {
     return items.front();
 }
 
+// A typed character that no item of the active menu has for its access key goes to the
+// owner as WM_MENUCHAR; its default answer, MNC_IGNORE, discards it with a beep.
+LRESULT askOwnerAboutCharacter(HWND owner, unsigned char character, WORD kind, HMENU menu) {
+    LRESULT answer = 0;
+    if (IsWindow(owner))
+        answer = SendMessageA(owner, WM_MENUCHAR, MAKEWPARAM(character, kind),
+                              reinterpret_cast<LPARAM>(menu));
+    if (HIWORD(answer) == MNC_IGNORE) MessageBeep(MB_OK);
+    return answer;
+}
+
 }  // namespace
 
 // One use of a menu, from the click or key that opens it to the choice or cancellation that
@@ -47,43 +61,41 @@ class MenuLoop {
   public:
     MenuLoop(HWND owner, HMENU bar, UINT flags) : owner_(owner), bar_(bar), flags_(flags) {}
 
-    // The bar's menus, from a click on an item or from the keyboard on the first.
-    void runBar(int firstItem, bool byMouse) {
+    // The bar's menus, from a click on an item or from the keyboard on the first; or from
+    // Alt and a letter, which picks the bar item of that access key.
+    void runBar(int firstItem, bool byMouse, unsigned char letter = 0) {
         sendToOwner(WM_ENTERMENULOOP, FALSE, 0);
         SetCapture(owner_);
         sendToOwner(WM_INITMENU, reinterpret_cast<WPARAM>(bar_), 0);
-        if (byMouse)
+        if (letter != 0) {
+            characterTyped(letter);
+            // A letter that picked nothing ends the menu.
+            if (barItem_ < 0) done_ = true;
+        } else if (byMouse) {
             openItem(firstItem, -1, true);
-        else
+        } else {
             selectItem(firstItem);
+        }
         loop();
         finish();
     }
 
     // A menu of its own, opening down and right of a screen point.
     UINT_PTR runMenu(HMENU menu, int x, int y) {
-        bool notify = (flags_ & TPM_NONOTIFY) == 0;
-        if (notify) {
+        if ((flags_ & TPM_NONOTIFY) == 0) {
             sendToOwner(WM_ENTERMENULOOP, TRUE, 0);
             sendToOwner(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
         }
-        Menu* shown = findMenu(menu);
-        if (shown == nullptr || !IsWindow(owner_)) return 0;
-        // It flips where the screen ends.
-        Rect screen = screenRect();
-        int width = popupMenuWidth(shown);
-        int height = popupMenuHeight(shown);
-        if (x + width > screen.right) x = std::max(screen.left, x - width);
-        if (y + height > screen.bottom) y = std::max(screen.top, y - height);
-        popup_ = createPopupWindow(owner_, menu, x, y);
-        open_ = true;
-        openedByMouse_ = true;
-        ShowWindow(popup_, SW_SHOWNA);
-        SetCapture(owner_);
-        SetCursor(arrowCursor());
-        loop();
-        finish();
-        return chosen_ ? command_ : 0;
+        return trackOwnPopup(menu, x, y);
+    }
+
+    // The window menu, told to its owner as Windows tells it.
+    UINT_PTR runWindowMenu(HMENU menu, int x, int y) {
+        windowMenu_ = true;
+        sendToOwner(WM_ENTERMENULOOP, FALSE, 0);
+        sendToOwner(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+        sendToOwner(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+        return trackOwnPopup(menu, x, y);
     }
 
     // Whether an item was chosen once the loop has ended, and its command.
@@ -106,6 +118,28 @@ class MenuLoop {
     }
 
   private:
+    // A popup of its own, flipped where the screen ends, tracked until it closes. Opened
+    // from the keyboard it underlines its access keys.
+    UINT_PTR trackOwnPopup(HMENU menu, int x, int y) {
+        Menu* shown = findMenu(menu);
+        if (shown == nullptr || !IsWindow(owner_)) return 0;
+        // It flips where the screen ends.
+        Rect screen = screenRect();
+        int width = popupMenuWidth(shown);
+        int height = popupMenuHeight(shown);
+        if (x + width > screen.right) x = std::max(screen.left, x - width);
+        if (y + height > screen.bottom) y = std::max(screen.top, y - height);
+        popup_ = createPopupWindow(owner_, menu, x, y);
+        open_ = true;
+        showAccessKeysInPopup(popup_, lastPressByKey());
+        ShowWindow(popup_, SW_SHOWNA);
+        SetCapture(owner_);
+        SetCursor(arrowCursor());
+        loop();
+        finish();
+        return chosen_ ? command_ : 0;
+    }
+
     void loop() {
         runModalLoop([this] { return !done_ && usable(); },
                      [this](const MSG& message) { return takeInput(message); }, false);
@@ -168,7 +202,6 @@ class MenuLoop {
         closePopup();
         barItem_ = index;
         open_ = true;
-        openedByMouse_ = byMouse;
         showBar();
         const MenuItem* entry = barEntry(index);
         if (entry == nullptr || entry->popup == nullptr) return;
@@ -178,6 +211,7 @@ class MenuLoop {
         Menu* menu = findMenu(submenu);
         POINT at = barPopupPlace(owner_, index, popupMenuWidth(menu), popupMenuHeight(menu));
         popup_ = createPopupWindow(owner_, submenu, at.x, at.y);
+        showAccessKeysInPopup(popup_, !byMouse);
         setHotItem(hotItem);
         ShowWindow(popup_, SW_SHOWNA);
     }
@@ -290,67 +324,96 @@ class MenuLoop {
         openFromKeyboard(false);
     }
 
-    // A letter picks in the menu that has the keyboard: the open popup, else the bar. The
-    // only item of that letter is chosen (a bar item opens); of several, the next is
-    // highlighted.
-    void letterPressed(char letter) {
+    // Picks an item of the menu that has the keyboard: highlighted, or chosen (a bar item
+    // opens).
+    void pick(int item, bool choosing) {
         if (popup_ != nullptr) {
-            std::vector<int> items = itemsOfLetter(popupMenu(), letter);
-            if (items.empty()) return;
-            setHotItem(nextOf(items, hotItemOfPopup(popup_)));
-            if (items.size() == 1) chooseHotItem();
+            setHotItem(item);
+            if (choosing) chooseHotItem();
             return;
         }
-        std::vector<int> items = itemsOfLetter(bar(), letter);
-        if (items.empty()) return;
-        if (items.size() > 1) {
-            selectItem(nextOf(items, barItem_));
+        if (barEntry(item) == nullptr) return;
+        if (!choosing) {
+            selectItem(item);
             return;
         }
-        barItem_ = items.front();
+        barItem_ = item;
         openFromKeyboard(false);
     }
 
-    void keyPressed(WPARAM key) {
-        switch (key) {
-            case VK_MENU:
-            case VK_F10:
+    // A typed character picks in the menu that has the keyboard: the open popup, else the
+    // bar. The only item of that access key is chosen; of several, the next is highlighted.
+    // Otherwise the owner is asked, and by default the character is refused with a beep.
+    void characterTyped(unsigned char character) {
+        char letter = static_cast<char>(std::toupper(character));
+        std::vector<int> items = itemsOfLetter(popup_ != nullptr ? popupMenu() : bar(), letter);
+        if (!items.empty()) {
+            int current = popup_ != nullptr ? hotItemOfPopup(popup_) : barItem_;
+            pick(nextOf(items, current), items.size() == 1);
+            return;
+        }
+        WORD kind =
+            static_cast<WORD>((popup_ != nullptr ? MF_POPUP : 0) | (windowMenu_ ? MF_SYSMENU : 0));
+        HMENU active = popup_ != nullptr ? menuOfPopup(popup_) : bar_;
+        LRESULT answer = askOwnerAboutCharacter(owner_, character, kind, active);
+        switch (HIWORD(answer)) {
+            case MNC_CLOSE:
                 done_ = true;
                 return;
+            case MNC_EXECUTE:
+            case MNC_SELECT:
+                pick(LOWORD(answer), HIWORD(answer) == MNC_EXECUTE);
+                return;
+            default:
+                return;
+        }
+    }
+
+    // The keys that move in the menus; false for any other, which may type a character.
+    bool keyPressed(WPARAM key) {
+        // Alt leaves the menus when it comes up with no key pressed while it was held, so
+        // that Alt and a letter work as the letter.
+        altAlone_ = key == VK_MENU;
+        switch (key) {
+            case VK_MENU:
+                return true;
+            case VK_F10:
+                done_ = true;
+                return true;
             case VK_ESCAPE:
-                // From the keyboard Escape backs out to the bar; a popup opened by a click closes.
-                if (bar_ != nullptr && open_ && popup_ != nullptr && !openedByMouse_)
+                // Escape backs out to the bar, its item kept selected for the keyboard,
+                // however the popup was opened; on the bar, or in a menu of its own, it leaves.
+                if (bar_ != nullptr && open_ && popup_ != nullptr)
                     selectItem(barItem_);
                 else
                     done_ = true;
-                return;
+                return true;
             case VK_LEFT:
                 moveAlongBar(-1);
-                return;
+                return true;
             case VK_RIGHT:
                 moveAlongBar(1);
-                return;
+                return true;
             case VK_DOWN:
                 if (popup_ != nullptr)
                     moveInPopup(1);
                 else
                     openFromKeyboard(false);
-                return;
+                return true;
             case VK_UP:
                 if (popup_ != nullptr)
                     moveInPopup(-1);
                 else
                     openFromKeyboard(true);
-                return;
+                return true;
             case VK_RETURN:
                 if (popup_ != nullptr)
                     chooseHotItem();
                 else
                     openFromKeyboard(false);
-                return;
+                return true;
             default:
-                if (key >= 'A' && key <= 'Z') letterPressed(static_cast<char>(key));
-                return;
+                return false;
         }
     }
 
@@ -386,12 +449,16 @@ class MenuLoop {
                 return true;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
-                keyPressed(message.wParam);
+                // Alt and a letter work as the letter alone.
+                if (!keyPressed(message.wParam)) TranslateMessage(&message);
+                return true;
+            case WM_CHAR:
+            case WM_SYSCHAR:
+                characterTyped(static_cast<unsigned char>(message.wParam));
                 return true;
             case WM_KEYUP:
             case WM_SYSKEYUP:
-            case WM_CHAR:
-            case WM_SYSCHAR:
+                if (message.wParam == VK_MENU && altAlone_) done_ = true;
                 return true;
             default:
                 return false;
@@ -407,7 +474,7 @@ class MenuLoop {
             DrawMenuBar(owner_);
         }
         if (GetCapture() == owner_) ReleaseCapture();
-        if (bar_ != nullptr)
+        if (bar_ != nullptr || windowMenu_)
             sendToOwner(WM_EXITMENULOOP, FALSE, 0);
         else if ((flags_ & TPM_NONOTIFY) == 0)
             sendToOwner(WM_EXITMENULOOP, TRUE, 0);
@@ -418,7 +485,8 @@ class MenuLoop {
     UINT flags_;
     int barItem_ = -1;
     bool open_ = false;
-    bool openedByMouse_ = false;
+    bool windowMenu_ = false;
+    bool altAlone_ = false;
     HWND popup_ = nullptr;
     bool done_ = false;
     bool chosen_ = false;
@@ -432,6 +500,17 @@ MenuLoop*& runningLoop() {
     return controlsState().runningMenu;
 }
 
+// The bar's menus tracked until they close (see MenuLoop::runBar). Like Windows, the
+// command chosen arrives through the queue once the menu has gone.
+void trackBar(HWND window, HMENU bar, int firstItem, bool byMouse, unsigned char letter) {
+    MenuLoop loop(window, bar, 0);
+    runningLoop() = &loop;
+    loop.runBar(firstItem, byMouse, letter);
+    runningLoop() = nullptr;
+    if (loop.chosen() && IsWindow(window))
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
+}
+
 }  // namespace
 
 bool chooseOpenMenuItem(HWND popup, int item) {
@@ -442,13 +521,39 @@ bool chooseOpenMenuItem(HWND popup, int item) {
 void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     HMENU bar = GetMenu(window);
     if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
-    MenuLoop loop(window, bar, 0);
+    trackBar(window, bar, firstItem, byMouse, 0);
+}
+
+void trackMenuKey(HWND window, unsigned char key) {
+    if (runningLoop() != nullptr || !IsWindow(window)) return;
+    if (key == ' ') {
+        trackWindowMenu(window);
+        return;
+    }
+    HMENU bar = GetMenu(window);
+    if (findMenu(bar) == nullptr) {
+        askOwnerAboutCharacter(window, key, MF_SYSMENU, nullptr);
+        return;
+    }
+    trackBar(window, bar, 0, false, key);
+}
+
+void trackWindowMenu(HWND window) {
+    if (runningLoop() != nullptr || !IsWindow(window) ||
+        (GetWindowLongPtrA(window, GWL_STYLE) & WS_SYSMENU) == 0)
+        return;
+    // It opens at the top left of the window, under the caption.
+    POINT at{0, 0};
+    ClientToScreen(window, &at);
+    if (GetMenu(window) != nullptr) at.y -= GetSystemMetrics(SM_CYMENU);
+    HMENU menu = buildWindowMenu(window);
+    MenuLoop loop(window, nullptr, 0);
     runningLoop() = &loop;
-    loop.runBar(firstItem, byMouse);
+    UINT_PTR command = loop.runWindowMenu(menu, at.x, at.y);
     runningLoop() = nullptr;
-    // Like Windows, the command arrives through the queue once the menu has gone.
-    if (loop.chosen() && IsWindow(window))
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(loop.command()), 0), 0);
+    DestroyMenu(menu);
+    // Each item is a system command, which comes once the menu has gone.
+    if (command != 0 && IsWindow(window)) PostMessageA(window, WM_SYSCOMMAND, command, 0);
 }
 
 }  // namespace platform

@@ -19,9 +19,24 @@ constexpr COLORREF popupText = RGB(0, 0, 0);
 constexpr COLORREF popupGreyedText = RGB(109, 109, 109);
 constexpr COLORREF popupSeparator = RGB(215, 215, 215);
 
-// The extra bytes of a popup window: the menu it shows and its hot item.
+// The extra bytes of a popup window: the menu it shows, its hot item, and whether it
+// underlines its items' access keys.
 constexpr int menuSlot = 0;
 constexpr int hotSlot = sizeof(LONG_PTR);
+constexpr int accessKeysSlot = 2 * sizeof(LONG_PTR);
+
+// A line under the access key of an item's label, drawn at `left`, `top`.
+void underlineAccessKey(HDC dc, const MenuItem& entry, int left, int top, HBRUSH brush) {
+    int place = itemAccessKeyPlace(entry.text);
+    if (place < 0) return;
+    std::string label = itemLabel(entry.text);
+    Font& font = Font::defaultFont();
+    int x = left + font.textWidth(label.data(), place);
+    int width = font.textWidth(label.data() + place, 1);
+    int y = top + font.metrics().ascent + 1;
+    RECT line{x, y, x + width, y + 1};
+    FillRect(dc, &line, brush);
+}
 
 void paintPopup(HWND popup) {
     PAINTSTRUCT paint;
@@ -33,6 +48,9 @@ void paintPopup(HWND popup) {
     HBRUSH hot = CreateSolidBrush(popupHotItem);
     HBRUSH hotGreyed = CreateSolidBrush(popupHotGreyedItem);
     HBRUSH separator = CreateSolidBrush(popupSeparator);
+    HBRUSH text = CreateSolidBrush(popupText);
+    HBRUSH greyedText = CreateSolidBrush(popupGreyedText);
+    bool accessKeys = GetWindowLongPtrA(popup, accessKeysSlot) != 0;
     FillRect(dc, &client, background);
     FrameRect(dc, &client, border);
 
@@ -55,14 +73,23 @@ void paintPopup(HWND popup) {
         }
         SetTextColor(dc, isUsable(entry) ? popupText : popupGreyedText);
         std::string label = itemLabel(entry.text);
-        TextOutA(dc, popupTextLeft, item.top + (popupItemHeight - textHeight) / 2, label.data(),
-                 static_cast<int>(label.size()));
+        int textTop = item.top + (popupItemHeight - textHeight) / 2;
+        TextOutA(dc, popupTextLeft, textTop, label.data(), static_cast<int>(label.size()));
+        std::string shortcut = itemShortcut(entry.text);
+        if (!shortcut.empty())
+            TextOutA(dc, popupShortcutLeft(menu), textTop, shortcut.data(),
+                     static_cast<int>(shortcut.size()));
+        if (accessKeys)
+            underlineAccessKey(dc, entry, popupTextLeft, textTop,
+                               isUsable(entry) ? text : greyedText);
     }
     DeleteObject(background);
     DeleteObject(border);
     DeleteObject(hot);
     DeleteObject(hotGreyed);
     DeleteObject(separator);
+    DeleteObject(text);
+    DeleteObject(greyedText);
     EndPaint(popup, &paint);
 }
 
@@ -94,6 +121,11 @@ void setHotItemOfPopup(HWND popup, int index) {
     InvalidateRect(popup, nullptr, FALSE);
 }
 
+void showAccessKeysInPopup(HWND popup, bool show) {
+    SetWindowLongPtrA(popup, accessKeysSlot, show ? 1 : 0);
+    InvalidateRect(popup, nullptr, FALSE);
+}
+
 HWND createPopupWindow(HWND owner, HMENU menu, int x, int y) {
     Menu* shown = findMenu(menu);
     if (shown == nullptr) return nullptr;
@@ -107,7 +139,7 @@ HWND createPopupWindow(HWND owner, HMENU menu, int x, int y) {
 void registerPopupMenuClass() {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = popupProcedure;
-    windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
+    windowClass.cbWndExtra = 3 * sizeof(LONG_PTR);
     windowClass.lpszClassName = popupClassName;
     RegisterClassA(&windowClass);
 }

@@ -13,9 +13,10 @@ void registerClasses() {
     registerMessageBoxClasses();
 }
 
-constexpr SystemControls controls{
-    registerClasses, resetControls,      trackMenuBar, isPopupMenuWindow, menuOfPopup,
-    hotItemOfPopup,  chooseOpenMenuItem, editView,     editCharacterBox,  editPositionAt};
+constexpr SystemControls controls{registerClasses,  resetControls,      trackMenuBar,
+                                  trackMenuKey,     isPopupMenuWindow,  menuOfPopup,
+                                  hotItemOfPopup,   chooseOpenMenuItem, editView,
+                                  editCharacterBox, editPositionAt};
 
 }  // namespace
 

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "font_faces.h"
@@ -420,12 +422,37 @@ FaceFile& loadedFace() {
     return face;
 }
 
+// Whether the process is about out of file descriptors: fontconfig then cannot read its
+// folders and caches, and finds no font at all. It needs a few at once, so fewer than
+// that free counts as out.
+bool outOfDescriptors() {
+    constexpr int needed = 8;
+    int opened[needed];
+    int count = 0;
+    bool out = false;
+    for (; count < needed; ++count) {
+        opened[count] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            out = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) close(opened[i]);
+    return out;
+}
+
 }  // namespace
 
 bool Font::loadDefault(std::string& error) {
     std::unique_ptr<Font>& font = loadedFont();
     if (font == nullptr && findFontFace(loadedFace(), error))
         font = openFace(loadedFace(), 1, error);
+    if (font == nullptr && outOfDescriptors()) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        error = "ran out of file descriptors while looking for its font (the limit is " +
+                std::to_string(limit.rlim_cur) + "; ulimit -n raises it)";
+    }
     return font != nullptr;
 }
 

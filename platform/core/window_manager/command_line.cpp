@@ -79,34 +79,19 @@ void printHelp() {
         "Home page: <https://loquarn.example.org>\n");
 }
 
-// The request of argv's options, in their order; an unknown option is named on standard
-// error. The arguments after "--", and those not starting with '-', are the program's own.
-std::optional<Request> requestOf(int argc, char** argv) {
-    auto refuse = [] {
-        std::fprintf(stderr, "Try 'loQuarn --help' for more information.\n");
-        return std::nullopt;
-    };
+// The request of argv's options: the first one it knows decides. Everything else is the
+// program's own command line, which it ignores, as does everything after "--".
+Request requestOf(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--") break;
         if (argument.size() < 2 || argument[0] != '-') continue;
-        if (argument[1] != '-') {
+        for (const Option& option : options) {
             // Short options may come together, as in -hq: the first decides, since each of
             // them ends the process.
-            for (const Option& option : options)
-                if (option.shortName == argument[1]) return option.request;
-            std::fprintf(stderr, "loQuarn: invalid option -- '%c'\n", argument[1]);
-            return refuse();
+            if (argument[1] != '-' && option.shortName == argument[1]) return option.request;
+            if (argument == option.longName) return option.request;
         }
-        const std::string name = argument.substr(0, argument.find('='));
-        for (const Option& option : options) {
-            if (name != option.longName) continue;
-            if (name == argument) return option.request;
-            std::fprintf(stderr, "loQuarn: option '%s' doesn't allow an argument\n", name.c_str());
-            return refuse();
-        }
-        std::fprintf(stderr, "loQuarn: unrecognized option '%s'\n", argument.c_str());
-        return refuse();
     }
     return Request::Window;
 }
@@ -133,9 +118,7 @@ void nameSettingsOutOfRange() {
 }  // namespace
 
 std::optional<int> handleCommandLine(int argc, char** argv) {
-    const std::optional<Request> request = requestOf(argc, argv);
-    if (!request) return 2;
-    switch (*request) {
+    switch (requestOf(argc, argv)) {
         case Request::Help:
             printHelp();
             return flushed();

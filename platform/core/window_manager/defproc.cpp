@@ -21,6 +21,16 @@ void trackMenuBar(Window* top, int firstItem, bool byMouse) {
     controls->trackMenuBar(top->handle, firstItem, byMouse);
 }
 
+// Alt and a key, which the menus take: Space for the window menu, a letter for the bar.
+void trackMenuKey(Window* top, unsigned char key) {
+    if (const SystemControls* controls = systemControls()) controls->trackMenuKey(top->handle, key);
+}
+
+// The system commands the display carries out for a top-level window.
+void startWindowOperation(Window* top, WindowOperation operation) {
+    if (top->surface != 0) backend().startWindowOperation(top->surface, operation);
+}
+
 LRESULT copyText(const std::string& text, WPARAM count, LPARAM buffer) {
     // A count that went negative on its way into WPARAM copies nothing, as zero does.
     if (static_cast<intptr_t>(count) <= 0 || buffer == 0) return 0;
@@ -86,14 +96,27 @@ LRESULT eraseBackground(Window* window, HDC dc) {
     return 1;
 }
 
-LRESULT systemCommand(Window* window, WPARAM command) {
+LRESULT systemCommand(Window* window, WPARAM command, LPARAM lParam) {
     Window* top = topLevelOf(window);
     switch (command & 0xFFF0) {
         case SC_CLOSE:
             sendMessage(top, WM_CLOSE, 0, 0);
             return 0;
         case SC_KEYMENU:
-            trackMenuBar(top, 0, false);
+            // The key that came with Alt, or none for Alt alone and F10.
+            if (lParam != 0)
+                trackMenuKey(top, static_cast<unsigned char>(lParam));
+            else
+                trackMenuBar(top, 0, false);
+            return 0;
+        case SC_MINIMIZE:
+            startWindowOperation(top, WindowOperation::Minimize);
+            return 0;
+        case SC_MOVE:
+            startWindowOperation(top, WindowOperation::Move);
+            return 0;
+        case SC_SIZE:
+            startWindowOperation(top, WindowOperation::Size);
             return 0;
         default:
             return 0;
@@ -167,7 +190,7 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
                 SetFocus(focusToRestore(window));
             return 0;
         case WM_SYSCOMMAND:
-            return systemCommand(window, wParam);
+            return systemCommand(window, wParam, lParam);
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
             return systemKey(window, message, wParam, lParam);
@@ -190,8 +213,15 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case WM_SETCURSOR:
             return setCursor(window, wParam, lParam);
         case WM_SYSCHAR:
-            if (wParam != VK_SPACE) backend().beep();
+            // With Alt the menus take the key; else it is refused with a beep.
+            if (lParam & (LPARAM{1} << 29))
+                sendMessage(topLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU,
+                            static_cast<LPARAM>(wParam & 0xFF));
+            else
+                backend().beep();
             return 0;
+        case WM_MENUCHAR:
+            return MAKELONG(0, MNC_IGNORE);  // the menu beeps and goes on
         case WM_NCLBUTTONDOWN:
             if (wParam == HTMENU && window->parent == nullptr && window->menu != nullptr) {
                 Rect content = contentRect(window);

@@ -59,6 +59,20 @@ void deactivate(Window* window) {
     if (focus.active == nullptr && isWithin(focusWindow(), findWindow(handle))) SetFocus(nullptr);
 }
 
+void withdrawFocus(Window* window) {
+    HWND handle = window->handle;
+    if (state().active == handle) {
+        Window* owner = window->owner;
+        if (owner != nullptr && findWindow(owner->handle) && owner->visible() && owner->enabled() &&
+            !owner->destroying)
+            activate(owner);
+        else
+            deactivate(window);
+    }
+    if ((window = findWindow(handle)) != nullptr && isWithin(focusWindow(), window))
+        SetFocus(nullptr);
+}
+
 void forgetWindow(Window* window) {
     FocusState& focus = state();
     if (isWithin(focusWindow(), window)) {

@@ -8,6 +8,8 @@
 #include "clock.h"
 #include "focus.h"
 #include "input.h"
+
+#include "accessibility_bus.h"
 #include "layer_state.h"
 #include "menus.h"
 #include "messages.h"
@@ -175,7 +177,25 @@ void translateMouse(Window* top, const Event& event, std::deque<MSG>& input) {
         makeMessage(target->handle, mouseMessage, mouseKeys(event.modifiers), MAKELPARAM(x, y)));
 }
 
+// The display made a disabled window the active one, as a window manager does when it is
+// clicked while its message box is up. As on Windows, the enabled popup it owns takes the
+// activation back, so that the box answers the keyboard again.
+void passActivationToPopup(Window* top) {
+    for (Window* popup : allWindows()) {
+        if (popup->parent != nullptr || popup->owner != top || !popup->visible() ||
+            !acceptsInput(popup) || popup->destroying || popup->surface == 0)
+            continue;
+        activate(popup);
+        backend().activateSurface(popup->surface);
+        return;
+    }
+}
+
 }  // namespace
+
+bool lastPressByKey() {
+    return inputState().lastPressByKey;
+}
 
 void endHoverWithin(Window* window) {
     if (!isWithin(findWindow(inputState().hoverWindow), window)) return;
@@ -192,6 +212,10 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         screenChanged();
         return;
     }
+    if (event.type == Event::Type::AccessibilityBusPublished) {
+        a11y::accessibilityBusPublished();
+        return;
+    }
     Window* top = windowOfSurface(event.surface);
     applyModifiers(event.modifiers);
     switch (event.type) {
@@ -200,6 +224,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             if (const a11y::Hooks* hooks = a11y::hooks())
                 if (hooks->keyEvent(event)) return;
             setKeyState(event.key, event.type == Event::Type::KeyDown);
+            if (event.type == Event::Type::KeyDown) inputState().lastPressByKey = true;
             translateKey(event, event.type == Event::Type::KeyDown, input);
             return;
         default:
@@ -250,6 +275,7 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
         case Event::Type::ButtonDown:
         case Event::Type::ButtonUp:
         case Event::Type::Motion:
+            if (event.type == Event::Type::ButtonDown) inputState().lastPressByKey = false;
             translateMouse(top, event, input);
             return;
         case Event::Type::PointerLeft:
@@ -258,7 +284,11 @@ void translateEvent(const Event& event, std::deque<MSG>& input) {
             leaveHoverIn(top, input);
             return;
         case Event::Type::FocusIn:
-            if (activeWindow() != top && acceptsInput(top) && top->visible()) activate(top);
+            if (!acceptsInput(top)) {
+                passActivationToPopup(top);
+                return;
+            }
+            if (activeWindow() != top && top->visible()) activate(top);
             return;
         case Event::Type::FocusOut:
             // Another program's window became the active one.

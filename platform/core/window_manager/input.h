@@ -22,6 +22,8 @@ bool caretBlinkTimeSetting(const char* text, UINT& time);
 // arrow for places that have no cursor of their own.
 void pointerOverSurface(SurfaceId surface);
 HCURSOR arrowCursor();
+// Whether the last key or button pressed was a key: a menu it opens shows its access keys.
+bool lastPressByKey();
 // Sends WM_MOUSELEAVE to the window under the pointer when it lies inside `window`.
 void endHoverWithin(Window* window);
 // Turns one display event into the input messages it makes.

@@ -52,6 +52,8 @@ struct InputState {
     Press lastPress;
     // Whether Alt went down and up with no other key between: that opens the menu bar.
     bool altAlone = false;
+    // Whether the last press came from the keyboard rather than a mouse button.
+    bool lastPressByKey = false;
 };
 
 struct PointerState {

@@ -100,14 +100,28 @@ int popupItemAt(const Menu* menu, int clientY) {
     return -1;
 }
 
-int popupMenuWidth(const Menu* menu) {
+namespace {
+
+int widestOf(const Menu* menu, std::string (*part)(const std::string&)) {
     Font& font = Font::defaultFont();
     int widest = 0;
     for (const MenuItem& item : menu->items) {
-        std::string label = itemLabel(item.text);
-        widest = std::max(widest, font.textWidth(label.data(), static_cast<int>(label.size())));
+        std::string text = part(item.text);
+        widest = std::max(widest, font.textWidth(text.data(), static_cast<int>(text.size())));
     }
-    return popupTextLeft + widest + popupTextRight;
+    return widest;
+}
+
+}  // namespace
+
+int popupShortcutLeft(const Menu* menu) {
+    return popupTextLeft + widestOf(menu, itemLabel) + popupShortcutGap;
+}
+
+int popupMenuWidth(const Menu* menu) {
+    int shortcuts = widestOf(menu, itemShortcut);
+    if (shortcuts == 0) return popupTextLeft + widestOf(menu, itemLabel) + popupTextRight;
+    return popupShortcutLeft(menu) + shortcuts + popupTextRight;
 }
 
 int popupMenuHeight(const Menu* menu) {
@@ -117,23 +131,33 @@ int popupMenuHeight(const Menu* menu) {
 
 std::string itemLabel(const std::string& text) {
     std::string label;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
         if (text[i] == '&' && i + 1 < text.size()) ++i;
         label += text[i];
     }
     return label;
 }
 
-char itemAccessKey(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
+std::string itemShortcut(const std::string& text) {
+    size_t tab = text.find('\t');
+    return tab == std::string::npos ? std::string() : text.substr(tab + 1);
+}
+
+int itemAccessKeyPlace(const std::string& text) {
+    int place = 0;
+    for (size_t i = 0; i + 1 < text.size() && text[i] != '\t'; ++i, ++place) {
         if (text[i] != '&') continue;
-        if (text[i + 1] != '&')
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        if (text[i + 1] != '&' && text[i + 1] != '\t') return place;
         ++i;
     }
-    std::string label = itemLabel(text);
-    return label.empty() ? 0
-                         : static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    return -1;
+}
+
+char itemAccessKey(const std::string& text) {
+    int place = itemAccessKeyPlace(text);
+    if (place < 0) return 0;
+    return static_cast<char>(
+        std::toupper(static_cast<unsigned char>(itemLabel(text)[static_cast<size_t>(place)])));
 }
 
 bool isSeparator(const MenuItem& item) {

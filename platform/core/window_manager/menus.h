@@ -49,6 +49,9 @@ constexpr int popupPadding = 3;
 constexpr int popupTextLeft = 30;   // from the popup's left edge to the text of its items
 constexpr int popupTextRight = 32;  // after the widest text, as Windows leaves for shortcuts
 constexpr int popupSeparatorHeight = 9;
+constexpr int popupShortcutGap = 24;  // from the widest text to the column of shortcuts
+// Where the column of shortcuts begins, from the popup's left edge.
+int popupShortcutLeft(const Menu* menu);
 // The place of a popup item in the popup window's client area, for menus of text items.
 Rect popupItemRect(int clientWidth, int index);
 // The same for any menu: separators are thinner than text items.
@@ -59,12 +62,16 @@ int popupItemAt(const Menu* menu, int clientY);
 int popupMenuWidth(const Menu* menu);
 int popupMenuHeight(const Menu* menu);
 
-// An item's text as shown: an ampersand marks the next letter as its access key, and
-// two stand for one.
+// An item's text as shown, up to a tab: an ampersand marks the next letter as its access
+// key, and two stand for one.
 std::string itemLabel(const std::string& text);
-// The access key of an item's text, in upper case: the letter its ampersand marks, or its
-// first letter when it marks none; 0 for an empty text.
+// What follows the tab of an item's text, shown in a column of its own (a shortcut).
+std::string itemShortcut(const std::string& text);
+// The access key of an item's text, in upper case: the letter its ampersand marks; 0 when
+// it marks none, as with every item of a program that writes no ampersand.
 char itemAccessKey(const std::string& text);
+// Where that letter stands in the item's label, or -1.
+int itemAccessKeyPlace(const std::string& text);
 bool isSeparator(const MenuItem& item);
 // Whether choosing the item does something: neither a separator nor greyed nor disabled.
 bool isUsable(const MenuItem& item);

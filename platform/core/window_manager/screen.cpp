@@ -14,6 +14,7 @@
 #include "layer.h"
 #include "layer_state.h"
 #include "menus.h"
+#include "messages.h"
 #include "painting.h"
 #include "scale.h"
 #include "screen.h"
@@ -132,17 +133,46 @@ void deviceScaleChanged(DeviceScale newScale) {
     }
     state.refusedScaleUnits = 0;
     takeDeviceScale(newScale);
+    std::vector<HWND> shown;
     for (RescaledWindow& rescaled : windows) {
         Window* window = rescaled.window;
         window->pixels = std::move(rescaled.pixels);
         if (!(rescaled.rect == window->rect)) moveWindowTo(window, rescaled.rect, true, false);
-        if (window->surface != 0)
+        if (window->surface != 0) {
             backend().setGeometry(window->surface, placedOnDevice(window->rect),
                                   placedOnDevice(contentRect(window)));
+            shown.push_back(window->handle);
+        }
         window->dirty = Region(window->pixels.bounds());
         invalidateAll(window, false);
     }
+    // The smallest size in device pixels changes with them.
+    for (HWND handle : shown)
+        if (Window* window = findWindow(handle)) tellMinimumSize(window);
     screenChanged();
+}
+
+void tellMinimumSize(Window* window) {
+    if (window->parent != nullptr) return;
+    HWND handle = window->handle;
+    Rect screen = screenRect();
+    FrameMetrics m = frameMetrics(window);
+    // The defaults, as Windows fills them in: maximized, the frame lies just off the screen.
+    MINMAXINFO sizes{};
+    sizes.ptMaxSize = {screen.width() + m.left + m.right, screen.height() + m.top + m.bottom};
+    sizes.ptMaxPosition = {screen.left - m.left, screen.top - m.top};
+    sizes.ptMinTrackSize = {minimumTrackWidth, minimumTrackHeight};
+    sizes.ptMaxTrackSize = sizes.ptMaxSize;
+    sendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&sizes));
+    if ((window = findWindow(handle)) == nullptr || window->surface == 0 ||
+        (window->style & WS_THICKFRAME) == 0)
+        return;
+    m = frameMetrics(window);
+    DeviceScale scale = deviceScale();
+    int width = std::max<int>(1, sizes.ptMinTrackSize.x - m.left - m.right);
+    int height = std::max<int>(1, sizes.ptMinTrackSize.y - m.top - m.bottom);
+    backend().setMinimumSize(window->surface, clampedInt(scale.edge(width)),
+                             clampedInt(scale.edge(height)));
 }
 
 void surfaceLost(Window* window) {
@@ -185,6 +215,10 @@ int WINAPI GetSystemMetrics(int index) {
         case SM_CXFRAME:
         case SM_CYFRAME:
             return sizingFrame;
+        case SM_CXMINTRACK:
+            return minimumTrackWidth;
+        case SM_CYMINTRACK:
+            return minimumTrackHeight;
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK:
             return doubleClickSize;

@@ -17,6 +17,9 @@ void screenChanged();
 // The display's device scale is now `newScale`: every top-level window gets pixels of the
 // new scale and is drawn again in them, or, without memory for that, stays at the old.
 void deviceScaleChanged(DeviceScale newScale);
+// Asks a top-level window for its sizes with WM_GETMINMAXINFO, and tells the display the
+// smallest drawn area a resizable one may be dragged to.
+void tellMinimumSize(Window* window);
 // Someone else destroyed a top-level window's surface: the window goes as DestroyWindow
 // takes it, without touching the display's surface again.
 void surfaceLost(Window* window);

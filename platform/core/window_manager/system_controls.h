@@ -25,6 +25,8 @@ struct SystemControls {
     // Tracks a window's menu bar from one of its items until the menu closes: opened from
     // a click, or selected from the keyboard.
     void (*trackMenuBar)(HWND window, int firstItem, bool byMouse);
+    // Alt and a key: Space opens the window menu, a letter the bar item of that access key.
+    void (*trackMenuKey)(HWND window, unsigned char key);
 
     // For a screen reader: open menus and entry fields.
     bool (*isPopupMenuWindow)(HWND window);

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "painting.h"
 #include "scale.h"
+#include "screen.h"
 #include "timers.h"
 
 namespace platform {
@@ -358,6 +359,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
 
     HWND handle = window->handle;
+    // As on Windows, the first message a top-level window hears asks for its sizes.
+    if (window->parent == nullptr) tellMinimumSize(window);
+    if (findWindow(handle) == nullptr) return nullptr;
     CREATESTRUCTA create{
         param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
         windowName, className, exStyle};
@@ -393,6 +397,8 @@ BOOL WINAPI DestroyWindow(HWND handle) {
             invalidate(window->parent, window->rect, true, true);
         }
     }
+    withdrawFocus(window);
+    if (findWindow(handle) == nullptr) return TRUE;
     sendDestroy(window);
     if (findWindow(handle) != nullptr) finishDestroy(window);
     return TRUE;
@@ -449,7 +455,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
             backend().setVisible(window->surface, false);
         else
             invalidate(window->parent, window->rect, true, true);
-        forgetWindow(window);
+        withdrawFocus(window);
+        if (findWindow(handle) != nullptr) forgetWindow(window);
         return TRUE;
     }
     if (!wasVisible) {

@@ -106,6 +106,10 @@ void collectDestroyedWindows(uintptr_t createdAfter);
 // Window metrics of Windows 10 at 96 dpi.
 constexpr int captionHeight = 23;
 constexpr int sizingFrame = 8;  // the sizing border and its padding
+// The smallest outer size the user may drag a window to, SM_CXMINTRACK and SM_CYMINTRACK:
+// the caption's buttons across, the caption and the frame down.
+constexpr int minimumTrackWidth = 136;
+constexpr int minimumTrackHeight = captionHeight + 2 * sizingFrame;
 
 // Non-client geometry of a top-level window.
 struct FrameMetrics {

@@ -63,7 +63,7 @@ class Window:
         self.since = session.mark()  # what Orca said before the window came
         self.process = session.spawn(command, cwd=folder)
         self.application = tree.find_application(self.process)
-        if self.application in (None, "ended"):
+        if self.application is None:
             raise RuntimeError(name + " did not come up on the accessibility bus")
         self.entry = session.wait(
             lambda: tree.find_role(self.application, pyatspi.ROLE_ENTRY) or
@@ -344,7 +344,7 @@ def main():
         session.start_orca()
         if kind == "x11":
             elsewhere = session.spawn(["/usr/bin/python3", os.path.join(HERE, "elsewhere.py")])
-            if tree.find_application(elsewhere) in (None, "ended"):
+            if tree.find_application(elsewhere) is None:
                 raise RuntimeError("elsewhere.py did not come up on the accessibility bus")
         # GTK 3 under sway loses keys and announces its window again and again with Orca 43:
         # there the program is held to what it must say alone.

@@ -25,6 +25,17 @@ SPEECH_START = "SPEECH OUTPUT: '"
 SPEECH_END = re.compile(r"'\s*\[?(\{.*\})?\]?\s*$")
 
 
+def wait_until(condition, what, patience=PATIENCE):
+    """Returns what `condition` gives once it is true; TimeoutError after `patience` seconds."""
+    deadline = time.monotonic() + patience
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.02)
+    raise TimeoutError("timed out waiting for " + what)
+
+
 class Session:
     def __init__(self):
         self.processes = []
@@ -171,13 +182,7 @@ class Session:
         return self.lines[since:]
 
     def wait(self, condition, what):
-        deadline = time.monotonic() + PATIENCE
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.02)
-        raise TimeoutError("timed out waiting for " + what)
+        return wait_until(condition, what)
 
     def wait_said(self, pattern, since):
         """Waits until Orca says something matching `pattern` after the mark `since`."""
