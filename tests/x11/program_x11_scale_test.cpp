@@ -86,6 +86,13 @@ TEST_F(ProgramOnX11WhoseScalingChanges, FollowsEachFractionAsTheHeadlessDisplayD
 class ProgramOnX11WithoutMemoryForANewScale : public ProgramOnX11 {
   protected:
     static void SetUpTestSuite() { startServer("2560x2048x24"); }
+    // One malloc arena: another thread's arena, reserved but unused, would otherwise be
+    // memory the limit below leaves.
+    std::vector<std::string> programSettings() const override {
+        std::vector<std::string> settings = ProgramOnX11::programSettings();
+        settings.push_back("MALLOC_ARENA_MAX=1");
+        return settings;
+    }
 };
 
 TEST_F(ProgramOnX11WithoutMemoryForANewScale, StaysWholeAtItsOldScaleAndSaysSoOnce) {
