@@ -3,12 +3,16 @@
 // session bus alone, and on Wayland (a headless sway). Each setting has its own floor, a
 // bare C program that maps a window of the program's size and fills one rectangle, run in
 // the same interleaved rounds. From the process's start to its first frame on the screen;
-// the watchers' own delay, taken off; the peak resident size at the first frame and once
-// started; the shared libraries; the shares of the font and the input method; the peak
-// after 10,000 Submits.
+// the watchers' own delay, taken off; the peak resident size and the shared libraries at the
+// first frame and once started, and on X11 the peak half a second after the start; the
+// shares of the font and the input method; the peak after 10,000 Submits.
+// LOQUARN_BENCH_OTHER_PROGRAM may name another build's loQuarn, run in the same rounds beside
+// this one, so that a change is measured before and after under the same load; the
+// rounds are LOQUARN_BENCH_ROUNDS (20 without it).
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,17 +34,28 @@ namespace bench {
 
 namespace {
 
-constexpr int startRounds = 20;
+// LOQUARN_BENCH_ROUNDS asks for more, where a small difference must stand out of the noise.
+int startRounds() {
+    const char* asked = std::getenv("LOQUARN_BENCH_ROUNDS");
+    const int rounds = asked != nullptr ? std::atoi(asked) : 0;
+    return rounds > 0 ? rounds : 20;
+}
 constexpr auto patience = std::chrono::seconds(30);
+// The moment after the start at which the program's peak is held to its goal.
+constexpr auto settled = std::chrono::milliseconds(500);
+const char comparedName[] = "loQuarn, the other build";
 
 // One program whose start-up is measured in one setting, and what each round showed.
 struct Contender {
     std::string name;
     const char* path;
     const char* folder;
+    bool readsSettledPeak = false;  // also reads the peak half a second after the start
     std::vector<double> seen;  // seconds from the fork to the first frame seen
     std::vector<double> atFrameMiB;
     std::vector<double> residentMiB;
+    std::vector<double> settledMiB;
+    std::vector<double> librariesAtFrame;
     std::vector<double> libraries;
 };
 
@@ -68,7 +83,8 @@ void enter(const Setting& setting) {
 
 // One round's figures for one contender, kept only if the whole round succeeds.
 struct Seen {
-    double seconds = 0, atFrame = 0, resident = 0, libraries = 0;
+    double seconds = 0, atFrame = 0, resident = 0, settled = 0, librariesAtFrame = 0,
+           libraries = 0;
 };
 
 bool runWatched(Setting& setting, const Contender& contender, Seen& seen) {
@@ -82,11 +98,16 @@ bool runWatched(Setting& setting, const Contender& contender, Seen& seen) {
     if (!came) return false;
     seen.seconds = secondsBetween(child.started(), shown);
     seen.atFrame = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    seen.librariesAtFrame = sharedLibraries(child.pid());
     // What the process holds once it is done starting, the work it put off past the first
     // frame included.
     waitAsleep(child.pid());
     seen.resident = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
     seen.libraries = sharedLibraries(child.pid());
+    if (contender.readsSettledPeak) {
+        std::this_thread::sleep_until(child.started() + settled);
+        seen.settled = static_cast<double>(statusKilobytes(child.pid(), "VmHWM")) / 1024;
+    }
     return true;
 }
 
@@ -117,7 +138,8 @@ void measureRounds(std::vector<Setting>& settings) {
             steps.push_back({&setting, static_cast<int>(i)});
         if (setting.timesItsFloorAlone) steps.push_back({&setting, -1});
     }
-    for (int round = 0; round < startRounds; ++round) {
+    const int rounds = startRounds();
+    for (int round = 0; round < rounds; ++round) {
         std::vector<Seen> seen(steps.size());
         std::vector<double> alone(steps.size(), 0);
         bool complete = true;
@@ -142,6 +164,8 @@ void measureRounds(std::vector<Setting>& settings) {
             contender.seen.push_back(seen[i].seconds);
             contender.atFrameMiB.push_back(seen[i].atFrame);
             contender.residentMiB.push_back(seen[i].resident);
+            contender.settledMiB.push_back(seen[i].settled);
+            contender.librariesAtFrame.push_back(seen[i].librariesAtFrame);
             contender.libraries.push_back(seen[i].libraries);
         }
     }
@@ -175,9 +199,41 @@ double probe(const char* mode) {
     return microseconds * 1e-6;
 }
 
+std::string settledPeak(const Contender& contender) {
+    return contender.readsSettledPeak ? format("%8.1f MiB", median(contender.settledMiB))
+                                      : format("%12s", "");
+}
+
+// The program's figures of a setting for the summary, under `name`: its ratio to the floor
+// against `goal`, its memory and libraries.
+void summariseProgram(const Setting& setting, const Contender& program, const std::string& name,
+                      double goal) {
+    const Contender& floor = setting.contenders[0];
+    const std::vector<double> programRatios = ratios(program, floor, setting.delay);
+    summarise(setting.name + ": bare floor, " + name,
+              format("%.2f ms, %.2f ms", milliseconds(floor, setting.delay),
+                     milliseconds(program, setting.delay)));
+    summarise("  " + setting.name + ": " + name + " against the bare floor",
+              ratioWithSpread(programRatios),
+              median(programRatios) <= goal ? format("goal <= %.1f x: met", goal)
+                                            : format("goal <= %.1f x: NOT MET", goal));
+    const double atFrame = median(program.atFrameMiB);
+    summarise("  " + setting.name + ": " + name + "'s memory and libraries",
+              format("%.1f MiB and %.0f libraries at the first frame, %.1f MiB and %.0f started",
+                     atFrame, median(program.librariesAtFrame), median(program.residentMiB),
+                     median(program.libraries)),
+              atFrame <= 6 ? "goal <= 6 MiB at the frame: met"
+                           : "goal <= 6 MiB at the frame: NOT MET");
+    if (program.readsSettledPeak) {
+        const double peak = median(program.settledMiB);
+        summarise("  " + setting.name + ": " + name + "'s peak 0.5 s after the start",
+                  format("%.1f MiB", peak),
+                  peak <= 6.5 ? "goal <= 6.5 MiB: met" : "goal <= 6.5 MiB: NOT MET");
+    }
+}
+
 void reportSetting(Setting& setting, double goal, const Setting* compared) {
     const Contender& floor = setting.contenders[0];
-    const Contender& program = setting.contenders[1];
     // The watcher's delay where the floor timed itself; below zero it is noise.
     if (setting.timesItsFloorAlone)
         setting.delay = std::max(0.0, median(floor.seen) - median(setting.floorAlone));
@@ -185,39 +241,98 @@ void reportSetting(Setting& setting, double goal, const Setting* compared) {
     if (setting.timesItsFloorAlone)
         std::printf("    the watcher's delay: the floor watched %.2f ms, timing itself %.2f ms\n",
                     median(floor.seen) * 1e3, median(setting.floorAlone) * 1e3);
-    std::printf("    %-36s%12s%12s%12s%10s\n", "", "first frame", "VmHWM then", "started",
-                "libraries");
+    std::printf("    %-36s%12s%12s%10s%12s%10s%12s\n", "", "first frame", "VmHWM then",
+                "libraries", "started", "libraries", "at 0.5 s");
     for (const Contender& contender : setting.contenders) {
         std::string ratio;
         if (&contender != &floor)
             ratio = format("  %.2f x", median(ratios(contender, floor, setting.delay)));
-        std::printf("    %-36s%9.2f ms%8.1f MiB%8.1f MiB%10.0f%s\n", contender.name.c_str(),
-                    milliseconds(contender, setting.delay), median(contender.atFrameMiB),
-                    median(contender.residentMiB), median(contender.libraries), ratio.c_str());
+        std::printf("    %-36s%9.2f ms%8.1f MiB%10.0f%8.1f MiB%10.0f%s%s\n",
+                    contender.name.c_str(), milliseconds(contender, setting.delay),
+                    median(contender.atFrameMiB), median(contender.librariesAtFrame),
+                    median(contender.residentMiB), median(contender.libraries),
+                    settledPeak(contender).c_str(), ratio.c_str());
     }
-    const std::vector<double> programRatios = ratios(program, floor, setting.delay);
-    const double resident = median(program.atFrameMiB);
-    const std::string memory =
-        format("%.1f MiB at the first frame, %.1f MiB started, %.0f libraries", resident,
-               median(program.residentMiB), median(program.libraries));
-    const std::string memoryGoal = resident <= 6 ? "goal <= 6 MiB: met" : "goal <= 6 MiB: NOT MET";
-    if (compared == nullptr) {
-        summarise(setting.name + ": bare floor, loQuarn",
-                  format("%.2f ms, %.2f ms", milliseconds(floor, setting.delay),
-                         milliseconds(program, setting.delay)));
-        summarise("  " + setting.name + ": loQuarn against the bare floor",
-                  ratioWithSpread(programRatios),
-                  median(programRatios) <= goal ? format("goal <= %.1f x: met", goal)
-                                                : format("goal <= %.1f x: NOT MET", goal));
-    } else {
-        const double added = milliseconds(program, setting.delay) -
+    summariseProgram(setting, setting.contenders[1], "loQuarn", goal);
+    if (compared != nullptr) {
+        const double added = milliseconds(setting.contenders[1], setting.delay) -
                              milliseconds(compared->contenders[1], compared->delay);
-        summarise(setting.name + ": loQuarn",
-                  format("%.2f ms, %+.2f ms against %s (%s)", milliseconds(program, setting.delay),
-                         added, compared->name.c_str(), ratioWithSpread(programRatios).c_str()),
-                  added <= 1.0 ? "goal within 1 ms: met" : "goal within 1 ms: NOT MET");
+        summarise("  " + setting.name + ": loQuarn against " + compared->name,
+                  format("%+.2f ms", added));
     }
-    summarise("  " + setting.name + ": loQuarn's memory and libraries", memory, memoryGoal);
+    for (const Contender& contender : setting.contenders)
+        if (contender.name == comparedName)
+            summariseProgram(setting, contender, comparedName, goal);
+}
+
+// The shared libraries of an X11 start, each after those it needs, and when it is loaded.
+struct LibraryCost {
+    const char* name;
+    const char* when;
+    std::vector<double> microseconds, kilobytes;
+};
+
+std::vector<LibraryCost> x11Libraries() {
+    const char* const program = "with the program";
+    const char* const module = "with the X11 module";
+    const char* const later = "when first used";
+    return {{"libm.so.6", program, {}, {}},
+            {"libz.so.1", program, {}, {}},
+            {"libbrotlicommon.so.1", program, {}, {}},
+            {"libbrotlidec.so.1", program, {}, {}},
+            {"libpng16.so.16", program, {}, {}},
+            {"libfreetype.so.6", program, {}, {}},
+            {"libexpat.so.1", program, {}, {}},
+            {"libfontconfig.so.1", program, {}, {}},
+            {"libmd.so.0", module, {}, {}},
+            {"libbsd.so.0", module, {}, {}},
+            {"libXdmcp.so.6", module, {}, {}},
+            {"libXau.so.6", module, {}, {}},
+            {"libxcb.so.1", module, {}, {}},
+            {"libX11.so.6", module, {}, {}},
+            {LOQUARN_X11_MODULE, "the X11 module itself", {}, {}},
+            {"libXext.so.6", later, {}, {}},
+            {"libXrender.so.1", later, {}, {}},
+            {"libXfixes.so.3", later, {}, {}},
+            {"libXcursor.so.1", later, {}, {}},
+            {"libXrandr.so.2", later, {}, {}}};
+}
+
+// Each library's own cost of loading, from fresh processes that load them all in order.
+void reportLibraries() {
+    std::vector<LibraryCost> libraries = x11Libraries();
+    std::string command = LOQUARN_LIBRARY_PROBE;
+    for (const LibraryCost& library : libraries) command += std::string(" ") + library.name;
+    for (int run = 0; run < 9; ++run) {
+        FILE* output = popen(command.c_str(), "r");
+        if (output == nullptr) return;
+        char name[4096];
+        double microseconds = 0, kilobytes = 0;
+        for (LibraryCost& library : libraries) {
+            if (std::fscanf(output, "%4095s %lf %lf", name, &microseconds, &kilobytes) != 3) break;
+            library.microseconds.push_back(microseconds);
+            library.kilobytes.push_back(kilobytes);
+        }
+        pclose(output);
+    }
+    std::printf("\n  each library's own cost of loading (medians of 9 fresh processes)\n");
+    std::printf("    %-24s%-24s%10s%12s\n", "library", "loaded", "time", "resident");
+    double before = 0, beforeKilobytes = 0, deferred = 0, deferredKilobytes = 0;
+    for (const LibraryCost& library : libraries) {
+        if (library.microseconds.empty()) continue;
+        std::string name = library.name;
+        name = name.substr(name.rfind('/') + 1);
+        const double microseconds = median(library.microseconds);
+        const double kilobytes = median(library.kilobytes);
+        std::printf("    %-24s%-24s%7.0f us%8.0f KiB\n", name.c_str(), library.when, microseconds,
+                    kilobytes);
+        const bool later = std::string(library.when) == "when first used";
+        (later ? deferred : before) += microseconds;
+        (later ? deferredKilobytes : beforeKilobytes) += kilobytes;
+    }
+    summarise("  X11 start: loading the libraries before the first frame, those put off",
+              format("%.0f us and %.0f KiB, %.0f us and %.0f KiB", before, beforeKilobytes,
+                     deferred, deferredKilobytes));
 }
 
 void reportProbes() {
@@ -245,14 +360,11 @@ void reportProbes() {
 }
 
 Contender contender(const std::string& name, const char* path, const char* folder = "") {
-    return Contender{name, path, folder, {}, {}, {}, {}};
-}
-
-// Another build of the program, named by LOQUARN_BENCH_OTHER_PROGRAM, started in the same
-// rounds as this one where the two are compared: on X11 without a manager and on Wayland.
-void addOtherBuild(std::vector<Contender>& contenders) {
-    if (const char* other = std::getenv("LOQUARN_BENCH_OTHER_PROGRAM"))
-        contenders.push_back(contender("loQuarn, the other build", other, LOQUARN_RESOURCE_DIR));
+    Contender result;
+    result.name = name;
+    result.path = path;
+    result.folder = folder;
+    return result;
 }
 
 // The environment every setting starts from: no display, bus or backend of the bench's own.
@@ -316,7 +428,6 @@ void measureStartUpAndMemory() {
     settings.back().contenders.push_back(
         contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
     settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
-    addOtherBuild(settings.back().contenders);
     // The same start at 150 %, as a desktop at 144 dpi asks for it.
     settings.push_back(
         x11Setting("X11, no manager, at 150 %", bareWatcher, bare.display(), noBus, ""));
@@ -351,7 +462,6 @@ void measureStartUpAndMemory() {
         setting.contenders = {
             contender("bare floor (C, one wl_shm buffer)", LOQUARN_BARE_FLOOR_WAYLAND),
             contender("loQuarn", LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR)};
-        addOtherBuild(setting.contenders);
         // A first window seen through the watcher: it has subscribed.
         Seen warmUp;
         if (swayWatcher->ready() && runWatched(setting, setting.contenders.front(), warmUp)) {
@@ -363,6 +473,18 @@ void measureStartUpAndMemory() {
         std::printf("  no Wayland figures: %s\n", error.c_str());
     }
 #endif
+
+    // The program's contenders: this build, and another one to compare it with.
+    const char* comparedBuild = std::getenv("LOQUARN_BENCH_OTHER_PROGRAM");
+    for (Setting& setting : settings) {
+        if (comparedBuild != nullptr && *comparedBuild != '\0')
+            setting.contenders.insert(setting.contenders.begin() + 2,
+                                      contender(comparedName, comparedBuild, LOQUARN_RESOURCE_DIR));
+        if (setting.name.rfind("X11, no", 0) != 0) continue;
+        for (Contender& each : setting.contenders)
+            each.readsSettledPeak = each.path == std::string(LOQUARN_PROGRAM) ||
+                                    each.name == comparedName;
+    }
 
     measureRounds(settings);
     const Setting* noManager = &settings.front();
@@ -380,11 +502,12 @@ void measureStartUpAndMemory() {
                 });
         // The bus settings run on the bare server: their watcher's delay is its.
         if (withBus) setting.delay = noManager->delay;
-        const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : 2.5;
+        const double goal = setting.name.rfind("X11, no", 0) == 0 ? 2.0 : withBus ? 2.3 : 2.5;
         reportSetting(setting, goal, withBus ? noManager : nullptr);
     }
     enter(settings.front());
     reportProbes();
+    reportLibraries();
 
     enter(settings.front());
     MemoryRun memory = measureMemory(bareWatcher, LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR);

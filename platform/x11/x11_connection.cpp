@@ -1,9 +1,9 @@
 // The X11 backend's connection: opening the display, the event loop, and the dispatch of
 // each X event to the part of the backend that handles it.
 #include "x11_display.h"
+#include "x11_libraries.h"
 
 #include <X11/Xresource.h>
-#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -183,13 +183,14 @@ X11Backend::X11Backend(Display* display)
 void X11Backend::finishStartUp() {
     startUpFinished_ = true;
     int randrErrorBase = 0;
-    if (XRRQueryExtension(display_, &randrEventBase_, &randrErrorBase))
-        XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+    const x11libraries::ScreenChanges* randr = x11libraries::screenChanges();
+    if (randr && randr->queryExtension(display_, &randrEventBase_, &randrErrorBase))
+        randr->selectInput(display_, root_, RRScreenChangeNotifyMask);
     else
         randrEventBase_ = -1;
     // A change before the watch began.
     readScreen();
-    openInputMethodNow();
+    if (focusWindow_ != 0) openInputMethodNow();
 }
 
 X11Backend::~X11Backend() {
@@ -369,7 +370,8 @@ bool X11Backend::admit(const XEvent& xevent) {
             keysDown_.reset();
             return true;
         case DestroyNotify:
-            // Only the server's own word says whether a window is gone.
+        case ReparentNotify:
+            // Only the server's own word says whether a window is gone, or framed.
             return !xevent.xany.send_event;
         default:
             return true;
@@ -388,11 +390,17 @@ void X11Backend::handle(XEvent& xevent) {
     }
     if (xevent.type == PropertyNotify && xevent.xproperty.window == root_) {
         if (xevent.xproperty.atom == XA_RESOURCE_MANAGER) readScale();
+        if (xevent.xproperty.atom == netSupportingWmCheck_) forgetWindowManager();
         if (xevent.xproperty.atom == atSpiBus_ && atSpiBus_ != None) {
             Event event;
             event.type = Event::Type::AccessibilityBusPublished;
             push(event);
         }
+        return;
+    }
+    if (xevent.type == DestroyNotify && managerCheck_ != 0 &&
+        xevent.xdestroywindow.window == managerCheck_) {
+        forgetWindowManager();
         return;
     }
     openInputMethodOnFirstKey(xevent);
@@ -444,6 +452,10 @@ void X11Backend::handle(XEvent& xevent) {
             break;
         case ConfigureNotify:
             handleConfigure(*surface, xevent.xconfigure);
+            break;
+        case ReparentNotify:
+            if (xevent.xreparent.window == surface->window)
+                surface->reparented = xevent.xreparent.parent != root_;
             break;
         case PropertyNotify:
             handleProperty(*surface, xevent.xproperty);

@@ -3,7 +3,7 @@
 // their window-manager properties), x11_pixels.cpp (images and presenting),
 // x11_icons.cpp (the window icon), x11_keyboard.cpp (keys and the input method), x11_pointer.cpp
 // (buttons, motion, leaving, pointer shapes, grabs) and x11_selections.cpp (the clipboard and
-// the primary selection).
+// the primary selection); x11_libraries.cpp loads the X libraries needed only now and then.
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
@@ -31,6 +31,10 @@ constexpr int xFocusOut = FocusOut;
 #undef FocusOut
 
 namespace platform {
+
+namespace x11libraries {
+struct SharedMemory;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,6 +74,9 @@ struct Surface {
     Rect presented;
     // The server has asked for the window's pixels: it is on the screen.
     bool exposed = false;
+    // Whether a window manager has put the window into a frame of its own; until then
+    // the server's configure events give its position on the screen.
+    bool reparented = false;
 };
 
 struct ChannelFormat {
@@ -116,8 +123,9 @@ class X11Backend : public Backend {
     // Whether an event may be acted on at all; other clients can send anything.
     bool admit(const XEvent& event);
     void readScreen();
-    // What the first frame need not wait for: following screen changes and the input
-    // method, done once the frame is on the screen and nothing else waits.
+    // What the first frame need not wait for: following screen changes, and the input
+    // method where a window already has the keyboard focus, done once the frame is on
+    // the screen and nothing else waits.
     void finishStartUp();
     // A window the server never exposes (started on a workspace not shown, say) is taken
     // as shown a while after its first present, so that what waits for it does not wait
@@ -131,6 +139,10 @@ class X11Backend : public Backend {
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
+    void forgetWindowManager() {
+        managerKnown_ = false;
+        managerCheck_ = 0;
+    }
     bool place(const Surface& surface, const Rect& frame, const Rect& content, int& x, int& y);
     void takePlace(Surface& surface, const Rect& content, int x, int y);
     void keepWindowsOnScreen();
@@ -207,6 +219,9 @@ class X11Backend : public Backend {
     Visual* visual_;
     int depth_;
     GC gc_;
+    // Shared-memory images, loaded only where copies are made; a surface that uses them
+    // keeps them to the end.
+    const x11libraries::SharedMemory* sharedMemory_ = nullptr;
     bool shmAvailable_ = false;
     bool fastPixels_ = false;
     ChannelFormat red_, green_, blue_;
@@ -247,6 +262,11 @@ class X11Backend : public Backend {
     };
     PendingRequest pendingRequests_[2];
     bool waitingForSelection_ = false;
+    // Whether a window manager runs, as last asked, and the window whose destruction says
+    // that it ended; asked again when the root window's check property changes.
+    bool managerKnown_ = false;
+    bool managerRunning_ = false;
+    Window managerCheck_ = 0;
     // The screen's size, as the server last gave it, and the RandR events' base (or -1).
     Rect screenArea_;
     int randrEventBase_ = -1;

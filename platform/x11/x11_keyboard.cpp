@@ -141,11 +141,13 @@ void X11Backend::openInputMethod() {
 }
 
 // Opening the input method reads the locale's whole Compose table, which costs more than
-// the rest of the start-up: it waits until the first frame is on the screen, or for the
-// first key if one comes sooner (before that key is filtered). A window manager's focus
-// comes before the first frame, so focus alone does not open it. The keyboard's own set-up,
-// three round trips to the server, waits with it. Keys are read in order either way: those
-// handled before it opened went through plain XLookupString.
+// the rest of the start-up and holds about 0.7 MiB: it waits until one of the program's
+// windows has the keyboard focus and the first frame is on the screen, or for the first
+// key if one comes sooner (before that key is filtered). A window manager's focus comes
+// before the first frame and opens it just after; without a manager nothing is opened
+// until the user types. The keyboard's own set-up, three round trips to the server, waits
+// with it. Keys are read in order either way: those handled before it opened went through
+// plain XLookupString.
 void X11Backend::openInputMethodNow() {
     if (inputMethodOpened_) return;
     inputMethodOpened_ = true;
@@ -267,7 +269,9 @@ void X11Backend::handleFocus(Surface& surface, const XFocusChangeEvent& focus) {
     // Focus moving into or out of the pointer's window is not keyboard focus.
     if (focus.detail == NotifyPointer || focus.detail == NotifyInferior) return;
     focusWindow_ = focus.type == xFocusIn ? surface.window : 0;
-    if (surface.inputContext) {
+    if (focus.type == xFocusIn && startUpFinished_ && !inputMethodOpened_) {
+        openInputMethodNow();
+    } else if (surface.inputContext) {
         if (focus.type == xFocusIn)
             XSetICFocus(surface.inputContext);
         else

@@ -2,6 +2,7 @@
 // server's format, or else copied into an XImage in that format (through shared memory
 // where the server is on this machine).
 #include "x11_display.h"
+#include "x11_libraries.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -57,14 +58,16 @@ void X11Backend::initPixelFormat() {
 
     // Shared memory only carries copies, which pixels in the server's format do without.
     // The segment is attached by the server, so it must run on this machine.
-    shmAvailable_ =
-        !fastPixels_ && isLocalDisplay(DisplayString(display_)) && XShmQueryExtension(display_);
+    if (!fastPixels_ && isLocalDisplay(DisplayString(display_))) {
+        sharedMemory_ = x11libraries::sharedMemory();
+        shmAvailable_ = sharedMemory_ && sharedMemory_->queryExtension(display_);
+    }
 }
 
 void X11Backend::releaseImage(Surface& surface) {
     if (!surface.image) return;
     if (surface.usesShm) {
-        XShmDetach(display_, &surface.shm);
+        sharedMemory_->detach(display_, &surface.shm);
         XSync(display_, False);
         shmdt(surface.shm.shmaddr);
         surface.image->data = nullptr;
@@ -77,9 +80,9 @@ void X11Backend::releaseImage(Surface& surface) {
 bool X11Backend::allocateImage(Surface& surface, int width, int height) {
     releaseImage(surface);
     if (shmAvailable_) {
-        XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
-                                        nullptr, &surface.shm, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height));
+        XImage* image = sharedMemory_->createImage(
+            display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &surface.shm,
+            static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (image) {
             surface.shm.shmid = shmget(
                 IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
@@ -89,7 +92,7 @@ bool X11Backend::allocateImage(Surface& surface, int width, int height) {
                 surface.shm.shmaddr = image->data = static_cast<char*>(address);
                 surface.shm.readOnly = False;
                 lastX11Error = 0;
-                XShmAttach(display_, &surface.shm);
+                sharedMemory_->attach(display_, &surface.shm);
                 XSync(display_, False);
                 // Once both sides are attached the segment goes away with the last of them.
                 shmctl(surface.shm.shmid, IPC_RMID, nullptr);
@@ -142,9 +145,9 @@ void X11Backend::copyPixels(XImage* image, const PixelView& pixels, const Rect& 
 
 void X11Backend::putImage(Surface& surface, const Rect& area) {
     if (surface.usesShm)
-        XShmPutImage(display_, surface.window, gc_, surface.image, area.left, area.top, area.left,
-                     area.top, static_cast<unsigned>(area.width()),
-                     static_cast<unsigned>(area.height()), False);
+        sharedMemory_->putImage(display_, surface.window, gc_, surface.image, area.left, area.top,
+                                area.left, area.top, static_cast<unsigned>(area.width()),
+                                static_cast<unsigned>(area.height()), False);
     else
         XPutImage(display_, surface.window, gc_, surface.image, area.left, area.top, area.left,
                   area.top, static_cast<unsigned>(area.width()),

@@ -2,10 +2,10 @@
 // and the grab that an open menu holds.
 // The shared header first: it hides Xlib's FocusIn and FocusOut from the event names.
 #include "x11_display.h"
+#include "x11_libraries.h"
 
 #include <algorithm>
 
-#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 
 namespace platform {
@@ -57,7 +57,8 @@ void X11Backend::handleLeave(Surface& surface, const XCrossingEvent& crossing) {
 Cursor X11Backend::cursorFor(PointerShape shape) {
     const bool ibeam = shape == PointerShape::IBeam;
     Cursor& cursor = cursors_[ibeam ? 1 : 0];
-    if (cursor == None) cursor = XcursorLibraryLoadCursor(display_, ibeam ? "xterm" : "left_ptr");
+    const x11libraries::CursorTheme* theme = cursor == None ? x11libraries::cursorTheme() : nullptr;
+    if (theme) cursor = theme->loadCursor(display_, ibeam ? "xterm" : "left_ptr");
     if (cursor == None) cursor = XCreateFontCursor(display_, ibeam ? XC_xterm : XC_left_ptr);
     return cursor;
 }

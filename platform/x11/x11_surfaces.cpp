@@ -64,14 +64,34 @@ int keptOnScreen(int start, int length, int screenStart, int screenLength) {
 
 }  // namespace
 
+// A manager that starts sets the root window's check property, and one that ends takes
+// its check window with it: the answer is kept until either is heard of. Events already
+// sent are read first, so that a manager seen starting is not missed.
 bool X11Backend::windowManagerRunning() {
+    XEvent change;
+    while (XCheckIfEvent(
+        display_, &change,
+        [](Display*, XEvent* event, XPointer self) -> Bool {
+            const auto* backend = reinterpret_cast<X11Backend*>(self);
+            return event->type == PropertyNotify && event->xproperty.window == backend->root_ &&
+                   event->xproperty.atom == backend->netSupportingWmCheck_;
+        },
+        reinterpret_cast<XPointer>(this)))
+        forgetWindowManager();
+    if (managerKnown_) return managerRunning_;
     auto supportingWindow = [&](Window window) -> Window {
         const std::vector<unsigned long> found =
             longsOf(display_, window, netSupportingWmCheck_, XA_WINDOW, 1);
         return found.size() == 1 ? found[0] : 0;
     };
     const Window check = supportingWindow(root_);
-    return check != 0 && supportingWindow(check) == check;
+    // Its end, should it come, is told as the check window's destruction: asked for before
+    // the window is read, so that an end between the two is not missed.
+    if (check != 0) XSelectInput(display_, check, StructureNotifyMask);
+    managerRunning_ = check != 0 && supportingWindow(check) == check;
+    managerKnown_ = true;
+    managerCheck_ = managerRunning_ ? check : 0;
+    return managerRunning_;
 }
 
 // A window manager puts its frame's top-left where the window is asked to go (north-
@@ -360,7 +380,8 @@ void X11Backend::setVisible(SurfaceId id, bool visible) {
 void X11Backend::handleConfigure(Surface& surface, const XConfigureEvent& configure) {
     // A synthetic event, from the manager or from anyone, tells a position only (ICCCM):
     // the size comes from the server's own events alone. In those the position is relative
-    // to a manager's frame, so the server is asked where the window really is.
+    // to the parent: where a manager has framed the window the server is asked where it
+    // really is; a window of the root's gives its place on the screen itself.
     int x = configure.x;
     int y = configure.y;
     int width = configure.width;
@@ -369,7 +390,7 @@ void X11Backend::handleConfigure(Surface& surface, const XConfigureEvent& config
     if (configure.send_event) {
         width = surface.content.width();
         height = surface.content.height();
-    } else {
+    } else if (surface.reparented) {
         XTranslateCoordinates(display_, surface.window, root_, 0, 0, &x, &y, &child);
     }
     const Rect content{x, y, x + width, y + height};

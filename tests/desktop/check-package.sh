@@ -55,7 +55,8 @@ names_of() {
 depends=$(names_of Depends)
 recommends=$(names_of Recommends)
 # dpkg-shlibdeps finds the libraries the program and the display modules link, the C++
-# runtime among them; the font is named by hand.
+# runtime among them; the font, and the X libraries the X11 module loads when it first needs
+# them, are named by hand.
 for needed in libc6 libstdc++6 libx11-6 libxext6 libxcursor1 libxrandr2 libfreetype6 \
     libfontconfig1 libpng16-16 libwayland-client0 libxkbcommon0 libdecor-0-0 fonts-dejavu-core; do
     grep -qxF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"

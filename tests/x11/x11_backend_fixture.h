@@ -55,10 +55,12 @@ inline int run(const std::string& command) {
 
 class X11Backend : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startServer("1280x1024x24"); }
+    // A private X server whose screen is `screen` (width x height x depth).
+    static void startServer(const std::string& screen) {
         server_ = new x11test::Xvfb;
         std::string error;
-        if (!server_->start(error)) {
+        if (!server_->start(error, screen)) {
             startError_ = error;
             return;
         }

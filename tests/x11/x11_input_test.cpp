@@ -75,17 +75,38 @@ TEST_F(X11Backend, TypedTextBecomesWindows1252OrIsRefused) {
     }
 }
 
-TEST_F(X11Backend, DeadKeysComposeThroughTheInputMethod) {
+// Dead keys typed into `surface` compose, whichever way the input method was opened.
+class X11BackendComposing : public X11Backend {
+  protected:
+    void expectDeadKeysCompose(SurfaceId surface) {
+        bindKeysyms({XK_dead_acute, XK_dead_diaeresis});
+        ASSERT_EQ(run("xdotool key dead_acute e dead_diaeresis u"), 0);
+        for (unsigned char character : {0xE9, 0xFC}) {
+            const Event typed = waitForEvent([&](const Event& e) {
+                return e.type == Event::Type::KeyDown && e.surface == surface && e.character != 0;
+            });
+            EXPECT_EQ(typed.character, character);
+        }
+    }
+};
+
+// Before the first frame the focus does not open it: the first key does, before it is read.
+TEST_F(X11BackendComposing, WhenTheFirstKeyOpensTheInputMethod) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     focus(windowOf(surface));
-    bindKeysyms({XK_dead_acute, XK_dead_diaeresis});
-    ASSERT_EQ(run("xdotool key dead_acute e dead_diaeresis u"), 0);
-    for (unsigned char character : {0xE9, 0xFC}) {
-        const Event typed = waitForEvent([&](const Event& e) {
-            return e.type == Event::Type::KeyDown && e.surface == surface && e.character != 0;
-        });
-        EXPECT_EQ(typed.character, character);
-    }
+    expectDeadKeysCompose(surface);
+}
+
+// After the first frame the focus opens it, and the context it makes has the focus.
+TEST_F(X11BackendComposing, WhenTheFocusAfterTheFirstFrameOpensTheInputMethod) {
+    const SurfaceId surface = showMain({50, 50, 250, 170});
+    waitForType(Event::Type::Exposed, surface);
+    const platform::Pixmap pixels = pattern(200, 120, 0x123456);
+    backend_->present(surface, pixels, {pixels.bounds()});
+    waitUntil([&] { return backend_->firstFrameShown(); });
+    drain(std::chrono::milliseconds(50));
+    focus(windowOf(surface));
+    expectDeadKeysCompose(surface);
 }
 
 TEST_F(X11Backend, MouseButtonsAndMotionUseSurfaceCoordinates) {

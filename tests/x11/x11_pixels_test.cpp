@@ -21,6 +21,41 @@ TEST_F(X11Backend, PresentShowsTheDirtyRectanglesOnly) {
     expectPixels(window, expected, expected.bounds());
 }
 
+// A server whose pixels are not the core's takes copies in its own format, through shared
+// memory where it runs on this machine: each channel keeps its top bits.
+class X11BackendAtSixteenBits : public X11Backend {
+  protected:
+    static void SetUpTestSuite() { startServer("1280x1024x16"); }
+};
+
+TEST_F(X11BackendAtSixteenBits, PresentConvertsToTheServersFormat) {
+    const SurfaceId surface = showMain({50, 50, 250, 170});
+    const Window window = windowOf(surface);
+    struct Case {
+        platform::Pixel core;
+        platform::Pixel server;  // 5 bits of red, 6 of green, 5 of blue
+    };
+    const Case cases[] = {{0xFF0000, 0xF800}, {0x00FF00, 0x07E0}, {0x0000FF, 0x001F},
+                          {0xFFFFFF, 0xFFFF}, {0x000000, 0x0000}, {0x84C2A1, 0x8614}};
+    platform::Pixmap pixels;
+    pixels.resize(200, 120, 0);
+    platform::Pixmap expected;
+    expected.resize(200, 120, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Rect band{static_cast<int>(i) * 30, 0, static_cast<int>(i) * 30 + 30, 120};
+        pixels.fill(band, cases[i].core);
+        expected.fill(band, cases[i].server);
+    }
+    backend_->present(surface, pixels, {pixels.bounds()});
+    expectPixels(window, expected, {0, 0, 180, 120});
+
+    // A later present of a part changes that part only.
+    pixels.fill({10, 10, 40, 40}, 0x0000FF);
+    backend_->present(surface, pixels, {{10, 10, 40, 40}});
+    expected.fill({10, 10, 40, 40}, 0x001F);
+    expectPixels(window, expected, {0, 0, 180, 120});
+}
+
 TEST_F(X11Backend, ExposureAsksForTheLastFrameAgainNotForANewOne) {
     const SurfaceId surface = showMain({50, 50, 250, 170});
     const Window window = windowOf(surface);

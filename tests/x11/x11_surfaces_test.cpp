@@ -152,6 +152,45 @@ TEST_F(X11Backend, UnderAWindowManagerTheFramesCornerGoesToTheRequestedPlace) {
     XSync(observer_, False);
 }
 
+// The backend keeps its answer to whether a manager runs, so it must hear one come and go:
+// the root window's check property set, and the check window destroyed by a manager that
+// crashed and left the property behind.
+TEST_F(X11Backend, AManagerThatComesOrGoesLaterChangesWhereTheWindowGoes) {
+    const Rect frame{200, 100, 600, 400};
+    const Rect content{208, 131, 592, 392};
+    const Rect framed{200, 100, 584, 361};
+    SurfaceSettings settings;
+    settings.frame = frame;
+    settings.content = content;
+    settings.title = "loQuarn";
+    const SurfaceId surface = backend_->createSurface(settings);
+    backend_->setVisible(surface, true);
+    const Window window = windowOf(surface);
+    waitUntilViewable(window);
+    EXPECT_EQ(placeOnScreen(window), content);
+    auto movedTo = [&](const Rect& expected) {
+        return [&, expected] {
+            backend_->setGeometry(surface, frame, content);
+            return placeOnScreen(window) == expected;
+        };
+    };
+
+    const Window root = DefaultRootWindow(observer_);
+    const Window check = XCreateSimpleWindow(observer_, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom supporting = XInternAtom(observer_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (Window on : {check, root})
+        XChangeProperty(observer_, on, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+    XSync(observer_, False);
+    waitUntil(movedTo(framed));
+
+    XDestroyWindow(observer_, check);
+    XSync(observer_, False);
+    waitUntil(movedTo(content));
+    XDeleteProperty(observer_, root, supporting);
+    XSync(observer_, False);
+}
+
 TEST_F(X11Backend, DialogIsATransientFixedSizeDialog) {
     const SurfaceId owner = showMain({100, 100, 400, 300});
     SurfaceSettings settings;

@@ -193,6 +193,15 @@ void decodeBitmap(const Candidate& c, IconImage& image) {
                 useAlpha = colours[row * c.colourStride + x * 4 + 3] != 0;
     }
 
+    // The palette as pixels, once: indices past a shortened palette have no colour of their
+    // own and stay black.
+    uint32_t colourOf[256] = {};
+    for (unsigned index = 0; index < c.paletteCount; ++index) {
+        const uint8_t* bgr = palette + index * 4;
+        colourOf[index] = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    }
+    const unsigned indexMask = c.depth <= 8 ? (1u << c.depth) - 1 : 0;
+
     for (int row = 0; row < c.height; ++row) {
         // Rows are stored bottom-up.
         const uint8_t* source = colours + static_cast<size_t>(row) * c.colourStride;
@@ -202,14 +211,10 @@ void decodeBitmap(const Candidate& c, IconImage& image) {
             uint32_t rgb = 0;
             uint32_t alpha = 0xFF;
             if (c.depth <= 8) {
-                int perByte = 8 / c.depth;
-                int shift = 8 - c.depth * (x % perByte + 1);
-                unsigned index = (source[x / perByte] >> shift) & ((1u << c.depth) - 1);
-                // Indices past a shortened palette have no colour of their own.
-                if (index < c.paletteCount) {
-                    const uint8_t* bgr = palette + index * 4;
-                    rgb = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
-                }
+                // The pixel's bits, the leftmost pixel in the most significant bits.
+                const unsigned bit = static_cast<unsigned>(x) * static_cast<unsigned>(c.depth);
+                const unsigned shift = 8 - static_cast<unsigned>(c.depth) - (bit & 7);
+                rgb = colourOf[(source[bit >> 3] >> shift) & indexMask];
             } else {
                 const uint8_t* bgr = source + static_cast<size_t>(x) * (c.depth / 8);
                 rgb = static_cast<uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
