@@ -24,6 +24,9 @@ namespace {
 
 // Generous: a loaded CI machine may take a while to start the manager.
 constexpr auto startPatience = std::chrono::seconds(20);
+// A manager caught by SIGTERM in the middle of its start may never act on it: after this
+// long it is killed, so that a test's end never waits on it.
+constexpr auto stopPatience = std::chrono::seconds(3);
 
 // The manager has taken the screen once the root names its check window (EWMH).
 bool managerRunning(Display* display) {
@@ -152,7 +155,13 @@ bool WindowManager::start(const std::string& display, std::string& error) {
 void WindowManager::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + stopPatience;
+        while (waitpid(pid_, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
         }
         pid_ = -1;
     }
