@@ -40,7 +40,7 @@ void toBoundary(const Event& from, LoquarnEvent& to) {
     to.keysym = from.keysym;
     to.keycode = from.keycode;
     to.modifiers = from.modifiers;
-    to.scale = from.scale;
+    to.scaleUnits = from.scale.units();
     copyOut(from.message, to.message, sizeof to.message);
 }
 
@@ -62,7 +62,8 @@ const LoquarnDisplayFunctions functions = {
                        [&] { return of(display).locateSurface(surface, *content) ? 1 : 0; });
     },
     [](LoquarnDisplay* display) noexcept {
-        return guarded(module, "deviceScale", 1, [&] { return of(display).deviceScale(); });
+        return guarded(module, "deviceScale", DeviceScale::unit,
+                       [&] { return of(display).deviceScale().units(); });
     },
     [](LoquarnDisplay* display, const LoquarnSurfaceSettings* settings) noexcept {
         return guarded(module, "createSurface", SurfaceId{0}, [&] {

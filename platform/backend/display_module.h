@@ -52,7 +52,7 @@ struct LoquarnEvent {
     unsigned keysym;
     unsigned keycode;
     unsigned modifiers;
-    int scale;
+    int scaleUnits;  // the device scale in 120ths (platform::DeviceScale)
     char message[loquarnEventMessageSize];  // NUL-terminated, cut to fit
 };
 
@@ -75,7 +75,7 @@ struct LoquarnDisplayFunctions {
     platform::Rect (*screen)(LoquarnDisplay* display) noexcept;
     int (*locateSurface)(LoquarnDisplay* display, uint32_t surface,
                          platform::Rect* content) noexcept;
-    int (*deviceScale)(LoquarnDisplay* display) noexcept;
+    int (*deviceScaleUnits)(LoquarnDisplay* display) noexcept;  // in 120ths
     uint32_t (*createSurface)(LoquarnDisplay* display,
                               const LoquarnSurfaceSettings* settings) noexcept;
     void (*destroySurface)(LoquarnDisplay* display, uint32_t surface) noexcept;

@@ -36,7 +36,9 @@ class ModuleBackend : public Backend {
     bool locateSurface(SurfaceId surface, Rect& content) override {
         return f_.locateSurface(display_, surface, &content) != 0;
     }
-    int deviceScale() const override { return f_.deviceScale(display_); }
+    DeviceScale deviceScale() const override {
+        return DeviceScale::fromUnits(f_.deviceScaleUnits(display_));
+    }
     SurfaceId createSurface(const SurfaceSettings& settings) override {
         const LoquarnSurfaceSettings plain{static_cast<int>(settings.kind),
                                            settings.owner,
@@ -96,7 +98,7 @@ class ModuleBackend : public Backend {
         event.keysym = plain.keysym;
         event.keycode = plain.keycode;
         event.modifiers = plain.modifiers;
-        event.scale = plain.scale;
+        event.scale = DeviceScale::fromUnits(plain.scaleUnits);
         plain.message[sizeof plain.message - 1] = '\0';
         event.message = plain.message;
         return true;
