@@ -372,7 +372,7 @@ std::vector<std::pair<std::string, std::string>> cleared() {
     std::vector<std::pair<std::string, std::string>> environment;
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
-          "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "LOQUARN_BACKEND"})
+          "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "LOQUARN_BACKEND", "LOQUARN_SCALE"})
         environment.emplace_back(name, "");
     return environment;
 }
@@ -428,6 +428,10 @@ void measureStartUpAndMemory() {
     settings.back().contenders.push_back(
         contender("Xlib floor (C++, server font)", LOQUARN_XLIB_FLOOR));
     settings.back().contenders.push_back(contender("Xlib + Xft peer", LOQUARN_XFT_PEER));
+    // The same start at 150 %, as a desktop at 144 dpi asks for it.
+    settings.push_back(
+        x11Setting("X11, no manager, at 150 %", bareWatcher, bare.display(), noBus, ""));
+    set(settings.back().environment, "LOQUARN_SCALE", "1.5");
     if (withManager) {
         settings.push_back(
             x11Setting("X11 under IceWM", managedWatcher, managed.display(), noBus, ""));

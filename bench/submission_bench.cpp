@@ -58,7 +58,9 @@ namespace {
 class TimedDisplay : public platform::HeadlessBackend {
   public:
     // A screen as big in 96-dpi units at every device scale.
-    explicit TimedDisplay(int scale) : HeadlessBackend(1920 * scale, 1080 * scale, scale) {}
+    explicit TimedDisplay(platform::DeviceScale scale)
+        : HeadlessBackend(static_cast<int>(scale.edge(1920)), static_cast<int>(scale.edge(1080)),
+                          scale) {}
 
     void present(platform::SurfaceId surface, const platform::PixelView& pixels,
                  const std::vector<platform::Rect>& dirty) override {
@@ -97,7 +99,7 @@ platform::Window* childOfClass(platform::Window* parent, const char* className) 
 class RunningProgram {
   public:
     // `scale` device pixels for each 96-dpi pixel: 2 draws as on a 192-dpi screen.
-    explicit RunningProgram(int scale = 1)
+    explicit RunningProgram(platform::DeviceScale scale = 1)
         : RunningProgram(std::make_unique<TimedDisplay>(scale)) {}
 
     // Runs `call` on the program's thread and waits until the program is idle again.
@@ -155,9 +157,9 @@ class RunningProgram {
                 platform::Rect client = platform::clientInSurface(button);
                 surface_ = platform::topLevelOf(button)->surface;
                 // The display reports device pixels.
-                int scale = display_->deviceScale();
-                submitX_ = (client.left + client.right) / 2 * scale;
-                submitY_ = (client.top + client.bottom) / 2 * scale;
+                platform::DeviceScale scale = display_->deviceScale();
+                submitX_ = static_cast<int>(scale.edge((client.left + client.right) / 2));
+                submitY_ = static_cast<int>(scale.edge((client.top + client.bottom) / 2));
                 main_ = window->handle;
             }
         });
@@ -212,7 +214,8 @@ void reportClicks(benchmark::State& state, const std::string& name, const ClickS
 
 // The layer's share of a click is the click less the time inside the outcome rule, both
 // taken in the same click.
-void submitCostliest(benchmark::State& state, int scale, const std::string& name) {
+void submitCostliest(benchmark::State& state, platform::DeviceScale scale,
+                     const std::string& name) {
     RunningProgram program(scale);
     program.setEntry("951848020");
     ClickSeries clicks;
@@ -234,6 +237,12 @@ void submitCostliestEntryAtScale2(benchmark::State& state) {
     submitCostliest(state, 2, "951848020 at scale 2");
 }
 BENCHMARK(submitCostliestEntryAtScale2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// At 150 %, as a desktop at 144 dpi draws it: each edge placed by the rounding rule.
+void submitCostliestEntryAtScale1_5(benchmark::State& state) {
+    submitCostliest(state, platform::DeviceScale::fromUnits(180), "951848020 at scale 1.5");
+}
+BENCHMARK(submitCostliestEntryAtScale1_5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every entry of the mix equally often; the search share is their mean.
 void submitRandomMix(benchmark::State& state) {

@@ -34,9 +34,10 @@ platform::Pixmap submitEntry(harness::Session& session, const std::string& entry
 void openHelpMenu(harness::Session& session) {
     HWND main = session.mainWindow();
     platform::Rect item = platform::menuBarItemRect(main, 1);
-    int scale = session.scale();
-    session.clickSurface(session.surfaceOf(main), (item.left + item.right) / 2 * scale,
-                         (item.top + item.bottom) / 2 * scale);
+    platform::DeviceScale scale = session.scale();
+    session.clickSurface(session.surfaceOf(main),
+                         static_cast<int>(scale.edge((item.left + item.right) / 2)),
+                         static_cast<int>(scale.edge((item.top + item.bottom) / 2)));
 }
 
 platform::Pixmap helpMenu(harness::Session& session) {

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, int scale)
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, DeviceScale scale)
     : screen_{0, 0, screenWidth, screenHeight},
-      scale_(std::max(1, scale)),
+      scale_(scale),
       wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 HeadlessBackend::~HeadlessBackend() {
@@ -162,8 +162,10 @@ bool HeadlessBackend::nextEvent(Event& event, int timeoutMs) {
             event = std::move(events_.front());
             events_.pop_front();
             if (event.type == Event::Type::ScaleChanged) {
-                screen_ = Rect{0, 0, screen_.width() / scale_ * event.scale,
-                               screen_.height() / scale_ * event.scale};
+                // The same screen in 96-dpi pixels, at the new scale.
+                screen_ = Rect{0, 0,
+                               clampedInt(event.scale.edge(scale_.pixelAt(screen_.width()))),
+                               clampedInt(event.scale.edge(scale_.pixelAt(screen_.height())))};
                 scale_ = event.scale;
             }
             return true;
@@ -271,11 +273,11 @@ void HeadlessBackend::resizeScreen(int width, int height) {
     pushLocked(event);
 }
 
-void HeadlessBackend::changeScale(int scale) {
+void HeadlessBackend::changeScale(DeviceScale scale) {
     std::lock_guard<std::mutex> lock(mutex_);
     Event event;
     event.type = Event::Type::ScaleChanged;
-    event.scale = std::max(1, scale);
+    event.scale = scale;
     pushLocked(event);
 }
 

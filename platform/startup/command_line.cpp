@@ -26,7 +26,7 @@ constexpr Variable environment[] = {
     {"WAYLAND_DISPLAY", "the Wayland compositor, tried first"},
     {"DISPLAY", "the X display, when no Wayland compositor answers"},
     {"LOQUARN_BACKEND", "wayland, x11 or headless: that display and no other"},
-    {"LOQUARN_SCALE", "1 to 4: the device scale, instead of the display's"},
+    {"LOQUARN_SCALE", "1 to 4 in quarters (1.25, 1.5, ...): the device scale, instead of the display's"},
     {"LOQUARN_CARET_BLINK_TIME", "the caret's blink time in milliseconds, or off"},
     {"NO_AT_BRIDGE", "1: no screen reader support"},
     {"AT_SPI_BUS_ADDRESS", "the accessibility bus"},
@@ -100,9 +100,10 @@ Request requestOf(int argc, char** argv) {
 // which the message names.
 void nameSettingsOutOfRange() {
     const char* scale = std::getenv("LOQUARN_SCALE");
-    if (scale != nullptr && *scale != '\0' && chosenDeviceScale(0) == 0)
+    DeviceScale chosen;
+    if (scale != nullptr && *scale != '\0' && !parseDeviceScale(scale, chosen))
         std::fprintf(stderr,
-                     "loQuarn: LOQUARN_SCALE=%s is not a scale from 1 to 4; the display's "
+                     "loQuarn: LOQUARN_SCALE=%s is not a scale from 1 to 4 in quarters; the display's "
                      "scale is used\n",
                      scale);
     const char* blink = std::getenv("LOQUARN_CARET_BLINK_TIME");

@@ -27,8 +27,9 @@ std::unique_ptr<Backend> openDisplay(std::string& error) {
     if (chosen == "x11") return openDisplayModule(x11ModuleName, error);
     if (chosen == "wayland") return openDisplayModule(waylandModuleName, error);
     if (chosen == "headless") {
-        const int scale = chosenDeviceScale(1);
-        return std::make_unique<HeadlessBackend>(1920 * scale, 1080 * scale, scale);
+        const DeviceScale scale = chosenDeviceScale(1);
+        return std::make_unique<HeadlessBackend>(clampedInt(scale.edge(1920)),
+                                                 clampedInt(scale.edge(1080)), scale);
     }
     // Any other value is named, and the display chosen as when it is unset.
     if (!chosen.empty())

@@ -15,6 +15,8 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 #include <libdecor.h>
 
@@ -96,6 +98,8 @@ WaylandBackend::~WaylandBackend() {
     if (pointer_) releasePointer(pointer_);
     if (libdecor_) libdecor_unref(libdecor_);
     if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
+    if (fractionalManager_) wp_fractional_scale_manager_v1_destroy(fractionalManager_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (wmBase_) xdg_wm_base_destroy(wmBase_);
     if (seat_) wl_seat_destroy(seat_);
     while (!outputs_.empty()) outputRemoved(outputs_.back()->name);
@@ -132,6 +136,12 @@ void WaylandBackend::globalAdded(wl_registry* registry, uint32_t name, const cha
     } else if (which == zwp_primary_selection_device_manager_v1_interface.name) {
         primaryManager_ = static_cast<zwp_primary_selection_device_manager_v1*>(wl_registry_bind(
             registry, name, &zwp_primary_selection_device_manager_v1_interface, 1));
+    } else if (which == wp_viewporter_interface.name) {
+        viewporter_ =
+            static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (which == wp_fractional_scale_manager_v1_interface.name) {
+        fractionalManager_ = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     }
 }
 
@@ -169,6 +179,10 @@ bool WaylandBackend::start(std::string& error) {
     // The first output's scale, as the compositor's settings give it, unless LOQUARN_SCALE
     // says otherwise; the outputs the window goes on decide it from then on.
     scale_ = wantedScale_ = chosenDeviceScale(std::max(1, std::min(4, screenScale_)));
+    // Without viewports a buffer's scale is whole: a fraction asked for is rounded up, and
+    // the compositor shrinks the buffer.
+    if (!viewporter_ && !scale_.whole())
+        scale_ = wantedScale_ = DeviceScale(cursorScale());
     if (!compositor_ || !shm_ || !wmBase_) {
         error = "the Wayland compositor \"" + displayName_ +
                 "\" lacks wl_compositor, wl_shm or xdg_wm_base";

@@ -8,6 +8,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -27,6 +28,10 @@ struct zwp_primary_selection_device_v1;
 struct zwp_primary_selection_offer_v1;
 struct zwp_primary_selection_source_v1;
 struct wl_cursor_theme;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
 struct libdecor;
 struct libdecor_frame;
 
@@ -100,6 +105,14 @@ struct Surface {
     // The outputs the compositor shows the surface on, and the scale of its last buffer.
     std::vector<wl_output*> outputs;
     int bufferScale = 1;
+    // Where the compositor offers fractional scales: the scale it prefers for the surface
+    // (in 120ths, 0 until it says), and the viewport that shows a buffer of exactly the
+    // device size at the surface's size.
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    int preferredScale = 0;
+    wp_viewport* viewport = nullptr;
+    int viewportWidth = 0;  // the viewport's destination, 0 while unset
+    int viewportHeight = 0;
     // The role, made when the surface is shown and dropped when it is hidden: either our
     // own xdg objects or a libdecor frame that holds them.
     xdg_surface* xdgSurface = nullptr;
@@ -128,7 +141,7 @@ class WaylandBackend : public Backend {
 
     const char* name() const override { return "wayland"; }
     Rect screen() const override;
-    int deviceScale() const override { return scale_; }
+    DeviceScale deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -146,8 +159,29 @@ class WaylandBackend : public Backend {
     bool selectionText(Selection which, std::string& text) override;
 
     // The one place where device pixels and the compositor's surface units meet.
-    int toSurface(int devicePixels) const { return devicePixels / scale_; }
-    int toDevice(double surfaceUnits) const { return static_cast<int>(surfaceUnits * scale_); }
+    // Sizes and places between the compositor's surface units (96-dpi pixels) and ours,
+    // by the core's rule, so that a size goes there and back unchanged.
+    // Whether buffers go through viewports: where the compositor offers fractional scales,
+    // or the scale is a fraction it can show no other way.
+    bool viewports() const {
+        return viewporter_ != nullptr && (fractionalManager_ != nullptr || !scale_.whole());
+    }
+    // The whole scale the buffers carry: 1 through a viewport, else the device scale.
+    int bufferScale() const {
+        return viewports() ? 1 : std::max(1, scale_.units() / DeviceScale::unit);
+    }
+    // The pointer's images are drawn at the whole scale at or above the device scale.
+    int cursorScale() const { return (scale_.units() + DeviceScale::unit - 1) / DeviceScale::unit; }
+    // Sets a surface's viewport to show its buffer at the surface's size, or unsets it.
+    void applyViewport(Surface& surface, int deviceWidth, int deviceHeight);
+    void preferredScaleChanged(Surface& surface, int units);
+    int toSurface(int devicePixels) const { return clampedInt(scale_.pixelAt(devicePixels)); }
+    int toDevice(int surfaceUnits) const { return clampedInt(scale_.edge(surfaceUnits)); }
+    // A pointer position: the device pixel it falls in. The compositor sends its pixels in
+    // steps of 1/256 of a surface unit, so a pixel's own edge may come a step short of it.
+    int toDevice(double surfaceUnits) const {
+        return static_cast<int>(std::floor(surfaceUnits * scale_.factor() + 1.0 / 64));
+    }
 
     // Listeners' entry points (the C callbacks forward here).
     void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -258,12 +292,14 @@ class WaylandBackend : public Backend {
     zxdg_decoration_manager_v1* decorations_ = nullptr;
     wl_data_device_manager* dataDeviceManager_ = nullptr;
     zwp_primary_selection_device_manager_v1* primaryManager_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalManager_ = nullptr;
     libdecor* libdecor_ = nullptr;
     std::string seatName_ = "seat0";
     Rect screen_{0, 0, 1920, 1080};  // the first output's mode, in its own pixels
     int screenScale_ = 1;            // and its scale
-    int scale_ = 1;
-    int wantedScale_ = 1;
+    DeviceScale scale_ = 1;
+    DeviceScale wantedScale_ = 1;
     bool started_ = false;
     bool lost_ = false;
     bool lostReported_ = false;

@@ -102,18 +102,25 @@ void WaylandBackend::outputDone(Output& output) {
 // The screen in our device pixels: the output's layout size times our scale, which may
 // differ from the output's own (LOQUARN_SCALE, or a window on another output).
 Rect WaylandBackend::screen() const {
-    return {0, 0, screen_.width() / screenScale_ * scale_,
-            screen_.height() / screenScale_ * scale_};
+    return {0, 0, toDevice(screen_.width() / screenScale_), toDevice(screen_.height() / screenScale_)};
 }
 
 // The largest scale of the outputs any of our surfaces is on: text stays crisp on the
 // densest. A window on none (hidden, or its output unplugged) keeps the scale it had.
+// Where the compositor offers fractional scales, its preferred scale for each surface
+// stands for the outputs': exact, 1.5 where an output's whole scale would say 2.
 void WaylandBackend::followOutputs() {
     int largest = 0;
-    for (auto& entry : surfaces_)
+    for (auto& entry : surfaces_) {
+        if (fractionalManager_ && viewporter_ && entry.second->preferredScale > 0) {
+            largest = std::max(largest, entry.second->preferredScale);
+            continue;
+        }
         for (wl_output* on : entry.second->outputs)
-            if (Output* output = findOutput(on)) largest = std::max(largest, output->scale);
-    if (largest > 0) wantedScale_ = chosenDeviceScale(largest);
+            if (Output* output = findOutput(on))
+                largest = std::max(largest, output->scale * DeviceScale::unit);
+    }
+    if (largest > 0) wantedScale_ = chosenDeviceScale(DeviceScale::fromUnits(largest));
 }
 
 // Handed out with nothing queued before it, so every event the core has was in the old
@@ -130,7 +137,7 @@ void WaylandBackend::takeScale(Event& event) {
     if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
     cursorTheme_ = nullptr;
     for (CursorImage& image : cursorImages_) image = CursorImage{};
-    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, scale_);
+    if (cursorSurface_) wl_surface_set_buffer_scale(cursorSurface_, cursorScale());
     if (Surface* under = find(pointerFocus_)) showCursor(under->pointerShape);
     event = Event{};
     event.type = Event::Type::ScaleChanged;

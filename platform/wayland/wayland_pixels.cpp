@@ -116,10 +116,11 @@ void WaylandBackend::commitPixels(Surface& surface) {
     for (const Rect& area : chosen->stale) copyArea(*chosen, *pixels, area);
     chosen->stale.clear();
 
-    if (surface.bufferScale != scale_) {
-        wl_surface_set_buffer_scale(surface.surface, scale_);
-        surface.bufferScale = scale_;
+    if (surface.bufferScale != bufferScale()) {
+        wl_surface_set_buffer_scale(surface.surface, bufferScale());
+        surface.bufferScale = bufferScale();
     }
+    applyViewport(surface, pixels->width, pixels->height);
     wl_surface_attach(surface.surface, chosen->buffer, 0, 0);
     if (surface.shown) {
         for (const Rect& area : surface.damage)

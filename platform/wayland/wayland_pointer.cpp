@@ -48,7 +48,7 @@ const WaylandBackend::CursorImage& WaylandBackend::cursorImage(PointerShape shap
         const char* theme = std::getenv("XCURSOR_THEME");
         const char* sizeText = std::getenv("XCURSOR_SIZE");
         const int size = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24;
-        cursorTheme_ = wl_cursor_theme_load(theme, size * scale_, shm_);
+        cursorTheme_ = wl_cursor_theme_load(theme, size * cursorScale(), shm_);
         if (!cursorTheme_) return image;
     }
     const bool ibeam = shape == PointerShape::IBeam;
@@ -59,8 +59,8 @@ const WaylandBackend::CursorImage& WaylandBackend::cursorImage(PointerShape shap
     image.buffer = wl_cursor_image_get_buffer(first);
     image.width = static_cast<int>(first->width);
     image.height = static_cast<int>(first->height);
-    image.hotX = static_cast<int>(first->hotspot_x) / scale_;
-    image.hotY = static_cast<int>(first->hotspot_y) / scale_;
+    image.hotX = static_cast<int>(first->hotspot_x) / cursorScale();
+    image.hotY = static_cast<int>(first->hotspot_y) / cursorScale();
     return image;
 }
 
@@ -71,7 +71,7 @@ void WaylandBackend::showCursor(PointerShape shape) {
     if (!pointer_ || !image.buffer || !compositor_) return;
     if (!cursorSurface_) {
         cursorSurface_ = wl_compositor_create_surface(compositor_);
-        wl_surface_set_buffer_scale(cursorSurface_, scale_);
+        wl_surface_set_buffer_scale(cursorSurface_, cursorScale());
     }
     wl_surface_attach(cursorSurface_, image.buffer, 0, 0);
     wl_surface_damage_buffer(cursorSurface_, 0, 0, image.width, image.height);

@@ -4,6 +4,8 @@
 #include "wayland_display.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace platform {
 namespace wayland {
@@ -63,7 +65,32 @@ const xdg_popup_listener popupListener = {
     },
 };
 
+const wp_fractional_scale_v1_listener fractionalScaleListener = {
+    [](void* data, wp_fractional_scale_v1*, uint32_t scale) {
+        Surface* surface = surfaceOf(data);
+        surface->backend->preferredScaleChanged(*surface, static_cast<int>(scale));
+    },
+};
+
 }  // namespace
+
+// The compositor's scale for the surface, exact in 120ths: the windows follow the largest.
+void WaylandBackend::preferredScaleChanged(Surface& surface, int units) {
+    surface.preferredScale = units;
+    followOutputs();
+}
+
+void WaylandBackend::applyViewport(Surface& surface, int deviceWidth, int deviceHeight) {
+    if (!surface.viewport) return;
+    const int width = viewports() ? std::max(1, toSurface(deviceWidth)) : 0;
+    const int height = viewports() ? std::max(1, toSurface(deviceHeight)) : 0;
+    if (width == surface.viewportWidth && height == surface.viewportHeight) return;
+    // -1 unsets the destination: the buffer's scale sizes the surface again.
+    wp_viewport_set_destination(surface.viewport, width > 0 ? width : -1,
+                                height > 0 ? height : -1);
+    surface.viewportWidth = width;
+    surface.viewportHeight = height;
+}
 
 SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     auto surface = std::make_unique<Surface>();
@@ -77,8 +104,15 @@ SurfaceId WaylandBackend::createSurface(const SurfaceSettings& settings) {
     surface->maximizable = settings.maximizable && settings.kind == SurfaceKind::Main;
     surface->surface = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(surface->surface, &surfaceListener, surface.get());
-    wl_surface_set_buffer_scale(surface->surface, scale_);
-    surface->bufferScale = scale_;
+    if (viewporter_) surface->viewport = wp_viewporter_get_viewport(viewporter_, surface->surface);
+    if (fractionalManager_) {
+        surface->fractionalScale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager_, surface->surface);
+        wp_fractional_scale_v1_add_listener(surface->fractionalScale, &fractionalScaleListener,
+                                            surface.get());
+    }
+    wl_surface_set_buffer_scale(surface->surface, bufferScale());
+    surface->bufferScale = bufferScale();
     const SurfaceId id = surface->id;
     surfaces_[id] = std::move(surface);
     return id;
@@ -89,6 +123,8 @@ void WaylandBackend::destroySurface(SurfaceId id) {
     if (!surface) return;
     hideRole(*surface);
     releaseBuffers(*surface);
+    if (surface->fractionalScale) wp_fractional_scale_v1_destroy(surface->fractionalScale);
+    if (surface->viewport) wp_viewport_destroy(surface->viewport);
     wl_surface_destroy(surface->surface);
     if (keyboardFocus_ == id) {
         keyboardFocus_ = 0;
@@ -187,8 +223,11 @@ void WaylandBackend::showRole(Surface& surface) {
         int originX = 0;
         int originY = 0;
         if (owner) geometryOrigin(*owner, originX, originY);
-        const int dx = owner ? toSurface(surface.content.left - owner->content.left) : 0;
-        const int dy = owner ? toSurface(surface.content.top - owner->content.top) : 0;
+        // Each place back in 96-dpi units first: at a fractional scale the difference of two
+        // device places may fall a pixel short of theirs.
+        const int dx =
+            owner ? toSurface(surface.content.left) - toSurface(owner->content.left) : 0;
+        const int dy = owner ? toSurface(surface.content.top) - toSurface(owner->content.top) : 0;
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase_);
         xdg_positioner_set_size(positioner, std::max(1, toSurface(surface.content.width())),
                                 std::max(1, toSurface(surface.content.height())));
@@ -283,8 +322,8 @@ void WaylandBackend::popupConfigured(Surface& surface, int x, int y) {
     int originX = 0;
     int originY = 0;
     geometryOrigin(*owner, originX, originY);
-    const int left = owner->content.left + toDevice(x - originX);
-    const int top = owner->content.top + toDevice(y - originY);
+    const int left = toDevice(toSurface(owner->content.left) + x - originX);
+    const int top = toDevice(toSurface(owner->content.top) + y - originY);
     if (left == surface.content.left && top == surface.content.top) return;
     surface.content =
         surface.content.offset(left - surface.content.left, top - surface.content.top);

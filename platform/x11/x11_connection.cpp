@@ -250,7 +250,7 @@ std::string X11Backend::accessibilityBusAddress() {
 // A new Xft.dpi may ask for another device scale, which LOQUARN_SCALE fixes if set. The
 // scale is the new one from the moment the core takes the event.
 void X11Backend::readScale() {
-    const int scale = chosenDeviceScale(scaleForDpi(resourceDpi(display_)));
+    const DeviceScale scale = chosenDeviceScale(scaleForDpi(resourceDpi(display_)));
     if (scale == announcedScale_) return;
     announcedScale_ = scale;
     Event event;
@@ -262,13 +262,14 @@ void X11Backend::readScale() {
 // The core stretches every window's pixels to the new scale and presents them all: what
 // the server loses as the windows grow is theirs to present again, not to repaint, or the
 // result line would go.
-void X11Backend::takeScale(int scale) {
+void X11Backend::takeScale(DeviceScale scale) {
     for (auto& entry : surfaces_) {
         Surface& surface = entry.second;
         const Rect shown = surface.image ? Rect{0, 0, surface.image->width, surface.image->height}
                                          : surface.presented;
         releaseImage(surface);
-        surface.presented = {0, 0, shown.right / scale_ * scale, shown.bottom / scale_ * scale};
+        surface.presented = {0, 0, clampedInt(scale.edge(scale_.pixelAt(shown.right))),
+                             clampedInt(scale.edge(scale_.pixelAt(shown.bottom)))};
     }
     scale_ = scale;
 }

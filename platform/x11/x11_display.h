@@ -92,7 +92,7 @@ class X11Backend : public Backend {
     const char* name() const override { return "x11"; }
     Rect screen() const override;
     bool locateSurface(SurfaceId surface, Rect& content) override;
-    int deviceScale() const override { return scale_; }
+    DeviceScale deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -135,7 +135,7 @@ class X11Backend : public Backend {
         if (!frameShown_ && firstPresent_ == Clock::time_point{}) firstPresent_ = Clock::now();
     }
     void readScale();
-    void takeScale(int scale);
+    void takeScale(DeviceScale scale);
 
     // Surfaces and their window-manager properties.
     bool windowManagerRunning();
@@ -212,8 +212,8 @@ class X11Backend : public Backend {
     void handleLateSelectionAnswer(const XSelectionEvent& answer);
 
     Display* display_;
-    int scale_;           // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
-    int announcedScale_;  // the latest scale told to the core, perhaps not yet taken
+    DeviceScale scale_;           // from Xft.dpi, as desktops set it; LOQUARN_SCALE overrides
+    DeviceScale announcedScale_;  // the latest scale told to the core, perhaps not yet taken
     int screen_;
     Window root_;
     Visual* visual_;

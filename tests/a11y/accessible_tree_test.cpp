@@ -255,14 +255,19 @@ TEST_F(AccessibleProgram, DrawnCharactersLieWhereTheirInkIs) {
     }
 }
 
-// At any device scale a screen reader gets the display's pixels, as the pointer has them.
-TEST(AccessibleScale, ExtentsAreInDevicePixels) {
+// At any device scale a screen reader gets the display's pixels, as the pointer has them:
+// the pixels the surface shows the object at, where the display placed the surface.
+class AccessibleScale : public ::testing::TestWithParam<int> {};
+
+TEST_P(AccessibleScale, ExtentsAreInDevicePixels) {
     RecordingBridge bridge;
     platform::a11y::attachBridge(&bridge);
-    harness::Session session(harness::runProgram, "",
-                             std::make_unique<platform::HeadlessBackend>(3840, 2160, 2));
-    HWND edit = session.findChild(session.mainWindow(), "EDIT");
-    platform::Rect logical, screen, window;
+    const platform::DeviceScale scale = harness::scaleOf(GetParam());
+    harness::Session session(harness::runProgram, "", harness::scaledDisplay(scale));
+    HWND main = session.mainWindow();
+    HWND edit = session.findChild(main, "EDIT");
+    const platform::Rect content = session.display().surface(session.surfaceOf(main)).settings.content;
+    platform::Rect logical, screen, window, drawn;
     int offset = -1;
     session.onGui([&] {
         Tree& tree = platform::a11y::accessibleTree();
@@ -273,17 +278,28 @@ TEST(AccessibleScale, ExtentsAreInDevicePixels) {
         RECT place;
         GetWindowRect(edit, &place);
         logical = platform::Rect{place.left, place.top, place.right, place.bottom};
+        platform::Rect origin = platform::contentRect(platform::findWindow(main));
+        drawn = platform::toDevice(logical.offset(-origin.left, -origin.top), scale)
+                    .offset(content.left, content.top);
         screen = tree.extents(entry, platform::a11y::Origin::Screen);
         window = tree.extents(entry, platform::a11y::Origin::Window);
         SetWindowTextA(edit, "100");
         platform::Rect cell = tree.characterExtents(entry, 2, platform::a11y::Origin::Screen);
         offset = tree.offsetAt(entry, cell.left + 3, cell.top + 3, platform::a11y::Origin::Screen);
     });
-    EXPECT_EQ(screen, (platform::Rect{2 * logical.left, 2 * logical.top, 2 * logical.right,
-                                      2 * logical.bottom}));
-    EXPECT_EQ(window.width(), 2 * logical.width());
+    EXPECT_EQ(screen, drawn);
+    EXPECT_EQ(window, drawn.offset(-content.left, -content.top));
     EXPECT_EQ(offset, 2);
+    if (scale == 2) {
+        EXPECT_EQ(screen, (platform::Rect{2 * logical.left, 2 * logical.top, 2 * logical.right,
+                                          2 * logical.bottom}));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, AccessibleScale, ::testing::Values(200, 125, 150, 175),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Percent" + std::to_string(info.param);
+                         });
 
 TEST_F(AccessibleProgram, SubmitActionShowsTheResultAndGivesTheFocusBack) {
     session.type("100");

@@ -137,8 +137,8 @@ void ControlHost::shiftClick(int x, int y) {
     platform::Rect client = session_.clientArea(control());
     platform::Event event;
     event.surface = session_.surfaceOf(control());
-    event.x = (client.left + x) * session_.scale();
-    event.y = (client.top + y) * session_.scale();
+    event.x = static_cast<int>(session_.scale().edge(client.left + x));
+    event.y = static_cast<int>(session_.scale().edge(client.top + y));
     event.button = 1;
     event.modifiers = platform::ShiftKey;
     for (auto type : {platform::Event::Type::Motion, platform::Event::Type::ButtonDown,

@@ -72,7 +72,7 @@ class Settings : public ::testing::Test {
 struct SettingCase {
     std::vector<std::string> settings;
     std::vector<std::string> named;  // the settings standard error names
-    int scale;                       // the scale the window is drawn at
+    int percent;                     // the scale the window is drawn at
 };
 
 TEST_F(Settings, OutOfRangeAreNamedOnceAndTheDefaultIsUsed) {
@@ -80,22 +80,26 @@ TEST_F(Settings, OutOfRangeAreNamedOnceAndTheDefaultIsUsed) {
     const int width = start({"LOQUARN_SCALE=1"}).width;
     ASSERT_GT(width, 0);
     const SettingCase cases[] = {
-        {{"LOQUARN_SCALE=7"}, {"LOQUARN_SCALE=7"}, 1},
+        {{"LOQUARN_SCALE=7"}, {"LOQUARN_SCALE=7"}, 100},
         {{"LOQUARN_SCALE=2x", "LOQUARN_CARET_BLINK_TIME=soon"},
          {"LOQUARN_SCALE=2x", "LOQUARN_CARET_BLINK_TIME=soon"},
-         1},
+         100},
         {{"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"},
          {"LOQUARN_SCALE=0", "LOQUARN_CARET_BLINK_TIME=-5"},
-         1},
-        {{"LOQUARN_SCALE=2", "LOQUARN_CARET_BLINK_TIME=off"}, {}, 2},
+         100},
+        {{"LOQUARN_SCALE=1.3"}, {"LOQUARN_SCALE=1.3"}, 100},
+        {{"LOQUARN_SCALE=2", "LOQUARN_CARET_BLINK_TIME=off"}, {}, 200},
+        {{"LOQUARN_SCALE=1.5"}, {}, 150},
+        {{"LOQUARN_SCALE=1.25"}, {}, 125},
         // The display chosen as without the setting: this server.
-        {{"LOQUARN_BACKEND=quartz", "LOQUARN_SCALE=2"}, {"LOQUARN_BACKEND=quartz"}, 2},
-        {{"LOQUARN_SCALE=", "LOQUARN_CARET_BLINK_TIME=0"}, {}, 1},
+        {{"LOQUARN_BACKEND=quartz", "LOQUARN_SCALE=2"}, {"LOQUARN_BACKEND=quartz"}, 200},
+        {{"LOQUARN_SCALE=", "LOQUARN_CARET_BLINK_TIME=0"}, {}, 100},
     };
     for (const SettingCase& setting : cases) {
         SCOPED_TRACE(setting.settings.front());
         const Started started = start(setting.settings);
-        EXPECT_EQ(started.width, width * setting.scale);
+        // round(width x scale), halves up: 334 at 1.5 is 501.
+        EXPECT_EQ(started.width, (width * setting.percent + 50) / 100);
         size_t lines = 0;
         for (char c : started.errors) lines += c == '\n';
         EXPECT_EQ(lines, setting.named.size()) << started.errors;

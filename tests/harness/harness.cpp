@@ -210,9 +210,14 @@ void Session::pushMouse(HWND window, platform::Event::Type type, int x, int y, i
     platform::Event event;
     event.type = type;
     event.surface = platform::topLevelOf(target)->surface;
-    int scale = this->scale();
-    event.x = (client.left + x) * scale + scale / 2;
-    event.y = (client.top + y) * scale + scale / 2;
+    // The middle of the 96-dpi pixel's device pixels.
+    platform::DeviceScale scale = this->scale();
+    auto middle = [&](int logical) {
+        const int64_t left = scale.edge(logical);
+        return static_cast<int>(left + (scale.edge(logical + 1) - left) / 2);
+    };
+    event.x = middle(client.left + x);
+    event.y = middle(client.top + y);
     event.button = button;
     display_->push(event);
 }
@@ -279,7 +284,7 @@ void Session::resizeContent(HWND window, int width, int height) {
     platform::Event event;
     event.type = platform::Event::Type::Configured;
     event.surface = top->surface;
-    event.content = platform::toDevice(
+    event.content = platform::placedOnDevice(
         platform::Rect{content.left, content.top, content.left + width, content.top + height},
         scale());
     display_->push(event);
@@ -330,8 +335,8 @@ platform::Pixmap Session::surfacePixels(platform::SurfaceId surface) {
 platform::Pixmap Session::screenPixels(const std::vector<HWND>& windows) {
     platform::Rect area;
     auto contentOf = [&](HWND window) {
-        return platform::toDevice(platform::contentRect(platform::topLevelOf(windowOf(window))),
-                                  scale());
+        return platform::placedOnDevice(
+            platform::contentRect(platform::topLevelOf(windowOf(window))), scale());
     };
     for (HWND window : windows) {
         platform::Rect content = contentOf(window);
@@ -357,19 +362,26 @@ platform::Pixmap Session::clientPixels(HWND window) {
     return crop(surfacePixels(surfaceOf(window)), platform::toDevice(clientArea(window), scale()));
 }
 
-std::unique_ptr<platform::HeadlessBackend> scaledDisplay(int scale) {
-    return std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale);
+platform::DeviceScale scaleOf(int hundredths) {
+    return platform::DeviceScale::fromUnits(hundredths * platform::DeviceScale::unit / 100);
+}
+
+std::unique_ptr<platform::HeadlessBackend> scaledDisplay(platform::DeviceScale scale) {
+    return std::make_unique<platform::HeadlessBackend>(static_cast<int>(scale.edge(1920)),
+                                                       static_cast<int>(scale.edge(1080)), scale);
 }
 
 platform::Pixmap renderText(const std::string& text, int width, int height, int x, int y,
-                            COLORREF foreground, COLORREF background, int scale) {
+                            COLORREF foreground, COLORREF background,
+                            platform::DeviceScale scale) {
     auto pixel = [](COLORREF c) {
         return (static_cast<platform::Pixel>(GetRValue(c)) << 16) |
                (static_cast<platform::Pixel>(GetGValue(c)) << 8) | GetBValue(c);
     };
     platform::Pixmap image;
-    image.resize(width * scale, height * scale, pixel(background));
-    platform::Font::deviceFont(scale).draw(image, {image.bounds()}, x * scale, y * scale,
+    image.resize(static_cast<int>(scale.edge(width)), static_cast<int>(scale.edge(height)),
+                 pixel(background));
+    platform::Font::deviceFont(scale).draw(image, {image.bounds()}, x, y,
                                            text.data(), static_cast<int>(text.size()),
                                            pixel(foreground), pixel(background), true);
     return image;
@@ -399,3 +411,18 @@ bool allPixels(const platform::Pixmap& image, const platform::Rect& area, platfo
 }
 
 }  // namespace harness
+
+namespace platform {
+
+// Written without the locale's decimal point, so that names are the same everywhere.
+std::string scaleName(DeviceScale scale) {
+    const int hundredths = scale.units() * 100 / DeviceScale::unit;
+    std::string name = std::to_string(hundredths / 100);
+    if (hundredths % 100 != 0) {
+        name += "_" + std::to_string(hundredths % 100 / 10);
+        if (hundredths % 10 != 0) name += std::to_string(hundredths % 10);
+    }
+    return name;
+}
+
+}  // namespace platform

@@ -14,7 +14,16 @@
 #include "geometry.h"
 #include "headless.h"
 
+namespace platform {
+// A scale in a test's name and output: 1, 1.25, 1.5, ...
+std::string scaleName(DeviceScale scale);
+inline void PrintTo(DeviceScale scale, std::ostream* os) { *os << scaleName(scale); }
+}  // namespace platform
+
 namespace harness {
+
+// The scales the program is drawn at in the tests: the whole ones and desktops' fractions.
+platform::DeviceScale scaleOf(int hundredths);
 
 // The program's own WinMain, started as the Windows start-up code starts it.
 int runProgram();
@@ -34,7 +43,7 @@ class Session {
 
     platform::HeadlessBackend& display() { return *display_; }
     // Device pixels per 96-dpi pixel on the session's display.
-    int scale() const { return display_->deviceScale(); }
+    platform::DeviceScale scale() const { return display_->deviceScale(); }
 
     // Runs `call` on the program's thread, then waits until the program is idle.
     void onGui(std::function<void()> call);
@@ -109,12 +118,13 @@ class Session {
 
 // A headless display whose device pixels are `scale` times the 96-dpi ones, with a screen
 // as big in 96-dpi units as the default one.
-std::unique_ptr<platform::HeadlessBackend> scaledDisplay(int scale);
+std::unique_ptr<platform::HeadlessBackend> scaledDisplay(platform::DeviceScale scale);
 
 // Pixels of a text line drawn by the layer's own text path, for comparing with the screen.
 // Sizes and places are in 96-dpi units; the picture is drawn at the device scale.
 platform::Pixmap renderText(const std::string& text, int width, int height, int x, int y,
-                            COLORREF foreground, COLORREF background, int scale = 1);
+                            COLORREF foreground, COLORREF background,
+                            platform::DeviceScale scale = 1);
 
 // A region of pixels copied out of a bigger image.
 platform::Pixmap crop(const platform::Pixmap& image, const platform::Rect& area);

@@ -27,8 +27,9 @@ inline POINT barItemCentre(HWND window, int index) {
 
 inline void clickBarItem(harness::Session& session, HWND window, int index) {
     POINT centre = barItemCentre(window, index);
-    int scale = session.scale();
-    session.clickSurface(session.surfaceOf(window), centre.x * scale, centre.y * scale);
+    platform::DeviceScale scale = session.scale();
+    session.clickSurface(session.surfaceOf(window), static_cast<int>(scale.edge(centre.x)),
+                         static_cast<int>(scale.edge(centre.y)));
 }
 
 // The pointer over a bar item: the bar lies just above the client area.

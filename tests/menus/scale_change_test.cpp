@@ -20,8 +20,8 @@ constexpr Pixel backgroundPixel = 0xBDFCFB;
 constexpr int resultY = 95;
 
 struct Change {
-    int from;
-    int to;
+    platform::DeviceScale from;
+    platform::DeviceScale to;
 };
 
 // What may be open over the main window when the scale changes.
@@ -94,10 +94,14 @@ TEST_P(ScaleChange, RedrawsEveryWindowAsAFreshStartAtTheNewScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleChange,
-                         ::testing::Values(Change{1, 2}, Change{2, 1}, Change{1, 3}, Change{3, 2}),
+                         ::testing::Values(Change{1, 2}, Change{2, 1}, Change{1, 3}, Change{3, 2},
+                                           // The desktop's scaling set to 150, 125, then 200 %.
+                                           Change{1, harness::scaleOf(150)},
+                                           Change{harness::scaleOf(150), harness::scaleOf(125)},
+                                           Change{harness::scaleOf(125), 2}),
                          [](const ::testing::TestParamInfo<Change>& info) {
-                             return "From" + std::to_string(info.param.from) + "To" +
-                                    std::to_string(info.param.to);
+                             return "From" + platform::scaleName(info.param.from) + "To" +
+                                    platform::scaleName(info.param.to);
                          });
 
 // The result line is drawn outside WM_PAINT, so nothing would draw it again: it stays,

@@ -26,23 +26,27 @@ platform::Rect resultBand(int clientWidth) {
 }
 
 // The result band as the program should leave it: its blank run, then its line, drawn
-// at the device scale.
-platform::Pixmap expectedBand(int clientWidth, const std::string& line, int scale = 1) {
-    int height = platform::Font::defaultFont().metrics().height;
+// at the device scale where the band lies on the surface, `clientTop` below its top: at a
+// fractional scale where a 96-dpi edge falls decides its device pixels.
+platform::Pixmap expectedBand(int clientWidth, const std::string& line,
+                              platform::DeviceScale scale = 1, int clientTop = 0) {
+    platform::Rect band = resultBand(clientWidth).offset(0, clientTop);
     bool isNotNumeric = line == notNumeric;
     std::string blanks(isNotNumeric ? 40 : 50, ' ');
-    platform::Pixmap band = harness::renderText(blanks, clientWidth, height, isNotNumeric ? 75 : 70,
-                                                0, RGB(0, 0, 0), background, scale);
-    platform::Font::deviceFont(scale).draw(band, {band.bounds()}, (isNotNumeric ? 85 : 80) * scale,
-                                           0, line.data(), static_cast<int>(line.size()), 0,
-                                           backgroundPixel, true);
-    return band;
+    platform::Pixmap surface =
+        harness::renderText(blanks, clientWidth, band.bottom, isNotNumeric ? 75 : 70, band.top,
+                            RGB(0, 0, 0), background, scale);
+    platform::Font::deviceFont(scale).draw(surface, {surface.bounds()}, isNotNumeric ? 85 : 80,
+                                           band.top, line.data(), static_cast<int>(line.size()),
+                                           0, backgroundPixel, true);
+    return harness::crop(surface, platform::toDevice(band, scale));
 }
 
-// The program on a display of the given device scale: 1 as at 96 dpi, 2 as at 192 dpi.
+// The program on a display of the given device scale: 1 as at 96 dpi, 2 as at 192 dpi,
+// 1.5 as at 144 dpi.
 class Program : public ::testing::Test {
   protected:
-    explicit Program(int scale = 1)
+    explicit Program(platform::DeviceScale scale = 1)
         : session(harness::runProgram, "", harness::scaledDisplay(scale)) {}
 
     harness::Session session;
@@ -61,10 +65,17 @@ class Program : public ::testing::Test {
         session.type(entry);
         session.click(submit, 40, 10);
     }
+    // The result band as the display shows it.
     platform::Pixmap band() {
-        platform::Pixmap client = session.clientPixels(main);
-        int scale = session.scale();
-        return harness::crop(client, platform::toDevice(resultBand(client.width / scale), scale));
+        platform::Rect client = session.clientArea(main);
+        return harness::crop(
+            session.surfacePixels(session.surfaceOf(main)),
+            platform::toDevice(resultBand(client.width()).offset(client.left, client.top),
+                               session.scale()));
+    }
+    platform::Pixmap expected(const std::string& line) {
+        platform::Rect client = session.clientArea(main);
+        return expectedBand(client.width(), line, session.scale(), client.top);
     }
 };
 
@@ -116,7 +127,7 @@ void PrintTo(const EntryCase& c, std::ostream* os) {
 }
 
 class Submission : public Program,
-                   public ::testing::WithParamInterface<std::tuple<EntryCase, int>> {
+                   public ::testing::WithParamInterface<std::tuple<EntryCase, platform::DeviceScale>> {
   protected:
     Submission() : Program(std::get<1>(GetParam())) {}
 };
@@ -124,7 +135,7 @@ class Submission : public Program,
 TEST_P(Submission, ShowsTheOutcomeLineAndKeepsTheEntry) {
     const EntryCase& entry = std::get<0>(GetParam());
     submitEntry(entry.entry);
-    EXPECT_EQ(band().pixels, expectedBand(334, entry.line, session.scale()).pixels);
+    EXPECT_EQ(band().pixels, expected(entry.line).pixels);
     EXPECT_EQ(session.focus(), edit);
     EXPECT_EQ(entryText(), entry.entry);
 }
@@ -137,10 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          EntryCase{"100 ", notNumeric},
                                          EntryCase{"1", "Entry must be 2 or greater."},
                                          EntryCase{"999999999", "Highest Prime Is: 999999937"}),
-                       ::testing::Values(1, 2)));
+                       ::testing::Values(harness::scaleOf(100), harness::scaleOf(200),
+                                         harness::scaleOf(125), harness::scaleOf(150),
+                                         harness::scaleOf(175))));
 
 // Every ordered pair of the program's lines, at each device scale.
-class Wipes : public Program, public ::testing::WithParamInterface<int> {
+class Wipes : public Program, public ::testing::WithParamInterface<platform::DeviceScale> {
   protected:
     Wipes() : Program(GetParam()) {}
 };
@@ -153,7 +166,7 @@ TEST_P(Wipes, EachLineWipesTheOneBefore) {
                            "Entry must be 2 or greater."};
     for (size_t i = 0; i < std::size(entries); ++i) {
         submitEntry(entries[i]);
-        EXPECT_EQ(band().pixels, expectedBand(334, lines[i], session.scale()).pixels)
+        EXPECT_EQ(band().pixels, expected(lines[i]).pixels)
             << "after " << entries[i];
     }
 }
@@ -168,15 +181,18 @@ TEST_P(Wipes, EveryOrderedPairOfLinesLeavesNoResidue) {
         for (const EntryCase& later : cases) {
             submitEntry(earlier.entry);
             submitEntry(later.entry);
-            EXPECT_EQ(band().pixels, expectedBand(334, later.line, session.scale()).pixels)
+            EXPECT_EQ(band().pixels, expected(later.line).pixels)
                 << earlier.entry << " then " << later.entry;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, Wipes, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Scale" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Scales, Wipes,
+                         ::testing::Values(harness::scaleOf(100), harness::scaleOf(200),
+                                           harness::scaleOf(125), harness::scaleOf(150),
+                                           harness::scaleOf(175)),
+                         [](const ::testing::TestParamInfo<platform::DeviceScale>& info) {
+                             return "Scale" + platform::scaleName(info.param);
                          });
 
 TEST_F(Program, TheEntryTakesNineCharacters) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,14 @@ long ProgramProcess::residentKiB() const {
 
 long ProgramProcess::peakResidentKiB() const {
     return statusField(pid_, "VmHWM:");
+}
+
+bool ProgramProcess::limitAddressSpace(long headroomKiB) {
+    const long mapped = statusField(pid_, "VmSize:");
+    if (mapped <= 0) return false;
+    const rlim_t bytes = static_cast<rlim_t>(mapped + headroomKiB) * 1024;
+    const rlimit limit{bytes, bytes};
+    return prlimit(pid_, RLIMIT_AS, &limit, nullptr) == 0;
 }
 
 }  // namespace x11test

@@ -50,6 +50,9 @@ class ProgramProcess {
     // Its resident memory now and at its peak, in KiB, or -1 once it is gone.
     long residentKiB() const;
     long peakResidentKiB() const;
+    // Lets the running process map only `headroomKiB` more than it maps now, as `ulimit -v`
+    // would have; false when that cannot be set.
+    bool limitAddressSpace(long headroomKiB);
 
   private:
     pid_t pid_ = -1;

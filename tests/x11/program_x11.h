@@ -50,11 +50,8 @@ inline int run(const std::string& command) {
 // through Xft.dpi, beside the headless display at the same scale.
 class ProgramOnX11 : public ::testing::Test {
   protected:
-    explicit ProgramOnX11(int scale = 1)
-        : scale_(scale),
-          headless_(
-              harness::runProgram, "",
-              std::make_unique<platform::HeadlessBackend>(1920 * scale, 1080 * scale, scale)) {}
+    explicit ProgramOnX11(platform::DeviceScale scale = 1)
+        : scale_(scale), headless_(harness::runProgram, "", harness::scaledDisplay(scale)) {}
 
     // A private X server with a screen of `screen`, and a window manager of that kind on
     // it when `withManager`.
@@ -90,8 +87,7 @@ class ProgramOnX11 : public ::testing::Test {
         observer_ = x11test::openObserver(server_->display());
         ASSERT_TRUE(observer_);
         // Xft.dpi, as desktops publish it; none at scale 1.
-        const std::string dpi = "Xft.dpi:\t" + std::to_string(96 * scale_) + "\n";
-        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpi.c_str());
+        x11test::setResources(observer_, scale_ == 1 ? nullptr : dpiResource(scale_).c_str());
         program_ = std::make_unique<x11test::ProgramProcess>(
             LOQUARN_PROGRAM, LOQUARN_RESOURCE_DIR, server_->display(),
             x11test::ProgramProcess::Options{programSettings()});
@@ -193,8 +189,8 @@ class ProgramOnX11 : public ::testing::Test {
     // the device pixels that make up the 96-dpi point.
     void click(Window window, HWND hwnd, int x, int y) {
         const platform::Rect client = headless_.clientArea(hwnd);
-        const int deviceX = (client.left + x) * scale_ + scale_ / 2;
-        const int deviceY = (client.top + y) * scale_ + scale_ / 2;
+        const int deviceX = middle(client.left + x);
+        const int deviceY = middle(client.top + y);
         ASSERT_EQ(run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
                       std::to_string(deviceX) + " " + std::to_string(deviceY) + " click 1"),
                   0);
@@ -226,8 +222,8 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.onGui(
             [&] { bar = platform::menuBarItemRect(main_, barItem); });
         ASSERT_FALSE(bar.empty());
-        clickSurface(window_, headless_.surfaceOf(main_), (bar.left + bar.right) / 2 * scale_,
-                     (bar.top + bar.bottom) / 2 * scale_);
+        clickSurface(window_, headless_.surfaceOf(main_), device((bar.left + bar.right) / 2),
+                     device((bar.top + bar.bottom) / 2));
         popup = surfaceOfKind(platform::SurfaceKind::Popup);
         ASSERT_NE(popup, 0u);
         popupWindow = waitForWindow(
@@ -271,7 +267,16 @@ class ProgramOnX11 : public ::testing::Test {
     inline static x11test::Xvfb* server_ = nullptr;
     inline static x11test::WindowManager* manager_ = nullptr;
     inline static std::string startError_;
-    int scale_;
+    // The device pixels of a 96-dpi edge, and the middle of a 96-dpi pixel's.
+    int device(int logical) const { return static_cast<int>(scale_.edge(logical)); }
+    int middle(int logical) const { return (device(logical) + device(logical + 1)) / 2; }
+    // Xft.dpi as a desktop at `scale` publishes it.
+    static std::string dpiResource(platform::DeviceScale scale) {
+        return "Xft.dpi:\t" + std::to_string(scale.units() * 96 / platform::DeviceScale::unit) +
+               "\n";
+    }
+
+    platform::DeviceScale scale_;
     harness::Session headless_;
     HWND main_ = headless_.mainWindow();
     HWND edit_ = headless_.findChild(main_, "EDIT");

@@ -143,8 +143,8 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
         const HWND ok = headless_.findChild(boxHandle, "BUTTON");
         ASSERT_NE(ok, nullptr);
         const platform::Rect button = headless_.clientArea(ok);
-        clickSurface(boxWindow, box, (button.left + button.right) / 2 * scale_,
-                     (button.top + button.bottom) / 2 * scale_);
+        clickSurface(boxWindow, box, device((button.left + button.right) / 2),
+                     device((button.top + button.bottom) / 2));
         // The box goes away, leaving the main window alone.
         waitForWindowCount(1);
         expectSameWindow(window_, main_, "dismissed");

@@ -183,7 +183,8 @@ std::string describe(const platform::Rect& place) {
 
 // Where the window is, and that the program knows it: its Help menu opens right under its
 // bar item there.
-void expectWindowAt(UnmanagedServer& server, const platform::Rect& expected, int scale) {
+void expectWindowAt(UnmanagedServer& server, const platform::Rect& expected,
+                    platform::DeviceScale scale) {
     const platform::Rect place = server.awaitPlace(expected);
     EXPECT_EQ(place, expected) << "the window is at (" << place.left << ", " << place.top << ")-("
                                << place.right << ", " << place.bottom << ")";
@@ -191,14 +192,15 @@ void expectWindowAt(UnmanagedServer& server, const platform::Rect& expected, int
     platform::Rect help;
     headless.onGui([&] { help = platform::menuBarItemRect(headless.mainWindow(), 1); });
     ASSERT_EQ(run(server.on() + "xdotool mousemove --sync --window " + id(server.window()) + " " +
-                  std::to_string((help.left + help.right) / 2 * scale) + " " +
-                  std::to_string((help.top + help.bottom) / 2 * scale) + " click 1"),
+                  std::to_string(scale.edge((help.left + help.right) / 2)) + " " +
+                  std::to_string(scale.edge((help.top + help.bottom) / 2)) + " click 1"),
               0);
     const Window menu = server.waitForMenu();
     ASSERT_NE(menu, 0u) << server.program().errorOutput();
     const platform::Rect menuPlace = x11test::placeOnScreen(server.observer(), menu);
-    EXPECT_EQ(menuPlace.left, place.left + help.left * scale);
-    EXPECT_EQ(menuPlace.top, place.top + platform::menuBarHeight * scale);
+    // The menu's corner by the rule from its 96-dpi place, under the bar item.
+    EXPECT_EQ(menuPlace.left, scale.edge(scale.pixelAt(place.left) + help.left));
+    EXPECT_EQ(menuPlace.top, scale.edge(scale.pixelAt(place.top) + platform::menuBarHeight));
     ASSERT_EQ(run(server.on() + "xdotool key Escape"), 0);
     EXPECT_TRUE(server.waitForNoMenu());
 }
@@ -207,7 +209,7 @@ struct UnmanagedScreen {
     const char* name;
     const char* screen;
     int dpi;
-    int scale;
+    int percent;           // the scale that dpi gives
     platform::Rect place;  // where the window's drawn area must be
 };
 
@@ -225,17 +227,18 @@ TEST_P(ProgramOnAnUnmanagedScreen, KeepsTheWindowOnIt) {
     const UnmanagedScreen& screen = GetParam();
     UnmanagedServer server;
     ASSERT_TRUE(server.start(screen.screen, screen.dpi)) << server.error();
-    expectWindowAt(server, screen.place, screen.scale);
+    expectWindowAt(server, screen.place, harness::scaleOf(screen.percent));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ProgramOnAnUnmanagedScreen,
     ::testing::Values(
-        UnmanagedScreen{"RoomyAt96Dpi", "1280x1024x24", 96, 1, {608, 331, 942, 567}},
-        UnmanagedScreen{"FullHdAt144Dpi", "1920x1080x24", 144, 2, {1216, 608, 1884, 1080}},
-        UnmanagedScreen{"FullHdAt192Dpi", "1920x1080x24", 192, 2, {1216, 608, 1884, 1080}},
-        UnmanagedScreen{"VgaAt96Dpi", "640x480x24", 96, 1, {306, 244, 640, 480}},
-        UnmanagedScreen{"VgaAt192Dpi", "640x480x24", 192, 2, {0, 8, 668, 480}}),
+        UnmanagedScreen{"RoomyAt96Dpi", "1280x1024x24", 96, 100, {608, 331, 942, 567}},
+        // 1280 x 720 in 96-dpi units: the window fits where it asked to be.
+        UnmanagedScreen{"FullHdAt144Dpi", "1920x1080x24", 144, 150, {912, 497, 1413, 851}},
+        UnmanagedScreen{"FullHdAt192Dpi", "1920x1080x24", 192, 200, {1216, 608, 1884, 1080}},
+        UnmanagedScreen{"VgaAt96Dpi", "640x480x24", 96, 100, {306, 244, 640, 480}},
+        UnmanagedScreen{"VgaAt192Dpi", "640x480x24", 192, 200, {0, 8, 668, 480}}),
     [](const ::testing::TestParamInfo<UnmanagedScreen>& info) {
         return std::string(info.param.name);
     });

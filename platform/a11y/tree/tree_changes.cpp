@@ -472,12 +472,14 @@ class LiveTree final : public Tree {
     int offsetAt(NodeId node, int x, int y, Origin origin) override {
         Key key;
         if (!liveKey(node, key)) return -1;
-        fromDisplay(x, y);
         int originX = 0, originY = 0;
-        if (origin == Origin::Window && windowOrigin(key, originX, originY)) {
-            x += originX;
-            y += originY;
+        bool placed = windowOrigin(key, originX, originY);
+        if (origin == Origin::Window && placed) {
+            Rect onScreen = toDisplay(Rect{originX, originY, originX, originY}, 0, 0);
+            x += onScreen.left;
+            y += onScreen.top;
         }
+        fromDisplay(x, y, originX, originY);
         return offsetAtPoint(key, x, y);
     }
     bool setCaret(NodeId node, int offset) override { return setSelection(node, offset, offset); }
@@ -536,8 +538,11 @@ class LiveTree final : public Tree {
     static Rect relative(const Key& key, Rect area, Origin origin) {
         if (area.empty()) return {};
         int x = 0, y = 0;
-        if (origin == Origin::Window && windowOrigin(key, x, y)) area = area.offset(-x, -y);
-        return toDisplay(area);
+        bool placed = windowOrigin(key, x, y);
+        Rect device = toDisplay(area, x, y);
+        if (origin != Origin::Window || !placed) return device;
+        Rect onScreen = toDisplay(Rect{x, y, x, y}, 0, 0);
+        return device.offset(-onScreen.left, -onScreen.top);
     }
     bool clipboardCommand(NodeId node, int start, int end, UINT command) {
         HWND entry = entryFor(node);

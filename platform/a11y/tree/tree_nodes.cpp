@@ -218,14 +218,16 @@ void postClick(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-Rect toDisplay(const Rect& logical) {
-    return toDevice(logical);
+Rect toDisplay(const Rect& logical, int originX, int originY) {
+    DeviceScale scale = deviceScale();
+    Rect inSurface = toDevice(logical.offset(-originX, -originY), scale);
+    return inSurface.offset(clampedInt(scale.edge(originX)), clampedInt(scale.edge(originY)));
 }
 
-void fromDisplay(int& x, int& y) {
-    int scale = deviceScale();
-    x = x >= 0 ? x / scale : -((-x + scale - 1) / scale);
-    y = y >= 0 ? y / scale : -((-y + scale - 1) / scale);
+void fromDisplay(int& x, int& y, int originX, int originY) {
+    DeviceScale scale = deviceScale();
+    x = clampedInt(scale.pixelAt(x - scale.edge(originX)) + originX);
+    y = clampedInt(scale.pixelAt(y - scale.edge(originY)) + originY);
 }
 
 bool exists(const Key& key) {

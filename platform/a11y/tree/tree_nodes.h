@@ -63,10 +63,12 @@ Description describe(const Key& key);
 Rect screenExtents(const Key& key);
 // The screen origin of the drawn area of the object's top-level window.
 bool windowOrigin(const Key& key, int& x, int& y);
-// The display's pixels for a rectangle in the layer's units: the one place that converts.
-Rect toDisplay(const Rect& logical);
-// The layer's units for a point in the display's pixels.
-void fromDisplay(int& x, int& y);
+// The display's pixels for a rectangle in the layer's screen units, on a top-level window
+// whose drawn area starts at (originX, originY): the one place that converts. The pixels
+// are those the window's surface shows it at, where the display placed that surface.
+Rect toDisplay(const Rect& logical, int originX, int originY);
+// The layer's screen units for a point in the display's pixels, the other way.
+void fromDisplay(int& x, int& y, int originX, int originY);
 
 std::string actionOf(const Key& key);
 bool act(const Key& key);

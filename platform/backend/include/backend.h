@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "boundary_table.h"
+#include "device_units.h"
 #include "geometry.h"
 
 namespace platform {
@@ -89,7 +90,7 @@ struct Event {
     unsigned keysym = 0;
     unsigned keycode = 0;
     unsigned modifiers = 0;
-    int scale = 0;
+    DeviceScale scale;
     std::string message;
 };
 
@@ -171,22 +172,50 @@ class Backend {
     WaitSource* waitSource_ = nullptr;
 };
 
-// The whole device scale for a display of `dpi` dots per inch: 1 up to 143, 2 from 144,
-// 3 from 240, the steps desktops offer. Inline, so that a backend library needs nothing
-// of the core's.
-inline int scaleForDpi(double dpi) {
-    if (dpi >= 240) return 3;
-    if (dpi >= 144) return 2;
-    return 1;
+// The device scale for a display of `dpi` dots per inch: dpi / 96 to the nearest quarter,
+// the steps desktops offer (120 dpi 1.25, 144 dpi 1.5, 168 dpi 1.75, 192 dpi 2), from 1 to 4.
+// Inline, so that a backend library needs nothing of the core's.
+inline DeviceScale scaleForDpi(double dpi) {
+    const double quarters = dpi / 24.0 + 0.5;
+    if (!(quarters >= 4)) return 1;
+    if (quarters >= 16) return 4;
+    return DeviceScale::fromUnits(static_cast<int>(quarters) * DeviceScale::unit / 4);
 }
 
-// The device scale LOQUARN_SCALE asks for (a whole number from 1 to 4), or `fromDisplay`
-// when it is unset or holds anything else.
-inline int chosenDeviceScale(int fromDisplay) {
-    const char* value = std::getenv("LOQUARN_SCALE");
-    if (value != nullptr && value[0] >= '1' && value[0] <= '4' && value[1] == '\0')
-        return value[0] - '0';
-    return fromDisplay;
+// A scale written as people write it: a whole number from 1 to 4 or one of its quarters
+// (1.25, 1.5, 1.75, 2, ..., 4), read the same in every locale. False for anything else.
+inline bool parseDeviceScale(const char* text, DeviceScale& scale) {
+    if (text == nullptr || text[0] < '1' || text[0] > '4') return false;
+    const int whole = text[0] - '0';
+    int quarters = 0;
+    const char* rest = text + 1;
+    if (*rest == '.') {
+        ++rest;
+        const char* fractions[] = {"0", "00", "25", "5", "50", "75"};
+        const int values[] = {0, 0, 1, 2, 2, 3};
+        bool known = false;
+        for (int i = 0; i < 6 && !known; ++i) {
+            const char* f = fractions[i];
+            int n = 0;
+            while (f[n] != '\0' && rest[n] == f[n]) ++n;
+            if (f[n] == '\0' && rest[n] == '\0') {
+                known = true;
+                quarters = values[i];
+                rest += n;
+            }
+        }
+        if (!known) return false;
+    }
+    if (*rest != '\0' || (whole == 4 && quarters > 0)) return false;
+    scale = DeviceScale::fromUnits((whole * 4 + quarters) * DeviceScale::unit / 4);
+    return true;
+}
+
+// The device scale LOQUARN_SCALE asks for, or `fromDisplay` when it is unset or holds
+// anything else.
+inline DeviceScale chosenDeviceScale(DeviceScale fromDisplay) {
+    DeviceScale chosen;
+    return parseDeviceScale(std::getenv("LOQUARN_SCALE"), chosen) ? chosen : fromDisplay;
 }
 
 // The backend in use, installed by the start-up or by a test.

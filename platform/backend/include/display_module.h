@@ -16,6 +16,20 @@
 #include "boundary_table.h"
 #include "geometry.h"
 
+namespace platform {
+namespace boundary {
+
+// A device scale crosses as its 120ths.
+template <>
+struct Crossing<DeviceScale> {
+    using Plain = int;
+    static Plain out(DeviceScale scale) { return scale.units(); }
+    static DeviceScale in(Plain units) { return DeviceScale::fromUnits(units); }
+};
+
+}  // namespace boundary
+}  // namespace platform
+
 // One plain field for each field of a C++ record, and the copies both ways.
 #define LOQUARN_PLAIN_FIELD(Record, field) \
     ::platform::boundary::Crossing<decltype(Record::field)>::Plain field;
@@ -159,6 +173,7 @@ struct LoquarnDisplayFunctions {
     using PointerShape = platform::PointerShape;
     using Selection = platform::Selection;
     using WindowOperation = platform::WindowOperation;
+    using DeviceScale = platform::DeviceScale;
 #define DISPLAY_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
     ::platform::boundary::Call<Result parameters>::Function<LoquarnDisplay> name;
 #include "display_operations.h"

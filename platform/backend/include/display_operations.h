@@ -18,7 +18,7 @@ DISPLAY_OPERATION(optional, bool, locateSurface, (SurfaceId surface, Rect& conte
 
 // How many device pixels make one 96-dpi pixel on each axis. It changes only as nextEvent
 // hands out a ScaleChanged event, which the core acts on before the next.
-DISPLAY_OPERATION(optional, int, deviceScale, (), (), const, 1)
+DISPLAY_OPERATION(optional, DeviceScale, deviceScale, (), (), const, 1)
 
 DISPLAY_OPERATION(required, SurfaceId, createSurface, (const SurfaceSettings& settings), (settings),
                   , 0)

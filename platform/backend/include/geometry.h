@@ -46,20 +46,6 @@ struct Pixmap {
         height = h;
         pixels.swap(grown);
     }
-    // Takes a new size with the old picture sampled onto it, the nearest pixel for each.
-    void stretch(int w, int h) {
-        std::vector<Pixel> stretched(static_cast<size_t>(w) * h, 0xFFFFFF);
-        if (width > 0 && height > 0)
-            for (int y = 0; y < h; ++y) {
-                const Pixel* source = row(static_cast<int>(static_cast<long long>(y) * height / h));
-                Pixel* target = &stretched[static_cast<size_t>(y) * w];
-                for (int x = 0; x < w; ++x)
-                    target[x] = source[static_cast<long long>(x) * width / w];
-            }
-        width = w;
-        height = h;
-        pixels.swap(stretched);
-    }
     const Pixel* row(int y) const { return &pixels[static_cast<size_t>(y) * width]; }
     Pixel* row(int y) { return &pixels[static_cast<size_t>(y) * width]; }
     Pixel at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

@@ -161,8 +161,8 @@ COLORREF mix(COLORREF base, COLORREF disc, int discShare, COLORREF mark, int mar
 // Draws the information icon, drawn by this layer: a blue disc with a white "i", made
 // in device pixels so that it stays sharp at any device scale.
 void drawInformationIcon(HDC dc, int left, int top) {
-    int scale = deviceScale();
-    int side = iconSize * scale;
+    double scale = deviceScale().factor();
+    int side = clampedInt(deviceScale().edge(iconSize));
     Pixmap image;
     image.resize(side, side, 0);
     for (int y = 0; y < side; ++y)

@@ -64,15 +64,20 @@ Pixel blend(Pixel under, Pixel over, unsigned alpha) {
 
 class FreeTypeFont : public Font {
   public:
-    FreeTypeFont(FT_Library library, FT_Face face, const FaceFile& file, int scale)
-        : library_(library), face_(face), file_(file.path), fallback_(file.fallback) {
-        for (size_t byte = 0; byte < advances_.size(); ++byte)
-            advances_[byte] = scale * roundedPixels(SystemFace::advances[byte]);
-        metrics_.ascent = scale * pixelsUp(SystemFace::ascender);
-        metrics_.descent = scale * pixelsUp(SystemFace::descender);
-        metrics_.height = metrics_.ascent + metrics_.descent;
+    FreeTypeFont(FT_Library library, FT_Face face, const FaceFile& file, DeviceScale scale)
+        : library_(library), face_(face), file_(file.path), fallback_(file.fallback),
+          scale_(scale) {
+        for (size_t byte = 0; byte < advances_.size(); ++byte) {
+            cells_[byte] = roundedPixels(SystemFace::advances[byte]);
+            advances_[byte] = device(cells_[byte]);
+        }
+        ascent_ = pixelsUp(SystemFace::ascender);
+        height_ = ascent_ + pixelsUp(SystemFace::descender);
+        metrics_.ascent = device(ascent_);
+        metrics_.height = device(height_);
+        metrics_.descent = metrics_.height - metrics_.ascent;
         metrics_.averageWidth = advances_['x'];
-        metrics_.maxWidth = scale * roundedPixels(SystemFace::maxAdvance);
+        metrics_.maxWidth = device(roundedPixels(SystemFace::maxAdvance));
     }
 
     ~FreeTypeFont() override {
@@ -90,9 +95,7 @@ class FreeTypeFont : public Font {
     int advance(unsigned char character) override { return advances_[character]; }
 
     int textWidth(const char* text, int length) override {
-        int width = 0;
-        for (int i = 0; i < length; ++i) width += advance(static_cast<unsigned char>(text[i]));
-        return width;
+        return clampedInt(scale_.edge(cellsWidth(text, length)));
     }
 
     void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y, const char* text,
@@ -100,20 +103,26 @@ class FreeTypeFont : public Font {
         if (length <= 0) return;
         // The text paints its row of cells and nothing outside it, so that an opaque run
         // drawn later over the same cells wipes it completely.
-        const int64_t right = static_cast<int64_t>(x) + textWidth(text, length);
-        const int64_t bottom = static_cast<int64_t>(y) + metrics_.height;
-        Rect box = clampedRect(x, y, right, bottom).intersect(target.bounds());
+        // Every cell's edges are its 96-dpi edges by the scale's rule, so the cells of a text
+        // are the same device pixels as a rectangle filled over its 96-dpi cells.
+        const int64_t left = scale_.edge(x);
+        const int64_t right = scale_.edge(static_cast<int64_t>(x) + cellsWidth(text, length));
+        const int64_t top = scale_.edge(y);
+        const int64_t bottom = scale_.edge(static_cast<int64_t>(y) + height_);
+        Rect box = clampedRect(left, top, right, bottom).intersect(target.bounds());
         if (box.empty()) return;
 
         // Coverage of the whole run first: a glyph reaching into a neighbouring cell then
         // combines with that cell's own glyph instead of being painted over by its fill.
         std::vector<uint8_t> coverage(static_cast<size_t>(box.width()) * box.height(), 0);
-        const int64_t baseline = static_cast<int64_t>(y) + metrics_.ascent;
+        const int64_t baseline = scale_.edge(static_cast<int64_t>(y) + ascent_);
         int64_t pen = x;
-        for (int i = 0; i < length && pen < box.right; ++i) {
+        for (int i = 0; i < length; ++i) {
+            const int64_t cellLeft = scale_.edge(pen);
+            if (cellLeft >= box.right) break;
             const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
-            accumulate(g, pen + g.left, baseline - g.top, box, coverage);
-            pen += advances_[static_cast<unsigned char>(text[i])];
+            accumulate(g, cellLeft + g.left, baseline - g.top, box, coverage);
+            pen += cells_[static_cast<unsigned char>(text[i])];
         }
 
         for (size_t index = 0; index < clip.size(); ++index) {
@@ -133,6 +142,15 @@ class FreeTypeFont : public Font {
     void dropGlyphs() override { glyphs_ = {}; }
 
   private:
+    int device(int logical) const { return clampedInt(scale_.edge(logical)); }
+
+    // The 96-dpi width of the text's cells.
+    int64_t cellsWidth(const char* text, int length) const {
+        int64_t width = 0;
+        for (int i = 0; i < length; ++i) width += cells_[static_cast<unsigned char>(text[i])];
+        return width;
+    }
+
     static Rect clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
         auto clamp = [](int64_t v) {
             return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -166,7 +184,10 @@ class FreeTypeFont : public Font {
         if (g.rendered) return g;
         g.rendered = true;
         const FT_UInt index = FT_Get_Char_Index(face_, text::codePointFromWindows1252(character));
-        const int cell = advances_[character];
+        // The cell's width at this scale: a whole number of pixels at a whole scale, else
+        // one pixel more or less by where the cell falls.
+        const double cellWidth = cells_[character] * scale_.factor();
+        const int cell = static_cast<int>(std::floor(cellWidth));
         if (!render(index, 0x10000)) return g;
         // A fallback glyph wider than the system face's cell is drawn narrower to fit it.
         const int inked = static_cast<int>(face_->glyph->bitmap.width);
@@ -179,7 +200,7 @@ class FreeTypeFont : public Font {
         // Centred in its cell, to the whole pixel below, so that its stems stay crisp: a
         // glyph whose own advance differs from the system face's keeps even gaps on both
         // sides, and one a pixel off stays where the system face's own glyph would be.
-        const double spare = cell - slot->advance.x / 64.0;
+        const double spare = cellWidth - slot->advance.x / 64.0;
         g.left = slot->bitmap_left + static_cast<int>(std::floor(spare / 2));
         g.top = slot->bitmap_top;
         g.width = static_cast<int>(bitmap.width);
@@ -210,8 +231,12 @@ class FreeTypeFont : public Font {
     FT_Face face_;
     std::string file_;
     bool fallback_;
+    DeviceScale scale_;
     FontMetrics metrics_;
-    std::array<int, 256> advances_;
+    int ascent_ = 0;  // in 96-dpi pixels
+    int height_ = 0;
+    std::array<int, 256> cells_;     // the 96-dpi advances
+    std::array<int, 256> advances_;  // in device pixels
     std::array<Glyph, 256> glyphs_;
 };
 
@@ -328,14 +353,15 @@ FT_Stream openStream(const std::string& path) {
 // How much wider a fallback face must be drawn to cover about as much of each line as the
 // system face: its advances over the printable ASCII characters against the system face's,
 // within bounds that keep a badly measured face legible.
-FT_Fixed fallbackWidening(FT_Face face, int scale) {
+FT_Fixed fallbackWidening(FT_Face face, DeviceScale scale) {
     FT_Pos own = 0;
     FT_Pos system = 0;
     for (unsigned char character = 0x20; character < 0x7F; ++character) {
         FT_UInt index = FT_Get_Char_Index(face, character);
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
         own += face->glyph->advance.x;
-        system += 64 * scale * roundedPixels(SystemFace::advances[character]);
+        system += 64 * scale.units() * roundedPixels(SystemFace::advances[character]) /
+                  DeviceScale::unit;
     }
     if (own <= 0) return 0x10000;
     return std::clamp<FT_Fixed>(FT_DivFix(system, own), 0xC000, 0x18000);
@@ -343,8 +369,9 @@ FT_Fixed fallbackWidening(FT_Face face, int scale) {
 
 // Sizes the face at the system size times the scale; a fallback face also stretched or
 // narrowed to the system face's widths. At 72 dpi a point is a pixel.
-bool sizeFace(FT_Face face, const FaceFile& file, int scale) {
-    const FT_F26Dot6 height = 64 * SystemFace::pixelSize * scale;
+bool sizeFace(FT_Face face, const FaceFile& file, DeviceScale scale) {
+    const FT_F26Dot6 height =
+        (64 * SystemFace::pixelSize * scale.units() + DeviceScale::unit / 2) / DeviceScale::unit;
     if (FT_Set_Char_Size(face, height, height, 72, 72) != 0) return false;
     if (!file.fallback) return true;
     return FT_Set_Char_Size(face, FT_MulFix(height, fallbackWidening(face, scale)), height, 72,
@@ -353,7 +380,7 @@ bool sizeFace(FT_Face face, const FaceFile& file, int scale) {
 
 // The face at `scale` device pixels to a 96-dpi pixel: glyphs rendered at the system size
 // times the scale, on cells and advances that are the 96-dpi ones times the scale.
-std::unique_ptr<Font> openFace(const FaceFile& file, int scale, std::string& error) {
+std::unique_ptr<Font> openFace(const FaceFile& file, DeviceScale scale, std::string& error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         error = "FreeType could not be initialised";
@@ -381,6 +408,12 @@ std::unique_ptr<Font> openFace(const FaceFile& file, int scale, std::string& err
 std::unique_ptr<Font>& loadedFont() {
     static std::unique_ptr<Font> font;
     return font;
+}
+
+// The default font at each device scale it was opened at, by the scale's 120ths.
+std::map<int, std::unique_ptr<Font>>& deviceFonts() {
+    static std::map<int, std::unique_ptr<Font>> fonts;
+    return fonts;
 }
 
 // The default font's face, for drawing it at the device scales without searching again.
@@ -435,18 +468,25 @@ Font& Font::defaultFont() {
     return loadedFont() != nullptr ? *loadedFont() : missing;
 }
 
-Font& Font::deviceFont(int scale) {
+bool Font::prepareDeviceFont(DeviceScale scale) {
+    defaultFont();
+    if (scale == 1 || loadedFont() == nullptr) return true;
+    auto& fonts = deviceFonts();
+    auto known = fonts.find(scale.units());
+    if (known != fonts.end()) return true;
+    std::string error;
+    std::unique_ptr<Font> font = openFace(loadedFace(), scale, error);
+    if (font == nullptr) return false;
+    fonts.emplace(scale.units(), std::move(font));
+    return true;
+}
+
+Font& Font::deviceFont(DeviceScale scale) {
     Font& base = defaultFont();
-    if (scale <= 1 || loadedFont() == nullptr) return base;
-    static std::map<int, std::unique_ptr<Font>> scaled;
-    std::unique_ptr<Font>& font = scaled[scale];
-    if (font == nullptr) {
-        std::string error;
-        font = openFace(loadedFace(), scale, error);
-        // The face opened once at its own size; should it fail now, text draws nothing.
-        if (font == nullptr) font = std::make_unique<MissingFont>();
-    }
-    return *font;
+    if (scale == 1 || loadedFont() == nullptr) return base;
+    // The face opened once at its own size; should it fail now, text draws nothing.
+    static MissingFont nothing;
+    return prepareDeviceFont(scale) ? *deviceFonts().at(scale.units()) : nothing;
 }
 
 }  // namespace platform

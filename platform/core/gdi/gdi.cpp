@@ -73,7 +73,7 @@ void fillLogical(DeviceContext* dc, const RECT& rect, Pixel colour) {
     }
 }
 
-std::vector<Rect> deviceRects(const std::vector<Rect>& logical, int scale) {
+std::vector<Rect> deviceRects(const std::vector<Rect>& logical, DeviceScale scale) {
     std::vector<Rect> rects;
     rects.reserve(logical.size());
     for (const Rect& rect : logical) rects.push_back(toDevice(rect, scale));
@@ -82,11 +82,11 @@ std::vector<Rect> deviceRects(const std::vector<Rect>& logical, int scale) {
 
 }  // namespace
 
-Rect drawTextInto(Pixmap& pixels, int scale, const std::vector<Rect>& clip, int x, int y,
+Rect drawTextInto(Pixmap& pixels, DeviceScale scale, const std::vector<Rect>& clip, int x, int y,
                   const char* text, int length, Pixel foreground, Pixel background, bool opaque) {
     Font& font = Font::deviceFont(scale);
-    font.draw(pixels, deviceRects(clip, scale), x * scale, y * scale, text, length, foreground,
-              background, opaque);
+    font.draw(pixels, deviceRects(clip, scale), x, y, text, length, foreground, background,
+              opaque);
     // The text paints its row of cells and nothing outside it.
     Font& logical = Font::defaultFont();
     return Rect{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
@@ -152,9 +152,9 @@ void drawDeviceImage(HDC handle, int x, int y, const Pixmap& image) {
     DeviceContext* dc = findDeviceContext(handle);
     DrawingTarget target;
     if (!targetOf(dc, target)) return;
-    int scale = target.scale;
-    int left = (dc->originX + x) * scale;
-    int topEdge = (dc->originY + y) * scale;
+    DeviceScale scale = target.scale;
+    int left = clampedInt(scale.edge(dc->originX + x));
+    int topEdge = clampedInt(scale.edge(dc->originY + y));
     Rect placed{left, topEdge, left + image.width, topEdge + image.height};
     for (const Rect& clip : dc->clip.rects()) {
         Rect part = toDevice(clip, scale).intersect(placed).intersect(target.pixels->bounds());
@@ -296,7 +296,7 @@ BOOL WINAPI DrawFocusRect(HDC handle, const RECT* rect) {
     DrawingTarget target;
     if (!targetOf(dc, target) || rect == nullptr) return FALSE;
     // Every other pixel of the outline is inverted, so drawing it twice removes it.
-    int scale = target.scale;
+    DeviceScale scale = target.scale;
     auto invert = [&](int x, int y) {
         int sx = dc->originX + x;
         int sy = dc->originY + y;
@@ -325,7 +325,8 @@ COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
     int sy = dc->originY + y;
     if (!dc->clip.contains(sx, sy)) return 0xFFFFFFFF;
     // The top-left device pixel of the logical one.
-    Pixel pixel = target.pixels->at(sx * target.scale, sy * target.scale);
+    Pixel pixel = target.pixels->at(clampedInt(target.scale.edge(sx)),
+                                    clampedInt(target.scale.edge(sy)));
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 

@@ -99,6 +99,10 @@ struct WindowManagerState {
     ClassRegistry classes;
     WindowTable windows;
     Rect knownScreen;  // the screen as last read from the display; empty until then
+    // The scale the windows are drawn at, in 120ths: the display's, unless a change to
+    // another could not be made; 0 until the display is first asked.
+    int drawnScaleUnits = 0;
+    int refusedScaleUnits = 0;  // the last scale that could not be taken, told once
     QueueState queue;
     FocusState focus;
     InputState input;

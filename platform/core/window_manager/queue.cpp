@@ -50,15 +50,13 @@ bool takeFrom(std::deque<MSG>& messages, MSG& out, HWND window, UINT first, UINT
 // The display's next event in 96-dpi units; false when it has none within the timeout. The
 // display keeps the events the core has not asked for yet: no queue of the core's holds them.
 bool nextDisplayEvent(Event& event, int timeoutMs) {
-    int scale = deviceScale();
     while (backend().nextEvent(event, timeoutMs)) {
         if (event.type != Event::Type::ScaleChanged) {
-            event = toLogical(event, scale);
+            event = toLogical(event, deviceScale());
             return true;
         }
         // The events after this one are in the new scale: the windows take it first.
-        deviceScaleChanged(scale);
-        scale = deviceScale();
+        deviceScaleChanged(event.scale);
         timeoutMs = 0;
     }
     return false;

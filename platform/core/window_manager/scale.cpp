@@ -1,30 +1,43 @@
 // Converting between the core's 96-dpi units and the display's device pixels.
 #include "scale.h"
 
+#include "layer_state.h"
+
 namespace platform {
 
-int deviceScale() {
-    return std::max(1, backend().deviceScale());
+DeviceScale deviceScale() {
+    int& units = windowManagerState().drawnScaleUnits;
+    if (units == 0) units = backend().deviceScale().units();
+    return DeviceScale::fromUnits(units);
+}
+
+void takeDeviceScale(DeviceScale scale) {
+    windowManagerState().drawnScaleUnits = scale.units();
 }
 
 Rect toDevice(const Rect& logical) {
     return toDevice(logical, deviceScale());
 }
 
-Rect logicalScreen() {
-    int scale = deviceScale();
-    Rect screen = backend().screen();
-    return {ceilDivide(screen.left, scale), ceilDivide(screen.top, scale),
-            floorDivide(screen.right, scale), floorDivide(screen.bottom, scale)};
+Rect placedOnDevice(const Rect& logical) {
+    return placedOnDevice(logical, deviceScale());
 }
 
-Event toLogical(const Event& event, int scale) {
+// The 96-dpi pixels whose device pixels lie wholly on the screen.
+Rect logicalScreen() {
+    DeviceScale scale = deviceScale();
+    Rect screen = backend().screen();
+    return {clampedInt(scale.edgeFrom(screen.left)), clampedInt(scale.edgeFrom(screen.top)),
+            clampedInt(scale.pixelAt(screen.right)), clampedInt(scale.pixelAt(screen.bottom))};
+}
+
+Event toLogical(const Event& event, DeviceScale scale) {
     if (scale == 1) return event;
     Event logical = event;
-    logical.x = floorDivide(event.x, scale);
-    logical.y = floorDivide(event.y, scale);
+    logical.x = clampedInt(scale.pixelAt(event.x));
+    logical.y = clampedInt(scale.pixelAt(event.y));
     logical.area = coveringLogical(event.area, scale);
-    logical.content = coveringLogical(event.content, scale);
+    logical.content = placedLogical(event.content, scale);
     return logical;
 }
 

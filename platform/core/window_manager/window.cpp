@@ -58,15 +58,6 @@ void releaseWindowRecord(Window* window) {
     table.erase(it);
 }
 
-// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
-Rect limitTopLevelRect(const Window* window, const Rect& rect) {
-    FrameMetrics m = frameMetrics(window);
-    int most = maxSurfaceSide / deviceScale();
-    int width = std::min(rect.width(), most + m.left + m.right);
-    int height = std::min(rect.height(), most + m.top + m.bottom);
-    return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
-}
-
 SurfaceKind surfaceKindOf(const Window* window) {
     if ((window->style & WS_CAPTION) == WS_CAPTION) {
         return window->owner != nullptr && (window->style & WS_POPUP) ? SurfaceKind::Dialog
@@ -79,8 +70,8 @@ SurfaceSettings surfaceSettingsOf(const Window* window) {
     SurfaceSettings settings;
     settings.kind = surfaceKindOf(window);
     settings.owner = window->owner != nullptr ? window->owner->surface : 0;
-    settings.frame = toDevice(window->rect);
-    settings.content = toDevice(contentRect(window));
+    settings.frame = placedOnDevice(window->rect);
+    settings.content = placedOnDevice(contentRect(window));
     settings.title = window->text;
     settings.resizable = (window->style & WS_THICKFRAME) != 0;
     settings.maximizable = (window->style & WS_MAXIMIZEBOX) != 0;
@@ -131,6 +122,19 @@ void notifyMoveAndSize(Window* window, bool moved, bool resized) {
 }
 
 }  // namespace
+
+// The size a top-level window may have: pixels of at most maxSurfaceSide a side.
+Rect limitTopLevelRect(const Window* window, const Rect& rect) {
+    return limitTopLevelRect(window, rect, deviceScale());
+}
+
+Rect limitTopLevelRect(const Window* window, const Rect& rect, DeviceScale scale) {
+    FrameMetrics m = frameMetrics(window);
+    int most = clampedInt(scale.pixelAt(maxSurfaceSide));
+    int width = std::min(rect.width(), most + m.left + m.right);
+    int height = std::min(rect.height(), most + m.top + m.bottom);
+    return Rect{rect.left, rect.top, rect.left + width, rect.top + height};
+}
 
 uintptr_t lastWindowHandle() {
     return windowManagerState().windows.nextHandle;
@@ -256,22 +260,9 @@ Window* childAt(Window* window, int x, int y) {
 }
 
 bool resizeSurfacePixels(Window* window) {
-    Rect content = toDevice(contentRect(window));
+    Rect content = placedOnDevice(contentRect(window));
     try {
         window->pixels.resize(content.width(), content.height(), 0xFFFFFF);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool rescaleSurfacePixels(Window* window) {
-    // A window too big for the largest pixels at the new scale first shrinks to fit them.
-    Rect limited = limitTopLevelRect(window, window->rect);
-    if (!(limited == window->rect)) moveWindowTo(window, limited, true, false);
-    Rect content = toDevice(contentRect(window));
-    try {
-        window->pixels.stretch(content.width(), content.height());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -293,13 +284,13 @@ void moveWindowTo(Window* window, const Rect& asked, bool repaint, bool fromDisp
             window->rect = oldRect;
             updateClientRect(window);
             if (fromDisplay && window->surface != 0)
-                backend().setGeometry(window->surface, toDevice(window->rect),
-                                      toDevice(contentRect(window)));
+                backend().setGeometry(window->surface, placedOnDevice(window->rect),
+                                      placedOnDevice(contentRect(window)));
             return;
         }
         if ((!fromDisplay || !(rect == asked)) && window->surface != 0)
-            backend().setGeometry(window->surface, toDevice(window->rect),
-                                  toDevice(contentRect(window)));
+            backend().setGeometry(window->surface, placedOnDevice(window->rect),
+                                  placedOnDevice(contentRect(window)));
     }
     if (resized) window->frameDirty = true;
     if (repaint && resized) {

@@ -32,7 +32,8 @@ class HeadlessBackend : public Backend {
     };
 
     // The screen's size is in device pixels; `scale` device pixels make one 96-dpi pixel.
-    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080, int scale = 1);
+    explicit HeadlessBackend(int screenWidth = 1920, int screenHeight = 1080,
+                             DeviceScale scale = 1);
     ~HeadlessBackend() override;
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
@@ -41,7 +42,7 @@ class HeadlessBackend : public Backend {
     const char* name() const override { return "headless"; }
     Rect screen() const override;
     bool locateSurface(SurfaceId surface, Rect& content) override;
-    int deviceScale() const override { return scale_; }
+    DeviceScale deviceScale() const override { return scale_; }
     SurfaceId createSurface(const SurfaceSettings& settings) override;
     void destroySurface(SurfaceId surface) override;
     void setTitle(SurfaceId surface, const std::string& title) override;
@@ -75,7 +76,7 @@ class HeadlessBackend : public Backend {
     void resizeScreen(int width, int height);
     // The display takes a new device scale, as when a window moves to a denser screen: the
     // screen keeps its size in 96-dpi units, and the layer hears.
-    void changeScale(int scale);
+    void changeScale(DeviceScale scale);
     // A window manager moves a surface's drawn area without telling the layer.
     void moveSilently(SurfaceId surface, int left, int top);
     // Copies of the display state; only consistent while the layer's thread is idle.
@@ -99,7 +100,7 @@ class HeadlessBackend : public Backend {
     std::map<SurfaceId, SurfaceState> surfaces_;
     std::map<Selection, std::string> selections_;
     Rect screen_;
-    int scale_;
+    DeviceScale scale_;
     SurfaceId nextSurface_ = 1;
     bool waiting_ = false;
     bool stopped_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device_units.h"
 #include "geometry.h"
 
 namespace platform {
@@ -26,9 +27,13 @@ class Font {
     // The default font, loaded on first use.
     static Font& defaultFont();
     // The default face for a display of `scale` device pixels per 96-dpi pixel: rendered
-    // at `scale` times the size, with metrics and advances exactly `scale` times those of
-    // the default font, so that every text covers the same cells as it does at 96 dpi.
-    static Font& deviceFont(int scale);
+    // by FreeType at exactly `scale` times the size, on the default font's 96-dpi cells
+    // placed by the scale's rule, so that every text covers the same cells as it does at
+    // 96 dpi. Its metrics and advances are the default font's in device pixels.
+    static Font& deviceFont(DeviceScale scale);
+    // Opens the face at `scale` ahead of drawing with it; false when it cannot be opened
+    // (no memory), and then it is tried again next time.
+    static bool prepareDeviceFont(DeviceScale scale);
 
     virtual ~Font() = default;
     virtual const FontMetrics& metrics() const = 0;
@@ -39,9 +44,10 @@ class Font {
     // The advance of one 8-bit character (Windows-1252) in whole pixels.
     virtual int advance(unsigned char character) = 0;
     virtual int textWidth(const char* text, int length) = 0;
-    // Draws the text with the top-left of its first cell at (x, y). In opaque mode each
-    // cell, the full advance by the cell height, is first filled with `background`.
-    // Only pixels inside `clip` (in target coordinates) are touched.
+    // Draws the text with the top-left of its first cell at the 96-dpi point (x, y) of a
+    // target that is the font's scale times finer. In opaque mode each cell, the full
+    // advance by the cell height, is first filled with `background`. Only pixels inside
+    // `clip` (in the target's pixels) are touched.
     virtual void draw(Pixmap& target, const std::vector<Rect>& clip, int x, int y, const char* text,
                       int length, Pixel foreground, Pixel background, bool opaque) = 0;
     // Forgets the rendered glyphs, so that the next text renders them again: the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device_units.h"
 #include "geometry.h"
 #include "region.h"
 
@@ -26,7 +27,7 @@ TextCells textCells(Font& font, int x, int y, const char* text, int length);
 struct DrawingTarget {
     Pixmap* pixels = nullptr;
     HWND top = nullptr;
-    int scale = 1;             // device pixels per 96-dpi pixel
+    DeviceScale scale;         // device pixels per 96-dpi pixel
     bool recordsText = false;  // whether a screen reader keeps what is drawn in its client area
 };
 
@@ -74,7 +75,7 @@ bool brushColour(HBRUSH brush, COLORREF& colour);
 // Draws text in the default face with the top-left of its first cell at a 96-dpi point of
 // `pixels`, which are `scale` times finer, clipped to 96-dpi rectangles. Returns the row of
 // cells it paints, in 96-dpi units.
-Rect drawTextInto(Pixmap& pixels, int scale, const std::vector<Rect>& clip, int x, int y,
+Rect drawTextInto(Pixmap& pixels, DeviceScale scale, const std::vector<Rect>& clip, int x, int y,
                   const char* text, int length, Pixel foreground, Pixel background, bool opaque);
 
 // Copies an image made at the device scale, pixel for pixel, with its top-left at the

@@ -21,11 +21,12 @@ void presentAll();
 // Work the start-up puts off until a window's first frame is on the screen; it runs once,
 // on the layer's thread, right after the present that showed it.
 void runAfterFirstFrame(void (*work)());
+// The rectangle a top-level window may have: pixels of at most maxSurfaceSide a side, at
+// the scale in use or at another.
+Rect limitTopLevelRect(const Window* window, const Rect& rect);
+Rect limitTopLevelRect(const Window* window, const Rect& rect, DeviceScale scale);
 // Sizes a top-level window's pixels to its content; false when there is no memory for them.
 bool resizeSurfacePixels(Window* window);
-// Sizes them for a new device scale, the old picture stretched onto them; false when there
-// is no memory for them.
-bool rescaleSurfacePixels(Window* window);
 // Sends WM_PAINT, then drops whatever the window procedure left unvalidated.
 LRESULT sendPaint(Window* window);
 

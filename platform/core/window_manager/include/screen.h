@@ -14,9 +14,9 @@ Rect screenRect();
 // The display says the screen changed: it is read again, and top-level windows hear of
 // it as on Windows.
 void screenChanged();
-// The display's device scale changed from `oldScale` to deviceScale(): every top-level
-// window gets pixels of the new scale and is drawn again in them.
-void deviceScaleChanged(int oldScale);
+// The display's device scale is now `newScale`: every top-level window gets pixels of the
+// new scale and is drawn again in them, or, without memory for that, stays at the old.
+void deviceScaleChanged(DeviceScale newScale);
 // Asks a top-level window for its sizes with WM_GETMINMAXINFO, and tells the display the
 // smallest drawn area a resizable one may be dragged to.
 void tellMinimumSize(Window* window);
