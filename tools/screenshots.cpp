@@ -33,7 +33,7 @@ platform::Pixmap submitEntry(harness::Session& session, const std::string& entry
 // Clicks the Help item of the menu bar; the popup opens under it.
 void openHelpMenu(harness::Session& session) {
     HWND main = session.mainWindow();
-    platform::Rect item = platform::menuBarItemRect(platform::findWindow(main), 1);
+    platform::Rect item = platform::menuBarItemRect(main, 1);
     platform::DeviceScale scale = session.scale();
     session.clickSurface(session.surfaceOf(main),
                          static_cast<int>(scale.edge((item.left + item.right) / 2)),

@@ -31,14 +31,6 @@ std::vector<std::unique_ptr<Opened>>& opened() {
     return kept;
 }
 
-template <typename Body>
-void told(const char* call, Body&& body) noexcept {
-    guarded(module, call, 0, [&] {
-        body();
-        return 0;
-    });
-}
-
 Opened& openedOf(void* context) {
     return *static_cast<Opened*>(context);
 }
@@ -50,57 +42,14 @@ Bridge& of(void* context) {
 LoquarnAccessibilityBridge tableOf(Opened& opened) {
     LoquarnAccessibilityBridge table{};
     table.context = &opened;
-    table.childAdded = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
-        told("childAdded", [&] { of(context).childAdded(parent, index, child); });
+#define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback)       \
+    table.name = [](void* context, auto... plain) noexcept {                                   \
+        return boundary::Call<Result parameters>::serve<&Bridge::name>(                        \
+            module, #name, [] { return boundary::fallbackOf<Result>(fallback); }, of(context), \
+            plain...);                                                                         \
     };
-    table.childRemoved = [](void* context, uint64_t parent, int index, uint64_t child) noexcept {
-        told("childRemoved", [&] { of(context).childRemoved(parent, index, child); });
-    };
-    table.stateChanged = [](void* context, uint64_t node, uint32_t state, int on) noexcept {
-        told("stateChanged",
-             [&] { of(context).stateChanged(node, static_cast<State>(state), on != 0); });
-    };
-    table.nameChanged = [](void* context, uint64_t node) noexcept {
-        told("nameChanged", [&] { of(context).nameChanged(node); });
-    };
-    table.textInserted = [](void* context, uint64_t node, int offset, const char* text,
-                            size_t length) noexcept {
-        told("textInserted",
-             [&] { of(context).textInserted(node, offset, std::string(text, length)); });
-    };
-    table.textRemoved = [](void* context, uint64_t node, int offset, const char* text,
-                           size_t length) noexcept {
-        told("textRemoved",
-             [&] { of(context).textRemoved(node, offset, std::string(text, length)); });
-    };
-    table.caretMoved = [](void* context, uint64_t node, int offset) noexcept {
-        told("caretMoved", [&] { of(context).caretMoved(node, offset); });
-    };
-    table.selectionChanged = [](void* context, uint64_t node) noexcept {
-        told("selectionChanged", [&] { of(context).selectionChanged(node); });
-    };
-    table.childSelectionChanged = [](void* context, uint64_t node) noexcept {
-        told("childSelectionChanged", [&] { of(context).childSelectionChanged(node); });
-    };
-    table.windowActivated = [](void* context, uint64_t node, int active) noexcept {
-        told("windowActivated", [&] { of(context).windowActivated(node, active != 0); });
-    };
-    table.descriptionChanged = [](void* context, uint64_t node) noexcept {
-        told("descriptionChanged", [&] { of(context).descriptionChanged(node); });
-    };
-    table.keyEvent = [](void* context, const LoquarnKeyEvent* key) noexcept {
-        return guarded(module, "keyEvent", 0, [&] {
-            Event event;
-            event.type = key->down != 0 ? Event::Type::KeyDown : Event::Type::KeyUp;
-            event.keysym = key->keysym;
-            event.keycode = key->keycode;
-            event.modifiers = key->modifiers;
-            return of(context).keyEvent(event) ? 1 : 0;
-        });
-    };
-    table.nodeGone = [](void* context, uint64_t node) noexcept {
-        told("nodeGone", [&] { of(context).nodeGone(node); });
-    };
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
     table.waitSource = opened.wait->table();
     table.connect = [](void* context, char* error, size_t size) noexcept {
         std::string failure;
@@ -114,9 +63,10 @@ LoquarnAccessibilityBridge tableOf(Opened& opened) {
         return connected;
     };
     table.disconnect = [](void* context) noexcept {
-        told("disconnect", [&] {
+        guarded(module, "disconnect", 0, [&] {
             Opened& kept = openedOf(context);
             if (kept.disconnect != nullptr) kept.disconnect(*kept.bridge);
+            return 0;
         });
     };
     return table;

@@ -17,43 +17,19 @@ class ProgramTree final : public Tree {
   public:
     explicit ProgramTree(const LoquarnAccessibleTree& table) : t_(table) {}
 
-    NodeId root() override;
-    NodeId parent(NodeId node) override;
-    std::vector<NodeId> children(NodeId node) override;
-    Role role(NodeId node) override;
-    std::string name(NodeId node) override;
-    uint32_t states(NodeId node) override;
-    bool liveRegion(NodeId node) override;
-    Rect extents(NodeId node, Origin origin) override;
-    bool grabFocus(NodeId node) override;
-    NodeId labelledBy(NodeId node) override;
-    NodeId labelFor(NodeId node) override;
-    std::string description(NodeId node) override;
-    NodeId describedBy(NodeId node) override;
-    std::string actionName(NodeId node) override;
-    bool doAction(NodeId node) override;
-    bool hasText(NodeId node) override;
-    std::string text(NodeId node) override;
-    int caret(NodeId node) override;
-    bool selection(NodeId node, int& start, int& end) override;
-    Rect characterExtents(NodeId node, int offset, Origin origin) override;
-    int offsetAt(NodeId node, int x, int y, Origin origin) override;
-    bool setCaret(NodeId node, int offset) override;
-    bool setSelection(NodeId node, int start, int end) override;
-    bool insertText(NodeId node, int& position, const std::string& text) override;
-    bool deleteText(NodeId node, int start, int end) override;
-    bool setText(NodeId node, const std::string& text) override;
-    bool copyText(NodeId node, int start, int end) override;
-    bool cutText(NodeId node, int start, int end) override;
-    bool pasteText(NodeId node, int position) override;
+#define TREE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    Result name parameters qualifier override {                                        \
+        return boundary::Call<Result parameters>::to(t_.name, t_.context) arguments;   \
+    }
+#include "tree_operations.h"
+#undef TREE_OPERATION
 
     // Has the program tell the bridge again which windows are active and where the focus is.
-    void announceWhereFocusIs();
+    void announceWhereFocusIs() {
+        t_.announceWhereFocusIs(t_.context);
+    }
 
   private:
-    using TextCall = void (*)(void*, uint64_t, LoquarnReceiveText, void*) noexcept;
-    std::string textOf(TextCall call, NodeId node);
-
     LoquarnAccessibleTree t_;
 };
 

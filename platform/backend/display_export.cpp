@@ -27,124 +27,36 @@ Backend& of(LoquarnDisplay* display) {
     return *display->backend;
 }
 
-void toBoundary(const Event& from, LoquarnEvent& to) {
-    to.type = static_cast<int>(from.type);
-    to.surface = from.surface;
-    to.area = from.area;
-    to.content = from.content;
-    to.x = from.x;
-    to.y = from.y;
-    to.button = from.button;
-    to.key = from.key;
-    to.character = from.character;
-    to.keysym = from.keysym;
-    to.keycode = from.keycode;
-    to.modifiers = from.modifiers;
-    to.scaleUnits = from.scale.units();
-    copyOut(from.message, to.message, sizeof to.message);
-}
-
-const LoquarnDisplayFunctions functions = {
-    [](LoquarnDisplay* display) noexcept {
+LoquarnDisplayFunctions tableOfFunctions() {
+    LoquarnDisplayFunctions table{};
+#define DISPLAY_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback)      \
+    table.name = [](LoquarnDisplay* display, auto... plain) noexcept {                         \
+        return boundary::Call<Result parameters>::serve<&Backend::name>(                       \
+            module, #name, [] { return boundary::fallbackOf<Result>(fallback); }, of(display), \
+            plain...);                                                                         \
+    };
+#include "display_operations.h"
+#undef DISPLAY_OPERATION
+    table.close = [](LoquarnDisplay* display) noexcept {
         guarded(module, "close", 0, [&] {
             delete display;
             return 0;
         });
-    },
-    [](LoquarnDisplay* display) noexcept {
-        return guarded(module, "name", "display", [&] { return of(display).name(); });
-    },
-    [](LoquarnDisplay* display) noexcept {
-        return guarded(module, "screen", Rect{}, [&] { return of(display).screen(); });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, Rect* content) noexcept {
-        return guarded(module, "locateSurface", 0,
-                       [&] { return of(display).locateSurface(surface, *content) ? 1 : 0; });
-    },
-    [](LoquarnDisplay* display) noexcept {
-        return guarded(module, "deviceScale", DeviceScale::unit,
-                       [&] { return of(display).deviceScale().units(); });
-    },
-    [](LoquarnDisplay* display, const LoquarnSurfaceSettings* settings) noexcept {
-        return guarded(module, "createSurface", SurfaceId{0}, [&] {
-            SurfaceSettings copy;
-            copy.kind = static_cast<SurfaceKind>(settings->kind);
-            copy.owner = settings->owner;
-            copy.frame = settings->frame;
-            copy.content = settings->content;
-            copy.title = settings->title != nullptr ? settings->title : "";
-            copy.resizable = settings->resizable != 0;
-            copy.maximizable = settings->maximizable != 0;
-            copy.minimizable = settings->minimizable != 0;
-            return of(display).createSurface(copy);
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface) noexcept {
-        guarded(module, "destroySurface", 0, [&] {
-            of(display).destroySurface(surface);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, const char* title) noexcept {
-        guarded(module, "setTitle", 0, [&] {
-            of(display).setTitle(surface, title != nullptr ? title : "");
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, const LoquarnIcon* icon) noexcept {
-        guarded(module, "setIcon", 0, [&] {
-            if (icon == nullptr) {
-                of(display).setIcon(surface, nullptr);
-                return 0;
-            }
-            IconImage copy;
-            copy.width = icon->width;
-            copy.height = icon->height;
-            copy.argb.assign(icon->argb,
-                             icon->argb + static_cast<size_t>(icon->width) * icon->height);
-            of(display).setIcon(surface, &copy);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, Rect frame, Rect content) noexcept {
-        guarded(module, "setGeometry", 0, [&] {
-            of(display).setGeometry(surface, frame, content);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, int maximizable) noexcept {
-        guarded(module, "setMaximizable", 0, [&] {
-            of(display).setMaximizable(surface, maximizable != 0);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, int visible) noexcept {
-        guarded(module, "setVisible", 0, [&] {
-            of(display).setVisible(surface, visible != 0);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, PixelView pixels, const Rect* dirty,
-       size_t count) noexcept {
-        guarded(module, "present", 0, [&] {
-            of(display).present(surface, pixels, std::vector<Rect>(dirty, dirty + count));
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, LoquarnEvent* event, int timeoutMs) noexcept {
+    };
+    table.nextEvent = [](LoquarnDisplay* display, LoquarnEvent* event, int timeoutMs) noexcept {
         // A display that cannot say what comes next is as good as lost.
         auto lost = [&](const char* why) {
             Event gone;
             gone.type = Event::Type::DisplayLost;
             gone.message = std::string("the display module failed: ") + why;
-            toBoundary(gone, *event);
+            boundary::copyEvent(gone, *event);
             return 1;
         };
         return guarded(module, "nextEvent", 0, [&] {
             try {
                 Event taken;
                 if (!of(display).nextEvent(taken, timeoutMs)) return 0;
-                toBoundary(taken, *event);
+                boundary::copyEvent(taken, *event);
                 return 1;
             } catch (const std::exception& failure) {
                 return lost(failure.what());
@@ -152,45 +64,8 @@ const LoquarnDisplayFunctions functions = {
                 return lost("an exception of unknown type");
             }
         });
-    },
-    [](LoquarnDisplay* display) noexcept {
-        return guarded(module, "firstFrameShown", 1,
-                       [&] { return of(display).firstFrameShown() ? 1 : 0; });
-    },
-    [](LoquarnDisplay* display, char* address, size_t size) noexcept {
-        return guarded(module, "accessibilityBusAddress", 0, [&] {
-            const std::string found = of(display).accessibilityBusAddress();
-            copyOut(found, address, size);
-            return found.empty() ? 0 : 1;
-        });
-    },
-    [](LoquarnDisplay* display) noexcept {
-        guarded(module, "beep", 0, [&] {
-            of(display).beep();
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, int shape) noexcept {
-        guarded(module, "setPointerShape", 0, [&] {
-            of(display).setPointerShape(surface, static_cast<PointerShape>(shape));
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, int which, const char* text, size_t length) noexcept {
-        guarded(module, "setSelectionText", 0, [&] {
-            of(display).setSelectionText(static_cast<Selection>(which), std::string(text, length));
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, int which, LoquarnReceiveText receive, void* context) noexcept {
-        return guarded(module, "selectionText", 0, [&] {
-            std::string text;
-            if (!of(display).selectionText(static_cast<Selection>(which), text)) return 0;
-            receive(context, text.data(), text.size());
-            return 1;
-        });
-    },
-    [](LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept {
+    };
+    table.setWaitSource = [](LoquarnDisplay* display, const LoquarnWaitSource* source) noexcept {
         guarded(module, "setWaitSource", 0, [&] {
             std::unique_ptr<ImportedWaitSource> adapted;
             if (source != nullptr) adapted = std::make_unique<ImportedWaitSource>(*source);
@@ -198,26 +73,11 @@ const LoquarnDisplayFunctions functions = {
             display->waitSource = std::move(adapted);
             return 0;
         });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, int width, int height) noexcept {
-        guarded(module, "setMinimumSize", 0, [&] {
-            of(display).setMinimumSize(surface, width, height);
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface, int operation) noexcept {
-        guarded(module, "startWindowOperation", 0, [&] {
-            of(display).startWindowOperation(surface, static_cast<WindowOperation>(operation));
-            return 0;
-        });
-    },
-    [](LoquarnDisplay* display, uint32_t surface) noexcept {
-        guarded(module, "activateSurface", 0, [&] {
-            of(display).activateSurface(surface);
-            return 0;
-        });
-    },
-};
+    };
+    return table;
+}
+
+const LoquarnDisplayFunctions functions = tableOfFunctions();
 
 }  // namespace
 

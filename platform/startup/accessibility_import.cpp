@@ -11,6 +11,7 @@
 #include <set>
 
 #include "accessibility_bus.h"
+#include "accessibility_core.h"
 #include "accessibility_module.h"
 #include "backend.h"
 #include "modules.h"
@@ -42,40 +43,19 @@ class ModuleBridge final : public LoadedBridge {
     }
     void disconnect() override { b_.disconnect(b_.context); }
 
-    void childAdded(NodeId parent, int index, NodeId child) override {
-        b_.childAdded(b_.context, parent, index, child);
+#define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    Result name parameters qualifier override {                                          \
+        return boundary::Call<Result parameters>::to(b_.name, b_.context) arguments;     \
     }
-    void childRemoved(NodeId parent, int index, NodeId child) override {
-        b_.childRemoved(b_.context, parent, index, child);
-    }
-    void stateChanged(NodeId node, State state, bool on) override {
-        b_.stateChanged(b_.context, node, state, on ? 1 : 0);
-    }
-    void nameChanged(NodeId node) override { b_.nameChanged(b_.context, node); }
-    void textInserted(NodeId node, int offset, const std::string& text) override {
-        b_.textInserted(b_.context, node, offset, text.data(), text.size());
-    }
-    void textRemoved(NodeId node, int offset, const std::string& text) override {
-        b_.textRemoved(b_.context, node, offset, text.data(), text.size());
-    }
-    void caretMoved(NodeId node, int offset) override { b_.caretMoved(b_.context, node, offset); }
-    void selectionChanged(NodeId node) override { b_.selectionChanged(b_.context, node); }
-    void childSelectionChanged(NodeId node) override { b_.childSelectionChanged(b_.context, node); }
-    void windowActivated(NodeId node, bool active) override {
-        b_.windowActivated(b_.context, node, active ? 1 : 0);
-    }
-    void descriptionChanged(NodeId node) override { b_.descriptionChanged(b_.context, node); }
-    bool keyEvent(const Event& event) override {
-        const LoquarnKeyEvent key{event.type == Event::Type::KeyDown ? 1 : 0, event.keysym,
-                                  event.keycode, event.modifiers};
-        return b_.keyEvent(b_.context, &key) != 0;
-    }
-    void nodeGone(NodeId node) override { b_.nodeGone(b_.context, node); }
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
 
     void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
         wait_.prepare(fds, timeoutMs);
     }
-    bool dispatch(pollfd* fds, size_t count) override { return wait_.dispatch(fds, count); }
+    bool dispatch(pollfd* fds, size_t count) override {
+        return wait_.dispatch(fds, count);
+    }
 
   private:
     LoquarnAccessibilityBridge b_;
@@ -123,31 +103,10 @@ class BusLink final : public Bridge {
     BusLink(AccessibilityBusWatch& watch, std::string published)
         : watch_(watch), published_(std::move(published)) {}
 
-    void childAdded(NodeId parent, int index, NodeId child) override {
-        module_->childAdded(parent, index, child);
-    }
-    void childRemoved(NodeId parent, int index, NodeId child) override {
-        module_->childRemoved(parent, index, child);
-    }
-    void stateChanged(NodeId node, State state, bool on) override {
-        module_->stateChanged(node, state, on);
-    }
-    void nameChanged(NodeId node) override { module_->nameChanged(node); }
-    void textInserted(NodeId node, int offset, const std::string& text) override {
-        module_->textInserted(node, offset, text);
-    }
-    void textRemoved(NodeId node, int offset, const std::string& text) override {
-        module_->textRemoved(node, offset, text);
-    }
-    void caretMoved(NodeId node, int offset) override { module_->caretMoved(node, offset); }
-    void selectionChanged(NodeId node) override { module_->selectionChanged(node); }
-    void childSelectionChanged(NodeId node) override { module_->childSelectionChanged(node); }
-    void windowActivated(NodeId node, bool active) override {
-        module_->windowActivated(node, active);
-    }
-    void descriptionChanged(NodeId node) override { module_->descriptionChanged(node); }
-    bool keyEvent(const Event& event) override { return module_->keyEvent(event); }
-    void nodeGone(NodeId node) override { module_->nodeGone(node); }
+#define BRIDGE_OPERATION(kind, Result, name, parameters, arguments, qualifier, fallback) \
+    Result name parameters qualifier override { return module_->name arguments; }
+#include "bridge_operations.h"
+#undef BRIDGE_OPERATION
 
     void prepare(std::vector<pollfd>& fds, int& timeoutMs) override {
         fds.push_back(pollfd{watch_.descriptor(), POLLIN, 0});

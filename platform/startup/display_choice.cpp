@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../headless/headless.h"
-#include "../wayland/wayland_backend.h"
-#include "../x11/x11_backend.h"
 #include "display_import.h"
+#include "headless.h"
 
 namespace platform {
 
 namespace {
+
+// The display modules, beside the executable: a process maps only its own display's
+// libraries.
+constexpr char x11ModuleName[] = "loquarn-x11.so";
+constexpr char waylandModuleName[] = "loquarn-wayland.so";
 
 std::string text(const char* value) {
     return value != nullptr ? value : "";

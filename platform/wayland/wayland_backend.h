@@ -4,15 +4,10 @@
 
 #include <string>
 
-#include "../backend/backend.h"
-
-namespace platform {
+#include "backend.h"
 
 // The backend is a module of its own (display_module.h), loaded only where a compositor is
 // to be spoken to, so that an X11 session maps none of the Wayland libraries.
-constexpr char waylandModuleName[] = "loquarn-wayland.so";
-
-}  // namespace platform
 
 // Connects to the compositor that WAYLAND_DISPLAY names. On failure returns null and says
 // in `error` which compositor it tried.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../backend/backend.h"
+#include "backend.h"
 
 struct xdg_wm_base;
 struct xdg_surface;

@@ -2,7 +2,7 @@
 // own (GNOME's, Weston): a title bar with its buttons around the main window and boxes.
 #include <libdecor.h>
 
-#include "../backend/keys.h"
+#include "keys.h"
 #include "wayland_display.h"
 #include "xdg-shell-client-protocol.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "../backend/keys.h"
+#include "keys.h"
 #include "wayland_display.h"
 #include "wayland_keymap.h"
 

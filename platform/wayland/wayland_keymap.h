@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../backend/keys.h"
+#include "keys.h"
 
 namespace platform {
 namespace wayland {

@@ -7,7 +7,7 @@
 
 #include <cctype>
 
-#include "../backend/keys.h"
+#include "keys.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "wayland_display.h"
 

@@ -1,6 +1,6 @@
 // Surfaces and their xdg roles: toplevels for the main window and the boxes, popups with
 // a grab for open menus, title, application id and size hints.
-#include "../backend/keys.h"
+#include "keys.h"
 #include "wayland_display.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "../backend/pipe_signal.h"
+#include "pipe_signal.h"
 #include "wayland_display.h"
 
 namespace platform {

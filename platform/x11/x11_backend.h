@@ -4,13 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "../backend/backend.h"
+#include "backend.h"
 
 namespace platform {
 
 // The backend is a module of its own (display_module.h), so that a Wayland session maps
 // none of the X11 libraries; the tests link it straight.
-constexpr char x11ModuleName[] = "loquarn-x11.so";
 
 // Connects to the display that DISPLAY names. On failure returns null and says in
 // `error` which display it tried.

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "../backend/pipe_signal.h"
+#include "pipe_signal.h"
 #include "x11_backend.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #pragma once
 
 // The backend interface comes first: Xlib defines macros that clash with its names.
-#include "../backend/backend.h"
+#include "backend.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

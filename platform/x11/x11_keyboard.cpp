@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "../backend/keys.h"
+#include "keys.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "../backend/keys.h"
+#include "keys.h"
 
 namespace platform {
 

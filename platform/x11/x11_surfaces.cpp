@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../backend/keys.h"
+#include "keys.h"
 
 namespace platform {
 

@@ -212,6 +212,49 @@ TEST_F(AccessibleProgram, ExtentsAreTheWindowsOwn) {
               1);
 }
 
+// Each character of a drawn line lies in the cell its ink is in, and the cells follow one
+// another as the window's device context measures the text.
+TEST_F(AccessibleProgram, DrawnCharactersLieWhereTheirInkIs) {
+    using platform::a11y::Origin;
+    const std::string prompt = "Display the highest prime less than or equal to:";
+    NodeId label = onGui([&] { return find(Role::Label, prompt); });
+    ASSERT_NE(label, 0u);
+    std::vector<platform::Rect> cells = onGui([&] {
+        std::vector<platform::Rect> found;
+        for (int i = 0; i < static_cast<int>(prompt.size()); ++i)
+            found.push_back(tree().characterExtents(label, i, Origin::Window));
+        return found;
+    });
+    std::vector<int> measured = onGui([&] {
+        std::vector<int> widths;
+        HDC dc = GetDC(main);
+        for (int i = 0; i <= static_cast<int>(prompt.size()); ++i) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, prompt.data(), i, &size);
+            widths.push_back(size.cx);
+        }
+        ReleaseDC(main, dc);
+        return widths;
+    });
+    platform::Pixmap pixels = session.surfacePixels(session.surfaceOf(main));
+    auto inked = [&](const platform::Rect& cell) {
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) {
+                platform::Pixel pixel = pixels.pixels[static_cast<size_t>(y) * pixels.width + x];
+                if (((pixel >> 16) & 0xFF) < 0x90 && ((pixel >> 8) & 0xFF) < 0x90 &&
+                    (pixel & 0xFF) < 0x90)
+                    return true;
+            }
+        return false;
+    };
+    for (size_t i = 0; i < prompt.size(); ++i) {
+        SCOPED_TRACE("character " + std::to_string(i) + " '" + prompt.substr(i, 1) + "'");
+        EXPECT_EQ(cells[i].left - cells[0].left, measured[i]);
+        EXPECT_EQ(cells[i].width(), measured[i + 1] - measured[i]);
+        EXPECT_EQ(inked(cells[i]), prompt[i] != ' ');
+    }
+}
+
 // At any device scale a screen reader gets the display's pixels, as the pointer has them:
 // the pixels the surface shows the object at, where the display placed the surface.
 class AccessibleScale : public ::testing::TestWithParam<int> {};

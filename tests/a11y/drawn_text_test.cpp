@@ -7,6 +7,7 @@
 
 #include "drawn_text.h"
 #include "font.h"
+#include "gdi.h"
 #include "region.h"
 
 namespace {
@@ -48,6 +49,15 @@ class DrawnText : public ::testing::TestWithParam<Case> {
 };
 
 const platform::Rect everything{-1000, -1000, 1000, 1000};
+
+// A run as TextOutA hands it over: in the cells the default font lays it out in at (x, y).
+void drawRun(platform::DrawnText& drawn, int x, int y, const std::string& text,
+             const platform::Region& clip) {
+    const int length = static_cast<int>(text.size());
+    platform::recordDrawnRun(
+        drawn, text.data(), length,
+        platform::textCells(platform::Font::defaultFont(), x, y, text.data(), length), clip);
+}
 
 // Widths of the default face, for areas that must meet character cells exactly.
 int widthOf(const std::string& text) {
@@ -103,8 +113,7 @@ TEST_P(DrawnText, ReadsAsOnTheScreen) {
             continue;
         }
         platform::Region clip(step.area.empty() ? everything : step.area);
-        platform::recordDrawnRun(drawn, step.x, step.y, step.text.data(),
-                                 static_cast<int>(step.text.size()), clip);
+        drawRun(drawn, step.x, step.y, step.text, clip);
     }
     std::vector<std::string> lines;
     for (const platform::DrawnLine& line : platform::drawnLines(drawn))
@@ -120,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, DrawnText, ::testing::ValuesIn(cases()),
 TEST_F(DrawnText, RunsKeepTheirCells) {
     platform::DrawnText drawn;
     const std::string line = "  Highest Prime Is: 97";
-    platform::recordDrawnRun(drawn, 80, 95, line.data(), static_cast<int>(line.size()),
-                             platform::Region(everything));
+    drawRun(drawn, 80, 95, line, platform::Region(everything));
     ASSERT_EQ(drawn.size(), 1u);
     const platform::DrawnRun& run = drawn.front();
     const int left = 80 + width("  ");

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../menus/menu_driver.h"
+#include "menu_driver.h"
 #include "silent_bridge.h"
 #include "tree.h"
 

@@ -48,7 +48,7 @@ class OutsideChanges : public ::testing::Test {
     POINT barItemCentre(int index) {
         POINT centre{};
         session.onGui([&] {
-            platform::Rect item = platform::menuBarItemRect(platform::findWindow(main), index);
+            platform::Rect item = platform::menuBarItemRect(main, index);
             centre = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
         });
         return centre;
@@ -145,7 +145,7 @@ TEST_F(OutsideChanges, APopupOpensUnderItsBarItemAfterAMoveNobodyReported) {
     RECT place;
     GetWindowRect(popup, &place);
     platform::Rect item;
-    session.onGui([&] { item = platform::menuBarItemRect(platform::findWindow(main), helpMenu); });
+    session.onGui([&] { item = platform::menuBarItemRect(main, helpMenu); });
     EXPECT_EQ(place.left, 100 + item.left);
     EXPECT_EQ(place.top, 150 + platform::menuBarHeight);
 }

@@ -172,8 +172,8 @@ TEST_P(FractionalScale, SubmitTakesAClickOnItsOutermostPixels) {
 
 TEST_P(FractionalScale, EachMenuBarItemTakesAClickOnItsOutermostColumns) {
     platform::Window* window = platform::findWindow(main);
-    const Rect file = platform::toDevice(platform::menuBarItemRect(window, 0), scale);
-    const Rect help = platform::toDevice(platform::menuBarItemRect(window, helpMenu), scale);
+    const Rect file = platform::toDevice(platform::menuBarItemRect(main, 0), scale);
+    const Rect help = platform::toDevice(platform::menuBarItemRect(main, helpMenu), scale);
     struct Case {
         const char* name;
         POINT pixel;
@@ -195,7 +195,7 @@ TEST_P(FractionalScale, EachMenuBarItemTakesAClickOnItsOutermostColumns) {
         RECT place;
         GetWindowRect(popup, &place);
         Rect content = platform::contentRect(window);
-        EXPECT_EQ(place.left, content.left + platform::menuBarItemRect(window, c.opens).left);
+        EXPECT_EQ(place.left, content.left + platform::menuBarItemRect(main, c.opens).left);
         session.key(VK_ESCAPE);
         session.key(VK_ESCAPE);
         ASSERT_EQ(menus::openPopup(session), nullptr);

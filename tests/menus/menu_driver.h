@@ -21,7 +21,7 @@ constexpr char boxTextClass[] = "MessageBoxText";
 
 // Where a bar item of a top-level window is on its surface, in 96-dpi units.
 inline POINT barItemCentre(HWND window, int index) {
-    platform::Rect item = platform::menuBarItemRect(platform::findWindow(window), index);
+    platform::Rect item = platform::menuBarItemRect(window, index);
     return POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
 }
 

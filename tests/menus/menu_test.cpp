@@ -101,7 +101,7 @@ TEST_F(ProgramMenus, TheHelpMenuOpensUnderItsBarItemWithItsItems) {
 
     // Its top-left corner is at the bar item's left edge, just under the bar.
     platform::Rect content = platform::contentRect(platform::findWindow(main));
-    platform::Rect item = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+    platform::Rect item = platform::menuBarItemRect(main, helpMenu);
     RECT place;
     GetWindowRect(popup, &place);
     EXPECT_EQ(place.left, content.left + item.left);
@@ -129,7 +129,7 @@ TEST_F(ProgramMenus, TheHelpMenuOpensUnderItsBarItemWithItsItems) {
     platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
     EXPECT_GT(harness::countPixels(bar, item, barOpenBorder), 0);
     EXPECT_GT(harness::countPixels(bar, item, barOpen), 0);
-    platform::Rect file = platform::menuBarItemRect(platform::findWindow(main), fileMenu);
+    platform::Rect file = platform::menuBarItemRect(main, fileMenu);
     EXPECT_EQ(harness::countPixels(bar, file, barOpen), 0);
     EXPECT_EQ(harness::countPixels(bar, file, barOpenBorder), 0);
 
@@ -158,8 +158,7 @@ TEST_F(ProgramMenus, HoveringHighlightsTheItemUnderThePointer) {
 
 TEST_F(ProgramMenus, TheBarShowsTheItemUnderThePointerAsHot) {
     const platform::Pixel hotFill = 0xE5F3FF;
-    platform::Window* window = platform::findWindow(main);
-    platform::Rect item = platform::menuBarItemRect(window, helpMenu);
+    platform::Rect item = platform::menuBarItemRect(main, helpMenu);
     menus::hoverBarItem(session, main, helpMenu);
     platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
     EXPECT_GT(harness::countPixels(bar, item, hotFill), item.width() * item.height() / 2);
@@ -175,7 +174,7 @@ TEST_F(ProgramMenus, MovingAlongTheBarSwitchesPopups) {
     menus::hoverBarItem(session, main, fileMenu);
     HWND popup = openPopup(session);
     ASSERT_NE(popup, nullptr);
-    platform::Rect file = platform::menuBarItemRect(platform::findWindow(main), fileMenu);
+    platform::Rect file = platform::menuBarItemRect(main, fileMenu);
     RECT place;
     GetWindowRect(popup, &place);
     EXPECT_EQ(place.left, platform::contentRect(platform::findWindow(main)).left + file.left);
@@ -236,7 +235,7 @@ TEST_P(EscapeFromAMenu, BacksOutToTheBarThenLeaves) {
     EXPECT_EQ(openPopup(session), nullptr);
     EXPECT_EQ(GetCapture(), main);
     platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
-    platform::Rect help = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+    platform::Rect help = platform::menuBarItemRect(main, helpMenu);
     EXPECT_GT(harness::countPixels(bar, help, barHot), 0);
     EXPECT_EQ(harness::countPixels(bar, help, barOpenBorder), 0);
 
@@ -280,7 +279,7 @@ TEST_F(ProgramMenus, F10ThenArrowsAndEnterReachTheAboutBox) {
     // F10 selects File without opening it.
     EXPECT_EQ(openPopup(session), nullptr);
     platform::Pixmap bar = session.surfacePixels(session.surfaceOf(main));
-    platform::Rect file = platform::menuBarItemRect(platform::findWindow(main), fileMenu);
+    platform::Rect file = platform::menuBarItemRect(main, fileMenu);
     EXPECT_GT(harness::countPixels(bar, file, barHot), 0);
 
     session.key(VK_RIGHT);

@@ -60,7 +60,7 @@ class MenusAtScale2 : public ::testing::Test {
         EXPECT_EQ(surface.frame.height, content.height() * kScale);
     }
     HWND openAbout() {
-        Rect item = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+        Rect item = platform::menuBarItemRect(main, helpMenu);
         clickAt(main, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
         HWND popup = menus::openPopup(session);
         if (popup == nullptr) return nullptr;
@@ -73,7 +73,7 @@ class MenusAtScale2 : public ::testing::Test {
 };
 
 TEST_F(MenusAtScale2, ThePopupOpensUnderItsBarItemAtTwiceTheSize) {
-    Rect item = platform::menuBarItemRect(platform::findWindow(main), helpMenu);
+    Rect item = platform::menuBarItemRect(main, helpMenu);
     clickAt(main, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
     HWND popup = menus::openPopup(session);
     ASSERT_NE(popup, nullptr);

@@ -197,7 +197,7 @@ class ProgramOnSway : public ::testing::Test {
     void openMenu(int barItem, platform::SurfaceId& popup, platform::Rect& place) {
         platform::Rect bar;
         headless_.onGui(
-            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
+            [&] { bar = platform::menuBarItemRect(main_, barItem); });
         ASSERT_FALSE(bar.empty());
         clickSurface(main_window_.place, headless_.surfaceOf(main_),
                      (bar.left + bar.right) / 2 * scale_, (bar.top + bar.bottom) / 2 * scale_);

@@ -1,6 +1,6 @@
 // The program's menus under sway: letters, the window menu on Alt+Space, and the box taking
 // the activation back after a click on its owner.
-#include "../menus/menu_driver.h"
+#include "menu_driver.h"
 #include "program_wayland.h"
 
 namespace {

@@ -113,7 +113,7 @@ TEST(ProgramOnWestonWithAPointer, TheFramesMaximizeButtonLeavesTheWindowAtItsSiz
     // Then the File menu, which opens only once the program has handled what came before.
     platform::Pixmap shown;
     platform::Rect bar;
-    headless.onGui([&] { bar = platform::menuBarItemRect(platform::findWindow(main), 0); });
+    headless.onGui([&] { bar = platform::menuBarItemRect(main, 0); });
     const int barX = (bar.left + bar.right) / 2;
     const int barY = (bar.top + bar.bottom) / 2;
     headless.clickSurface(headless.surfaceOf(main), barX, barY);

@@ -107,7 +107,7 @@ class HostileClients : public ::testing::Test {
     void clickBarItem(int index) {
         platform::Rect bar;
         headless_.onGui(
-            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), index); });
+            [&] { bar = platform::menuBarItemRect(main_, index); });
         ASSERT_EQ(xdotool("mousemove --sync --window " + id(window_) + " " +
                           std::to_string((bar.left + bar.right) / 2) + " " +
                           std::to_string((bar.top + bar.bottom) / 2) + " click 1"),
@@ -414,7 +414,7 @@ TEST_F(HostileClients, APopupOpensUnderItsBarItemAfterAMoveNobodyReported) {
     const Window popup = openPopup(1);
     ASSERT_NE(popup, 0u);
     platform::Rect item;
-    headless_.onGui([&] { item = platform::menuBarItemRect(platform::findWindow(main_), 1); });
+    headless_.onGui([&] { item = platform::menuBarItemRect(main_, 1); });
     const platform::Rect place = x11test::placeOnScreen(observer_, popup);
     EXPECT_EQ(place.left, 100 + item.left);
     EXPECT_EQ(place.top, 120 + platform::menuBarHeight);
@@ -452,7 +452,7 @@ TEST(HostileScreen, AShrunkScreenKeepsTheNextBoxOnIt) {
                    std::to_string(x) + " " + std::to_string(y) + " click 1");
     };
     platform::Rect help;
-    headless.onGui([&] { help = platform::menuBarItemRect(platform::findWindow(twin), 1); });
+    headless.onGui([&] { help = platform::menuBarItemRect(twin, 1); });
     ASSERT_EQ(clickAt(main, (help.left + help.right) / 2, (help.top + help.bottom) / 2), 0);
     const Window popup = waitFor([&](Window w) { return w != main; });
     ASSERT_NE(popup, 0u);

@@ -220,7 +220,7 @@ class ProgramOnX11 : public ::testing::Test {
     void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
         platform::Rect bar;
         headless_.onGui(
-            [&] { bar = platform::menuBarItemRect(platform::findWindow(main_), barItem); });
+            [&] { bar = platform::menuBarItemRect(main_, barItem); });
         ASSERT_FALSE(bar.empty());
         clickSurface(window_, headless_.surfaceOf(main_), device((bar.left + bar.right) / 2),
                      device((bar.top + bar.bottom) / 2));

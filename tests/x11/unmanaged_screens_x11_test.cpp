@@ -190,8 +190,7 @@ void expectWindowAt(UnmanagedServer& server, const platform::Rect& expected,
                                << place.right << ", " << place.bottom << ")";
     harness::Session headless;
     platform::Rect help;
-    headless.onGui(
-        [&] { help = platform::menuBarItemRect(platform::findWindow(headless.mainWindow()), 1); });
+    headless.onGui([&] { help = platform::menuBarItemRect(headless.mainWindow(), 1); });
     ASSERT_EQ(run(server.on() + "xdotool mousemove --sync --window " + id(server.window()) + " " +
                   std::to_string(scale.edge((help.left + help.right) / 2)) + " " +
                   std::to_string(scale.edge((help.top + help.bottom) / 2)) + " click 1"),

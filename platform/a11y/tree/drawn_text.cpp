@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "font.h"
+#include "gdi.h"
 #include "region.h"
 
 namespace platform {
@@ -89,21 +89,15 @@ void eraseDrawnText(DrawnText& drawn, const Rect& area) {
     drawn.swap(kept);
 }
 
-void recordDrawnRun(DrawnText& drawn, int x, int y, const char* text, int length,
+void recordDrawnRun(DrawnText& drawn, const char* text, int length, const TextCells& cells,
                     const Region& clip) {
-    if (length <= 0 || clip.empty()) return;
-    Font& font = Font::defaultFont();
+    if (length <= 0 || clip.empty() || cells.edges.size() != static_cast<size_t>(length) + 1)
+        return;
     DrawnRun run;
-    run.top = y;
-    run.bottom = y + font.metrics().height;
+    run.top = cells.top;
+    run.bottom = cells.bottom;
     run.text.assign(text, static_cast<size_t>(length));
-    run.edges.reserve(run.text.size() + 1);
-    int pen = x;
-    for (char c : run.text) {
-        run.edges.push_back(pen);
-        pen += font.advance(static_cast<unsigned char>(c));
-    }
-    run.edges.push_back(pen);
+    run.edges = cells.edges;
 
     // Only what the clip lets through changes on the screen: what lay there is replaced by
     // the characters the clip lets through, wholly or in part.

@@ -11,6 +11,7 @@
 namespace platform {
 
 class Region;
+struct TextCells;
 
 // One run of characters on one line, in the window's client coordinates. Blank characters
 // at either end are not kept, and a run of nothing but blanks is not kept at all.
@@ -26,9 +27,9 @@ struct DrawnRun {
 // One window's runs, in no particular order.
 using DrawnText = std::vector<DrawnRun>;
 
-// A run drawn at client (x, y) with the given clip (client coordinates): what it covers is
-// replaced by the characters of it that the clip lets through.
-void recordDrawnRun(DrawnText& drawn, int x, int y, const char* text, int length,
+// A run drawn in the cells GDI gives with the given clip (client coordinates): what it covers
+// is replaced by the characters of it that the clip lets through.
+void recordDrawnRun(DrawnText& drawn, const char* text, int length, const TextCells& cells,
                     const Region& clip);
 // An area filled with a brush: the characters under it are gone.
 void eraseDrawnText(DrawnText& drawn, const Rect& area);

@@ -318,8 +318,9 @@ void flushAccessibility() {
 
 namespace {
 
-void textDrawn(HWND window, int x, int y, const char* text, int length, const Region& clip) {
-    recordDrawnRun(state().drawn[window], x, y, text, length, clip);
+void textDrawn(HWND window, const char* text, int length, const TextCells& cells,
+               const Region& clip) {
+    recordDrawnRun(state().drawn[window], text, length, cells, clip);
 }
 
 void areaFilled(HWND window, const Rect& area) {

@@ -387,7 +387,7 @@ Rect screenExtents(const Key& key) {
         }
         case Kind::BarItem: {
             Rect content = contentRect(window);
-            return menuBarItemRect(window, key.first).offset(content.left, content.top);
+            return menuBarItemRect(window->handle, key.first).offset(content.left, content.top);
         }
         case Kind::MenuItem:
         case Kind::PopupItem: {

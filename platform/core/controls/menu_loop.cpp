@@ -177,11 +177,7 @@ class MenuLoop {
     }
 
     void showBar() {
-        Menu* menu = bar();
-        if (menu == nullptr) return;
-        menu->highlighted = barItem_;
-        menu->highlightOpen = open_;
-        DrawMenuBar(owner_);
+        if (bar() != nullptr) showMenuBarItem(owner_, bar_, barItem_, open_);
     }
 
     void closePopup() {
@@ -468,11 +464,7 @@ class MenuLoop {
     void finish() {
         closePopup();
         if (!IsWindow(owner_)) return;
-        if (Menu* menu = findMenu(bar_)) {
-            menu->highlighted = -1;
-            menu->highlightOpen = false;
-            DrawMenuBar(owner_);
-        }
+        if (findMenu(bar_) != nullptr) showMenuBarItem(owner_, bar_, -1, false);
         if (GetCapture() == owner_) ReleaseCapture();
         if (bar_ != nullptr || windowMenu_)
             sendToOwner(WM_EXITMENULOOP, FALSE, 0);
@@ -520,7 +512,8 @@ bool chooseOpenMenuItem(HWND popup, int item) {
 
 void trackMenuBar(HWND window, int firstItem, bool byMouse) {
     HMENU bar = GetMenu(window);
-    if (runningLoop() != nullptr || findMenu(bar) == nullptr) return;
+    const Menu* menu = findMenu(bar);
+    if (runningLoop() != nullptr || menu == nullptr || menu->items.empty()) return;
     trackBar(window, bar, firstItem, byMouse, 0);
 }
 

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "controls.h"
-#include "font.h"
 #include "menu.h"
 
 namespace platform {
@@ -25,16 +24,19 @@ constexpr int menuSlot = 0;
 constexpr int hotSlot = sizeof(LONG_PTR);
 constexpr int accessKeysSlot = 2 * sizeof(LONG_PTR);
 
-// A line under the access key of an item's label, drawn at `left`, `top`.
+// A line under the access key of an item's label, drawn at `left`, `top` in the context's font.
 void underlineAccessKey(HDC dc, const MenuItem& entry, int left, int top, HBRUSH brush) {
     int place = itemAccessKeyPlace(entry.text);
     if (place < 0) return;
     std::string label = itemLabel(entry.text);
-    Font& font = Font::defaultFont();
-    int x = left + font.textWidth(label.data(), place);
-    int width = font.textWidth(label.data() + place, 1);
-    int y = top + font.metrics().ascent + 1;
-    RECT line{x, y, x + width, y + 1};
+    SIZE before{}, key{};
+    TEXTMETRICA metrics{};
+    GetTextExtentPoint32A(dc, label.data(), place, &before);
+    GetTextExtentPoint32A(dc, label.data() + place, 1, &key);
+    GetTextMetricsA(dc, &metrics);
+    int x = left + before.cx;
+    int y = top + metrics.tmAscent + 1;
+    RECT line{x, y, x + key.cx, y + 1};
     FillRect(dc, &line, brush);
 }
 
@@ -56,7 +58,9 @@ void paintPopup(HWND popup) {
 
     Menu* menu = findMenu(menuOfPopup(popup));
     int hotItem = hotItemOfPopup(popup);
-    int textHeight = Font::defaultFont().metrics().height;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    int textHeight = metrics.tmHeight;
     SetBkMode(dc, TRANSPARENT);
     for (int i = 0; menu != nullptr && i < static_cast<int>(menu->items.size()); ++i) {
         const MenuItem& entry = menu->items[static_cast<size_t>(i)];

@@ -13,10 +13,13 @@ void registerClasses() {
     registerMessageBoxClasses();
 }
 
-constexpr SystemControls controls{registerClasses,  resetControls,      trackMenuBar,
-                                  trackMenuKey,     isPopupMenuWindow,  menuOfPopup,
-                                  hotItemOfPopup,   chooseOpenMenuItem, editView,
-                                  editCharacterBox, editPositionAt};
+bool isMenu(HMENU menu) {
+    return findMenu(menu) != nullptr;
+}
+
+constexpr SystemControls controls{registerClasses, resetControls, trackMenuBar, trackMenuKey,
+                                  isMenu,          paintMenuBar,  menuBarItemAt, hoverMenuBar,
+                                  destroyMenuTree};
 
 }  // namespace
 

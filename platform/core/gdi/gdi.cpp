@@ -92,7 +92,22 @@ Rect drawTextInto(Pixmap& pixels, DeviceScale scale, const std::vector<Rect>& cl
     return Rect{x, y, x + logical.textWidth(text, length), y + logical.metrics().height};
 }
 
+TextCells textCells(Font& font, int x, int y, const char* text, int length) {
+    TextCells cells;
+    cells.top = y;
+    cells.bottom = y + font.metrics().height;
+    cells.edges.reserve(static_cast<size_t>(length) + 1);
+    int pen = x;
+    for (int i = 0; i < length; ++i) {
+        cells.edges.push_back(pen);
+        pen += font.advance(static_cast<unsigned char>(text[i]));
+    }
+    cells.edges.push_back(pen);
+    return cells;
+}
+
 HDC addDeviceContext(DeviceContext context) {
+    if (context.font == nullptr) context.font = &Font::defaultFont();
     GdiState& state = gdi();
     state.nextHandle += 4;
     state.contexts[state.nextHandle] = std::move(context);
@@ -221,23 +236,26 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     if (recordsText(dc, target)) {
         Region clientClip = dc->clip;
         clientClip.offset(-dc->originX, -dc->originY);
-        dc->access->textDrawn(dc->window, x, y, text, length, clientClip);
+        dc->access->textDrawn(dc->window, text, length, textCells(*dc->font, x, y, text, length),
+                              clientClip);
     }
     return TRUE;
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size) {
-    if (findDeviceContext(handle) == nullptr || size == nullptr || length < 0) return FALSE;
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr || size == nullptr || length < 0) return FALSE;
     if (text == nullptr && length > 0) return FALSE;
-    Font& font = Font::defaultFont();
+    Font& font = *dc->font;
     size->cx = length > 0 ? font.textWidth(text, length) : 0;
     size->cy = font.metrics().height;
     return TRUE;
 }
 
 BOOL WINAPI GetTextMetricsA(HDC handle, LPTEXTMETRICA metrics) {
-    if (findDeviceContext(handle) == nullptr || metrics == nullptr) return FALSE;
-    const FontMetrics& font = Font::defaultFont().metrics();
+    DeviceContext* dc = findDeviceContext(handle);
+    if (dc == nullptr || metrics == nullptr) return FALSE;
+    const FontMetrics& font = dc->font->metrics();
     *metrics = TEXTMETRICA{};
     metrics->tmHeight = font.height;
     metrics->tmAscent = font.ascent;

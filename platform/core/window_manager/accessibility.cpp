@@ -7,8 +7,17 @@ namespace a11y {
 namespace {
 
 const Hooks* installed = nullptr;
+void (*publishedListener)() = nullptr;
 
 }  // namespace
+
+void onAccessibilityBusPublished(void (*listener)()) {
+    publishedListener = listener;
+}
+
+void accessibilityBusPublished() {
+    if (publishedListener != nullptr) publishedListener();
+}
 
 void setHooks(const Hooks* hooks) {
     installed = hooks;

@@ -5,21 +5,13 @@
 #include "gdi.h"
 #include "input.h"
 #include "layer_state.h"
-#include "menus.h"
+#include "menu_bar_owner.h"
 #include "messages.h"
 #include "system_controls.h"
 
 using namespace platform;
 
 namespace {
-
-// The menus track a bar from the layer above, when it is there.
-void trackMenuBar(Window* top, int firstItem, bool byMouse) {
-    const SystemControls* controls = systemControls();
-    Menu* bar = findMenu(top->menu);
-    if (controls == nullptr || bar == nullptr || bar->items.empty()) return;
-    controls->trackMenuBar(top->handle, firstItem, byMouse);
-}
 
 // Alt and a key, which the menus take: Space for the window menu, a letter for the bar.
 void trackMenuKey(Window* top, unsigned char key) {

@@ -3,7 +3,6 @@
 #include "drawing.h"
 
 #include "accessibility_core.h"
-#include "font.h"
 #include "gdi.h"
 #include "painting.h"
 #include "scale.h"
@@ -28,9 +27,10 @@ void markWindowDirty(HWND top, const Rect& surfaceArea) {
     if (Window* window = findWindow(top)) markDirty(window, surfaceArea);
 }
 
-void textDrawn(HWND window, int x, int y, const char* text, int length, const Region& clip) {
+void textDrawn(HWND window, const char* text, int length, const TextCells& cells,
+               const Region& clip) {
     if (const a11y::Hooks* hooks = a11y::hooks())
-        hooks->textDrawn(window, x, y, text, length, clip);
+        hooks->textDrawn(window, text, length, cells, clip);
 }
 
 void areaFilled(HWND window, const Rect& area) {

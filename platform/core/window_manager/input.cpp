@@ -8,10 +8,8 @@
 #include "clock.h"
 #include "focus.h"
 #include "input.h"
-
-#include "accessibility_bus.h"
 #include "layer_state.h"
-#include "menus.h"
+#include "menu_bar_owner.h"
 #include "messages.h"
 #include "painting.h"
 #include "screen.h"

@@ -13,7 +13,6 @@
 
 #include "backend.h"
 #include "ico.h"
-#include "menus.h"
 #include "window.h"
 
 namespace platform {
@@ -90,11 +89,6 @@ struct ClassRegistry {
     bool systemClassesRegistered = false;
 };
 
-struct MenuTable {
-    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
-    uintptr_t nextHandle = 0x40000;
-};
-
 // LoadImageA's icons, by handle.
 struct IconTable {
     std::map<uintptr_t, IconImage> icons;
@@ -114,7 +108,6 @@ struct WindowManagerState {
     InputState input;
     PointerState pointer;
     TimerTable timers;
-    MenuTable menus;
     IconTable icons;
     // What the start-up put off until a window's first frame is on the screen.
     void (*afterFirstFrame)() = nullptr;

@@ -4,7 +4,7 @@
 #include "gdi.h"
 #include "icons.h"
 #include "layer_state.h"
-#include "menus.h"
+#include "menu_bar_owner.h"
 #include "messages.h"
 #include "painting.h"
 #include "scale.h"

@@ -13,7 +13,7 @@
 #include "input.h"
 #include "layer.h"
 #include "layer_state.h"
-#include "menus.h"
+#include "menu_bar.h"
 #include "messages.h"
 #include "painting.h"
 #include "scale.h"

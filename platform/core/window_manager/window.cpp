@@ -10,7 +10,8 @@
 #include "focus.h"
 #include "input.h"
 #include "layer.h"
-#include "menus.h"
+#include "menu_bar.h"
+#include "menu_bar_owner.h"
 #include "messages.h"
 #include "painting.h"
 #include "scale.h"
@@ -101,7 +102,7 @@ void finishDestroy(Window* window) {
     }
     if (window->surface != 0) backend().destroySurface(window->surface);
     window->surface = 0;
-    if (window->menu != nullptr) destroyMenuTree(window->menu);
+    destroyMenuOf(window);
     releaseWindowRecord(window);
 }
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "../backend/backend.h"
+#include "backend.h"
 
 namespace platform {
 

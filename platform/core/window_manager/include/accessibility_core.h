@@ -11,15 +11,17 @@
 namespace platform {
 
 class Region;
+struct TextCells;
 
 namespace a11y {
 
 // Installed by the accessible tree when a screen reader's bridge is attached; none is
 // installed otherwise, and the window manager then does nothing at all for it.
 struct Hooks {
-    // TextOutA drew a run in the client area of one of the program's windows, at client
-    // (x, y), clipped to `clip` (client coordinates).
-    void (*textDrawn)(HWND window, int x, int y, const char* text, int length, const Region& clip);
+    // TextOutA drew a run in the client area of one of the program's windows, in the cells
+    // GDI laid it out in, clipped to `clip` (client coordinates).
+    void (*textDrawn)(HWND window, const char* text, int length, const TextCells& cells,
+                      const Region& clip);
     // FillRect filled an area of such a client area (client coordinates).
     void (*areaFilled)(HWND window, const Rect& area);
     // SetFocus moved the keyboard focus, or it went with its window.
@@ -35,6 +37,12 @@ struct Hooks {
 
 void setHooks(const Hooks* hooks);
 const Hooks* hooks();
+
+// Who hears that the display published another accessibility bus address: the start-up's
+// watch of the bus, which asks the display again. Null for no one.
+void onAccessibilityBusPublished(void (*listener)());
+// The display said so.
+void accessibilityBusPublished();
 
 }  // namespace a11y
 }  // namespace platform

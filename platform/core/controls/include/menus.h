@@ -1,16 +1,20 @@
-// Menus: the data behind HMENU, and the menu bar in a window's non-client area.
+// Menus: the data behind HMENU, the menu bar's items in a window's non-client area and the
+// popups' geometry, the rules of choosing, and the highlight. The window manager asks for
+// what it needs through SystemControls; the accessible tree reads them here.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "menu_bar.h"
 
 namespace platform {
-
-struct Window;
 
 struct MenuItem {
     UINT flags = 0;
@@ -23,24 +27,29 @@ struct Menu {
     HMENU handle = nullptr;
     bool popup = false;
     std::vector<MenuItem> items;
+    // Of a menu bar: set by hoverMenuBar and showMenuBarItem only.
     int highlighted = -1;        // the bar item shown selected, -1 for none
     bool highlightOpen = false;  // whether it is shown open, with its popup up
 };
 
+struct MenuTable {
+    std::map<uintptr_t, std::unique_ptr<Menu>> menus;
+    uintptr_t nextHandle = 0x40000;
+};
+
 Menu* findMenu(HMENU handle);
 
-// The height of a menu bar, as Windows 10 draws it at 96 dpi.
-constexpr int menuBarHeight = 20;
-
 // Draws the menu bar of a top-level window into its surface pixels.
-void paintMenuBar(Window* window);
+void paintMenuBar(HWND window);
 // The place of a bar item in its window's surface pixels; empty past the last item.
-Rect menuBarItemRect(Window* window, int index);
+Rect menuBarItemRect(HWND window, int index);
 // Shows a bar item as hot while the pointer rests on it; -1 shows none. An open item
 // keeps its look.
-void hoverMenuBar(Window* window, int item);
+void hoverMenuBar(HWND window, int item);
+// Shows `item` of the bar `bar` of `window` highlighted, open or not; -1 shows none.
+void showMenuBarItem(HWND window, HMENU bar, int item, bool open);
 // The bar item at a surface point, or -1.
-int menuBarItemAt(Window* window, int surfaceX, int surfaceY);
+int menuBarItemAt(HWND window, int surfaceX, int surfaceY);
 
 // Popup menus: items one under the other, with room on the left for check marks.
 constexpr int popupItemHeight = 22;

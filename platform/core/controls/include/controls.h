@@ -10,6 +10,13 @@
 
 namespace platform {
 
+// What a screen reader reads of an entry field.
+struct EditView {
+    std::string text;
+    size_t anchor = 0;  // the fixed end of the selection
+    size_t caret = 0;
+};
+
 // Hands the window manager the system controls and menus: the process start-up calls it
 // before any program code runs.
 void startSystemControls();

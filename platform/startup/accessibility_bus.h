@@ -44,11 +44,5 @@ class AccessibilityBusWatch {
     ~AccessibilityBusWatch() = default;
 };
 
-// Who hears that the display published another address: the watch's owner, which asks the
-// display again. Null for no one.
-void onAccessibilityBusPublished(void (*listener)());
-// The core's side: the display said so.
-void accessibilityBusPublished();
-
 }  // namespace a11y
 }  // namespace platform

@@ -12,6 +12,17 @@
 
 namespace platform {
 
+class Font;
+
+// The cells of a run of text as its font lays it out: the left edge of each character, then
+// the right edge of the last, over one row from `top` to `bottom`.
+struct TextCells {
+    int top = 0;
+    int bottom = 0;
+    std::vector<int> edges;
+};
+TextCells textCells(Font& font, int x, int y, const char* text, int length);
+
 // Where a window's drawing lands: the pixels of its top-level window's surface.
 struct DrawingTarget {
     Pixmap* pixels = nullptr;
@@ -27,9 +38,10 @@ struct WindowAccess {
     bool (*target)(HWND window, DrawingTarget& target);
     // A 96-dpi area of a top-level window's surface, to be presented.
     void (*markDirty)(HWND top, const Rect& surfaceArea);
-    // The program drew text, or filled an area, in a window's client area (client
-    // coordinates): a screen reader reads the one and drops what the other covers.
-    void (*textDrawn)(HWND window, int x, int y, const char* text, int length, const Region& clip);
+    // The program drew text in the cells given, or filled an area, in a window's client area
+    // (client coordinates): a screen reader reads the one and drops what the other covers.
+    void (*textDrawn)(HWND window, const char* text, int length, const TextCells& cells,
+                      const Region& clip);
     void (*areaFilled)(HWND window, const Rect& area);
 };
 
@@ -42,6 +54,7 @@ struct DeviceContext {
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backgroundColour = RGB(255, 255, 255);
     int backgroundMode = OPAQUE;
+    Font* font = nullptr;    // what text is measured and laid out in; the default font when null
     bool clientArea = true;  // false for a whole-window context (GetWindowDC)
 };
 

@@ -230,17 +230,7 @@ class Watch final : public AccessibilityBusWatch {
     std::function<bool(std::string&)> work_;
 };
 
-void (*publishedListener)() = nullptr;
-
 }  // namespace
-
-void onAccessibilityBusPublished(void (*listener)()) {
-    publishedListener = listener;
-}
-
-void accessibilityBusPublished() {
-    if (publishedListener != nullptr) publishedListener();
-}
 
 AccessibilityBusWatch* AccessibilityBusWatch::start(const std::string& displayAddress) {
     if (text(std::getenv("NO_AT_BRIDGE")) == "1") return nullptr;

@@ -1,7 +1,7 @@
 // The display backend: what the device-independent core needs from a display.
 // A surface is one top-level window on the display; its pixels are what the core
 // draws for that window inside its frame (the menu bar and the client area).
-// Frame and caption belong to the display: a window manager on X11, nothing headless.
+// Frame and caption belong to the display: a frame manager on X11, nothing headless.
 // A backend speaks device pixels only: surface geometry, the pixels it presents and the
 // positions in its events. The core works in 96-dpi units and converts at its calls.
 #pragma once
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary_table.h"
 #include "device_units.h"
 #include "geometry.h"
 
@@ -134,87 +135,21 @@ class Backend {
   public:
     virtual ~Backend() = default;
 
-    virtual const char* name() const = 0;
-
-    // The size of the screen in pixels.
-    virtual Rect screen() const = 0;
-
-    // Where the surface's drawn area is on the screen now, asked of the display. A window
-    // manager may move a window without saying so; false when the display cannot tell.
-    virtual bool locateSurface(SurfaceId surface, Rect& content) {
-        (void)surface;
-        (void)content;
-        return false;
-    }
-    // How many device pixels make one 96-dpi pixel on each axis. It changes only as
-    // nextEvent hands out a ScaleChanged event, which the core acts on before the next.
-    virtual DeviceScale deviceScale() const { return 1; }
-
-    virtual SurfaceId createSurface(const SurfaceSettings& settings) = 0;
-    virtual void destroySurface(SurfaceId surface) = 0;
-    virtual void setTitle(SurfaceId surface, const std::string& title) = 0;
-    // The icon as its file holds it; a display that wants it at other sizes makes them with
-    // windowIconSet (icon_set.h). A null icon removes the surface's icon.
-    virtual void setIcon(SurfaceId surface, const IconImage* icon) = 0;
-    virtual void setGeometry(SurfaceId surface, const Rect& frame, const Rect& content) = 0;
-    virtual void setMaximizable(SurfaceId surface, bool maximizable) = 0;
-    virtual void setVisible(SurfaceId surface, bool visible) = 0;
-    // The smallest drawn area the user may size a resizable surface to.
-    virtual void setMinimumSize(SurfaceId surface, int width, int height) {
-        (void)surface;
-        (void)width;
-        (void)height;
-    }
-    // Starts the operation; a display without a window manager to do it does nothing.
-    virtual void startWindowOperation(SurfaceId surface, WindowOperation operation) {
-        (void)surface;
-        (void)operation;
-    }
-    // Asks the display to make the surface the active one, with the keyboard: the answer
-    // to input the user gave another surface of the program, which cannot take it.
-    virtual void activateSurface(SurfaceId surface) { (void)surface; }
-
-    // Shows the given rectangles of the surface's pixels. `pixels` covers the whole
-    // content area and stays valid, unchanged, until the next present or destroy.
-    virtual void present(SurfaceId surface, const PixelView& pixels,
-                         const std::vector<Rect>& dirty) = 0;
+#define DISPLAY_OPERATION LOQUARN_INTERFACE_METHOD
+#include "display_operations.h"
+#undef DISPLAY_OPERATION
 
     // Takes the next event. Waits at most `timeoutMs` milliseconds, forever when it is
     // negative; returns false when none came in time.
     virtual bool nextEvent(Event& event, int timeoutMs) = 0;
 
-    // Whether a window's first frame is on the screen. Until it is, the core and the
-    // start-up put off what can wait (the window icon, the accessibility bridge); a display
-    // that cannot tell says so at the first present.
-    virtual bool firstFrameShown() const { return true; }
-    // The accessibility bus's address as the display publishes it for its clients (the
-    // root window's AT_SPI_BUS on X11), or empty.
-    virtual std::string accessibilityBusAddress() { return {}; }
-
-    virtual void beep() {}
-
-    // The pointer's shape while it is over the surface.
-    virtual void setPointerShape(SurfaceId surface, PointerShape shape) {
-        (void)surface;
-        (void)shape;
-    }
-
-    // Text selections for cut and paste, in 8-bit characters. A character of the selection
-    // that has no 8-bit form comes as a NUL byte, which no text of the layer holds: a paste
-    // is refused only when it would keep one.
-    virtual void setSelectionText(Selection which, const std::string& text) {
-        (void)which;
-        (void)text;
-    }
-    virtual bool selectionText(Selection which, std::string& text) {
-        (void)which;
-        (void)text;
-        return false;
-    }
-
     // The source nextEvent serves while it waits; null, the default, for none.
-    virtual void setWaitSource(WaitSource* source) { waitSource_ = source; }
-    WaitSource* waitSource() const { return waitSource_; }
+    virtual void setWaitSource(WaitSource* source) {
+        waitSource_ = source;
+    }
+    WaitSource* waitSource() const {
+        return waitSource_;
+    }
 
   protected:
     // For nextEvent: polls the backend's own descriptors together with the wait source's for

@@ -1,16 +1,15 @@
-// Menus: HMENU objects, and the menu bar drawn in the non-client area above the client.
+// Menus: HMENU objects, and the menu bar drawn in the non-client area above the client. The
+// window manager keeps only which menu a window shows and the bar's strip of its surface.
 #include "menus.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
 
-#include "drawing.h"
+#include "controls_state.h"
 #include "font.h"
-#include "gdi.h"
-#include "layer_state.h"
-#include "messages.h"
-#include "painting.h"
+#include "menu_bar.h"
 #include "screen.h"
 
 namespace platform {
@@ -26,7 +25,7 @@ constexpr Pixel openBorderColour = 0x99D1FF;
 constexpr int itemPadding = 7;  // on each side of an item's text
 
 MenuTable& table() {
-    return windowManagerState().menus;
+    return controlsState().menus;
 }
 
 HMENU newMenu(bool popup) {
@@ -40,12 +39,6 @@ HMENU newMenu(bool popup) {
     return handle;
 }
 
-Window* windowWithMenu(HMENU handle) {
-    for (Window* window : allWindows())
-        if (window->parent == nullptr && window->menu == handle) return window;
-    return nullptr;
-}
-
 }  // namespace
 
 Menu* findMenu(HMENU handle) {
@@ -54,8 +47,8 @@ Menu* findMenu(HMENU handle) {
     return it == menus.end() ? nullptr : it->second.get();
 }
 
-Rect menuBarItemRect(Window* window, int index) {
-    Menu* menu = findMenu(window->menu);
+Rect menuBarItemRect(HWND window, int index) {
+    Menu* menu = findMenu(GetMenu(window));
     if (menu == nullptr || index < 0 || index >= static_cast<int>(menu->items.size())) return {};
     Font& font = Font::defaultFont();
     int x = 0;
@@ -67,8 +60,8 @@ Rect menuBarItemRect(Window* window, int index) {
     }
 }
 
-int menuBarItemAt(Window* window, int surfaceX, int surfaceY) {
-    Menu* menu = findMenu(window->menu);
+int menuBarItemAt(HWND window, int surfaceX, int surfaceY) {
+    Menu* menu = findMenu(GetMenu(window));
     if (menu == nullptr || surfaceY < 0 || surfaceY >= menuBarHeight) return -1;
     for (int i = 0; i < static_cast<int>(menu->items.size()); ++i)
         if (menuBarItemRect(window, i).contains(surfaceX, surfaceY)) return i;
@@ -180,12 +173,12 @@ int nextSelectableItem(const Menu* menu, int from, int step) {
     return -1;
 }
 
-void paintMenuBar(Window* window) {
-    Menu* menu = findMenu(window->menu);
+void paintMenuBar(HWND window) {
+    Menu* menu = findMenu(GetMenu(window));
     if (menu == nullptr) return;
-    Rect content = contentRect(window);
+    Rect content = contentOnScreen(window, false);
     Rect bar{0, 0, content.width(), std::min(menuBarHeight, content.height())};
-    fillSurface(window, bar, barColour);
+    fillMenuBar(window, bar, barColour);
     Font& font = Font::defaultFont();
     int textTop = (menuBarHeight - 1 - font.metrics().height) / 2;
     for (int i = 0; i < static_cast<int>(menu->items.size()); ++i) {
@@ -193,21 +186,19 @@ void paintMenuBar(Window* window) {
         Pixel background = barColour;
         if (i == menu->highlighted) {
             background = menu->highlightOpen ? openColour : hotColour;
-            fillSurface(window, item, menu->highlightOpen ? openBorderColour : hotBorderColour);
-            fillSurface(window, Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
+            fillMenuBar(window, item, menu->highlightOpen ? openBorderColour : hotBorderColour);
+            fillMenuBar(window, Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1},
                         background);
         }
         const std::string& text = menu->items[static_cast<size_t>(i)].text;
-        drawSurfaceText(window, bar, item.left + itemPadding, textTop, text, barTextColour,
-                        background, false);
+        drawMenuBarText(window, bar, item.left + itemPadding, textTop, text, barTextColour,
+                        background);
     }
 }
 
 POINT barPopupPlace(HWND owner, int index, int width, int height) {
-    Window* window = findWindow(owner);
-    takeDisplayPlace(window);
-    Rect content = contentRect(window);
-    Rect item = menuBarItemRect(window, index);
+    Rect content = contentOnScreen(owner, true);
+    Rect item = menuBarItemRect(owner, index);
     Rect screen = screenRect();
     int x = std::max(screen.left, std::min(content.left + item.left, screen.right - width));
     int y = content.top + menuBarHeight;
@@ -216,21 +207,28 @@ POINT barPopupPlace(HWND owner, int index, int width, int height) {
 }
 
 bool menuBarAtScreenPoint(HWND owner, POINT point, int& item) {
-    Window* window = findWindow(owner);
-    if (window == nullptr) return false;
-    Rect content = contentRect(window);
+    if (!IsWindow(owner)) return false;
+    Rect content = contentOnScreen(owner, false);
     int x = point.x - content.left;
     int y = point.y - content.top;
     if (x < 0 || x >= content.width() || y < 0 || y >= menuBarHeight) return false;
-    item = menuBarItemAt(window, x, y);
+    item = menuBarItemAt(owner, x, y);
     return true;
 }
 
-void hoverMenuBar(Window* window, int item) {
-    Menu* menu = findMenu(window->menu);
+void hoverMenuBar(HWND window, int item) {
+    Menu* menu = findMenu(GetMenu(window));
     if (menu == nullptr || menu->highlightOpen || menu->highlighted == item) return;
     menu->highlighted = item;
-    window->frameDirty = true;
+    DrawMenuBar(window);
+}
+
+void showMenuBarItem(HWND window, HMENU bar, int item, bool open) {
+    Menu* menu = findMenu(bar);
+    if (menu == nullptr) return;
+    menu->highlighted = item;
+    menu->highlightOpen = open;
+    DrawMenuBar(window);
 }
 
 void destroyMenuTree(HMENU handle) {
@@ -268,29 +266,8 @@ BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR idOrPopup, LPCSTR tex
     }
     if (!(flags & MF_SEPARATOR) && text != nullptr) item.text = text;
     menu->items.push_back(std::move(item));
-    if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
+    menuBarChanged(handle);
     return TRUE;
-}
-
-BOOL WINAPI SetMenu(HWND handle, HMENU menuHandle) {
-    Window* window = findWindow(handle);
-    if (window == nullptr || window->parent != nullptr) return FALSE;
-    if (menuHandle != nullptr && findMenu(menuHandle) == nullptr) return FALSE;
-    Rect oldClient = window->client;
-    window->menu = menuHandle;
-    updateClientRect(window);
-    window->frameDirty = true;
-    if (!(oldClient == window->client)) {
-        invalidateAll(window);
-        sendMessage(window, WM_SIZE, SIZE_RESTORED,
-                    MAKELPARAM(window->client.width(), window->client.height()));
-    }
-    return TRUE;
-}
-
-HMENU WINAPI GetMenu(HWND handle) {
-    Window* window = findWindow(handle);
-    return window != nullptr && window->parent == nullptr ? window->menu : nullptr;
 }
 
 namespace {
@@ -315,21 +292,13 @@ BOOL WINAPI EnableMenuItem(HMENU handle, UINT item, UINT enable) {
     UINT previous = entry->flags & (MF_GRAYED | MF_DISABLED);
     entry->flags =
         (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
-    if (Window* window = windowWithMenu(handle)) window->frameDirty = true;
+    menuBarChanged(handle);
     return static_cast<BOOL>(previous);
-}
-
-BOOL WINAPI DrawMenuBar(HWND handle) {
-    Window* window = findWindow(handle);
-    if (window == nullptr || window->parent != nullptr) return FALSE;
-    window->frameDirty = true;
-    return TRUE;
 }
 
 BOOL WINAPI DestroyMenu(HMENU handle) {
     if (findMenu(handle) == nullptr) return FALSE;
-    for (Window* window : allWindows())
-        if (window->menu == handle) window->menu = nullptr;
+    menuDestroyed(handle);
     destroyMenuTree(handle);
     return TRUE;
 }
