@@ -215,7 +215,6 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.clickSurface(surface, x, y);
     }
 
-    // Opens a menu of the bar and chooses its item by position, on both displays.
     // Opens a menu of the bar on both displays; gives its surface and its X window.
     void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
         platform::Rect bar;
@@ -241,6 +240,17 @@ class ProgramOnX11 : public ::testing::Test {
         const int x = menu.width / 2;
         const int y = menu.height * (2 * item + 1) / (2 * itemCount);
         clickSurface(popupWindow, popup, x, y);
+    }
+
+    // Chooses a box of the Help menu (0 Help, 1 About) on both displays; gives the box's
+    // surface and its X window.
+    void openBox(int item, platform::SurfaceId& box, Window& boxWindow) {
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem(1, item, 2));
+        box = surfaceOfKind(platform::SurfaceKind::Dialog);
+        ASSERT_NE(box, 0u);
+        boxWindow = waitForWindow(
+            [&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
+        ASSERT_NE(boxWindow, 0u);
     }
 
     void waitForWindowCount(size_t count) {

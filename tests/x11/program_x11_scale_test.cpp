@@ -26,16 +26,9 @@ TEST_P(ProgramOnX11AtFractionalDpi, IsItsSizeTimesTheScaleAndDrawsAsTheHeadlessD
     EXPECT_EQ(entryText(), "100");
 
     // The Help menu and its About box, opened by clicks at this scale's pixels.
-    platform::SurfaceId popup = 0;
-    Window popupWindow = 0;
-    ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, popupWindow));
-    const platform::Pixmap menu = headless_.surfacePixels(popup);
-    clickSurface(popupWindow, popup, menu.width / 2, menu.height * 3 / 4);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const Window boxWindow =
-        waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
-    ASSERT_NE(boxWindow, 0u);
+    platform::SurfaceId box = 0;
+    Window boxWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(openBox(1, box, boxWindow));
     expectSamePixels(boxWindow, headless_.surfacePixels(box), "about box");
 }
 
@@ -132,16 +125,9 @@ TEST_F(ProgramOnX11WithoutMemoryForANewScale, StaysWholeAtItsOldScaleAndSaysSoOn
     click(window_, submit_, 40, 10);
     expectSameWindow(window_, main_, "answered");
     EXPECT_EQ(entryText(), "1001");
-    platform::SurfaceId popup = 0;
-    Window popupWindow = 0;
-    ASSERT_NO_FATAL_FAILURE(openMenu(1, popup, popupWindow));
-    const platform::Pixmap menu = headless_.surfacePixels(popup);
-    clickSurface(popupWindow, popup, menu.width / 2, menu.height * 3 / 4);
-    const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-    ASSERT_NE(box, 0u);
-    const Window boxWindow =
-        waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
-    ASSERT_NE(boxWindow, 0u);
+    platform::SurfaceId box = 0;
+    Window boxWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(openBox(1, box, boxWindow));
     expectSamePixels(boxWindow, headless_.surfacePixels(box), "about box");
 }
 

@@ -126,12 +126,9 @@ TEST_F(ProgramOnX11, InformationBoxesOpenAndClose) {
     // The Help menu's items: Help, then About.
     for (const int item : {0, 1}) {
         SCOPED_TRACE(item == 0 ? "Help" : "About");
-        chooseMenuItem(1, item, 2);
-        const platform::SurfaceId box = surfaceOfKind(platform::SurfaceKind::Dialog);
-        ASSERT_NE(box, 0u);
-        const Window boxWindow =
-            waitForWindow([&](Window w) { return hasWindowType(w, "_NET_WM_WINDOW_TYPE_DIALOG"); });
-        ASSERT_NE(boxWindow, 0u);
+        platform::SurfaceId box = 0;
+        Window boxWindow = 0;
+        ASSERT_NO_FATAL_FAILURE(openBox(item, box, boxWindow));
         expectSamePixels(boxWindow, headless_.surfacePixels(box), item == 0 ? "help" : "about");
 
         std::string copied;
