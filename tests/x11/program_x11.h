@@ -215,6 +215,17 @@ class ProgramOnX11 : public ::testing::Test {
         headless_.clickSurface(surface, x, y);
     }
 
+    // Clicks into the field, types `digit` at its end and clicks Submit, on both displays;
+    // the window then matches its headless twin.
+    void appendAndSubmit(char digit, const char* step) {
+        click(window_, edit_, 5, 5);
+        ASSERT_EQ(run(std::string("xdotool key End type ") + digit), 0);
+        headless_.key(VK_END);
+        headless_.type(std::string(1, digit));
+        click(window_, submit_, 40, 10);
+        expectSameWindow(window_, main_, step);
+    }
+
     // Opens a menu of the bar on both displays; gives its surface and its X window.
     void openMenu(int barItem, platform::SurfaceId& popup, Window& popupWindow) {
         platform::Rect bar;

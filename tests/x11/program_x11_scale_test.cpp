@@ -63,12 +63,7 @@ TEST_F(ProgramOnX11WhoseScalingChanges, FollowsEachFractionAsTheHeadlessDisplayD
         EXPECT_EQ(shown.height(), device(236));
         expectSameWindow(window_, main_, "after the change");
         // Clicks land where the program draws at the new scale.
-        click(window_, edit_, 5, 5);
-        ASSERT_EQ(x11program::run("xdotool key End type 1"), 0);
-        headless_.key(VK_END);
-        headless_.type("1");
-        click(window_, submit_, 40, 10);
-        expectSameWindow(window_, main_, "answered");
+        ASSERT_NO_FATAL_FAILURE(appendAndSubmit('1', "answered"));
     }
     EXPECT_EQ(entryText(), "100111");
 }
@@ -118,12 +113,7 @@ TEST_F(ProgramOnX11WithoutMemoryForANewScale, StaysWholeAtItsOldScaleAndSaysSoOn
     EXPECT_EQ(shown.height(), 236);
     expectSameWindow(window_, main_, "after the refused change");
     // Clicks land where things are drawn, at the old scale.
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(x11program::run("xdotool key End type 1"), 0);
-    headless_.key(VK_END);
-    headless_.type("1");
-    click(window_, submit_, 40, 10);
-    expectSameWindow(window_, main_, "answered");
+    ASSERT_NO_FATAL_FAILURE(appendAndSubmit('1', "answered"));
     EXPECT_EQ(entryText(), "1001");
     platform::SurfaceId box = 0;
     Window boxWindow = 0;

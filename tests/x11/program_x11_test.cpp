@@ -250,12 +250,7 @@ TEST_F(ProgramOnX11WhoseDpiChanges, FollowsXftDpiWhileRunning) {
     expectSameWindow(window_, main_, "at 192 dpi");
 
     // Clicks and keys land where the program expects them at the new scale.
-    click(window_, edit_, 5, 5);
-    ASSERT_EQ(run("xdotool key End type 7"), 0);
-    headless_.key(VK_END);
-    headless_.type("7");
-    click(window_, submit_, 40, 10);
-    expectSameWindow(window_, main_, "answered at 192 dpi");
+    ASSERT_NO_FATAL_FAILURE(appendAndSubmit('7', "answered at 192 dpi"));
     EXPECT_EQ(entryText(), "1007");
 }
 
